@@ -1,0 +1,2 @@
+// bins (to be built).
+#include "driver/bins.h"

@@ -1,0 +1,39 @@
+// The frequency-range bins: a cell of frequency, range and arrival direction for each fit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "app/run_options.h"
+#include "util/console.h"
+
+namespace qorv::driver {
+
+inline constexpr int kMaxBins = 25;
+
+// Index b - 1 holds bin b.
+struct BinTable {
+  std::int16_t BinCount = 0;
+  std::array<float, kMaxBins> BinFreqLow{};       // MHz
+  std::array<float, kMaxBins> BinFreqHigh{};      // MHz
+  std::array<float, kMaxBins> BinRangeLow{};      // km
+  std::array<float, kMaxBins> BinRangeHigh{};     // km
+  std::array<float, kMaxBins> BinZenith{};        // degrees, reference direction
+  std::array<float, kMaxBins> BinAzimuth{};       // degrees, reference direction
+  std::array<float, kMaxBins> BinZenithWidth{};   // degrees
+  std::array<float, kMaxBins> BinAzimuthWidth{};  // degrees
+  std::array<std::int16_t, kMaxBins> BinSources{};  // sources counted in the current interval
+};
+
+// Bin numbers (1..25) a source falls into, in increasing order.
+using BinNumbers = std::array<std::uint8_t, kMaxBins>;
+
+// SETBOUNDS: lays out the table for bin layout option 166.
+void SETBOUNDS(BinTable& bins, const options::RunOptions& opts, util::Console& console);
+
+// PARTITION: the bins holding a source (frequency in Hz, range in metres, zenith and azimuth in
+// degrees); counts it in each and returns how many. `edge_zenith` is the current record's.
+int PARTITION(BinTable& bins, const options::RunOptions& opts, float edge_zenith,
+              float frequency_hz, float range_m, float zenith, float azimuth, BinNumbers& list);
+
+}  // namespace qorv::driver

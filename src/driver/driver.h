@@ -1,0 +1,73 @@
+// The processing driver: passes over the data file, subcases, velocity intervals.
+#pragma once
+
+#include <cstdint>
+
+#include "app/run_options.h"
+#include "driver/bins.h"
+#include "driver/range_window.h"
+#include "driver/source_store.h"
+#include "input/input_file.h"
+#include "input/sky_map.h"
+#include "plot/drawing_surface.h"
+#include "plot/screen_plot.h"
+#include "report/output.h"
+#include "solver/doppler_filter.h"
+#include "solver/estimation.h"
+#include "solver/normal_sums.h"
+#include "solver/source_choice.h"
+#include "stats/class_scales.h"
+#include "stats/group_stats.h"
+#include "util/clock.h"
+#include "util/console.h"
+#include "util/text_file.h"
+#include "util/time_code.h"
+
+namespace qorv::driver {
+
+struct DriverState {
+  util::TextInFile SkyMapUnit;   // the open data file
+  util::TextOutFile ReportUnit;  // DRIFT.DVL or PRN
+  std::int32_t ReaderStatus = 0;
+  bool ReaderRestart = false;
+  std::int32_t SubcaseNumber = 0;  // 32 bits: a station-day can exceed 32767 subcases
+  std::int16_t Tries = 0;
+  float WindowKey = 0.0F;
+  input::DigitSlots IntervalHeaderDigits;
+  std::int16_t DopplerHalfWidth = 0;
+};
+
+// Every run record, one instance for the whole run (large: create it on the heap).
+struct RunContext {
+  RunContext(util::Console& console_, util::Clock& clock_, plot::DrawingSurface& surface_)
+      : console(console_), clock(clock_), surface(surface_) {}
+
+  util::Console& console;
+  util::Clock& clock;
+  plot::DrawingSurface& surface;
+
+  options::RunIdentities ids;
+  options::RunOptions opts;
+  input::SkyMapRecord record;
+  input::ReaderState reader;
+  input::RangeFreqSpan span;
+  input::InputFileState input_file;
+  util::RunTimes times;
+  DriverState driver;
+  BinTable bins;
+  SourceStore store;
+  WindowState window;
+  solver::NormalSums sums;
+  solver::ChosenSources chosen;
+  solver::BinSolutions solutions;
+  solver::DopFilterCounters filter;
+  stats::GroupStats stats;
+  stats::GraphScales scales;
+  report::ReportState report;
+  plot::PlotState plot;
+};
+
+// VEL: the whole analysis.
+void VEL(RunContext& ctx);
+
+}  // namespace qorv::driver

@@ -1,0 +1,2 @@
+// range_window (to be built).
+#include "driver/range_window.h"

@@ -1,0 +1,2 @@
+// source_store (to be built).
+#include "driver/source_store.h"

@@ -1,0 +1,2 @@
+// doppler_resolution (to be built).
+#include "input/doppler_resolution.h"

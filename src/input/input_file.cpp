@@ -1,0 +1,2 @@
+// input_file (to be built).
+#include "input/input_file.h"

@@ -1,0 +1,2 @@
+// sky_map (to be built).
+#include "input/sky_map.h"

@@ -1,0 +1,77 @@
+// The sky-map (".SKY") file: header lines, data lines and source blocks, read one subcase (one data
+// line with its sources) at a time into the current record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "util/text_file.h"
+
+namespace qorv::input {
+
+inline constexpr int kDigitSlots = 89;   // header digit slots; 1..57 are read, the rest stay 0
+inline constexpr int kDigitsRead = 57;
+inline constexpr int kMaxPoints = 256;   // sources kept per data line
+inline constexpr int kChunkSources = 26; // sources per block line
+
+// Header digits D1..D89 (1-based through D()).
+struct DigitSlots {
+  std::array<std::int16_t, kDigitSlots> slots{};
+  std::int16_t D(int n) const { return slots[static_cast<std::size_t>(n - 1)]; }
+  void set(int n, std::int16_t v) { slots[static_cast<std::size_t>(n - 1)] = v; }
+  // D1..D11: year of the century, day of the year, hour, minute, second.
+  std::span<const std::int16_t> time_digits() const { return std::span(slots).first(11); }
+};
+
+// One echo source of the current data line.
+struct SourcePoint {
+  float MapX1 = 0.0F;             // towards West; a map radius of 20 is the edge zenith
+  float MapX2 = 0.0F;             // towards North
+  std::int16_t Amplitude = 0;     // dB, relative to AmplitudeOffset
+  std::int16_t DopplerNumber = 0; // signed Doppler line
+  std::int16_t Error = 0;         // error figure, larger is worse
+  bool rejected = false;          // set by the source filters
+};
+
+// The current record: one data line of a sky map (a subcase).
+struct SkyMapRecord {
+  DigitSlots HeaderDigits;
+  std::int16_t GroupCode = 0;
+  std::int16_t LineIndex = 0;
+  float EdgeZenith = 0.0F;   // degrees
+  float Frequency = 0.0F;    // kHz as read; Hz after the driver's conversion
+  float Range = 0.0F;        // km as read; metres after the driver's conversion
+  std::int16_t AmplitudeOffset = 0;
+  std::int16_t ReferenceLevel = 0;
+  std::int16_t PeakAmplitude = 0;
+  std::int16_t SourceTotal = 0;
+  std::array<SourcePoint, kMaxPoints> Points{};  // Points[0] is source 1
+};
+
+// Lowest and highest range (km) and frequency (MHz) of all data lines read in the run.
+struct RangeFreqSpan {
+  float LowRange = 1000.0F;
+  float HighRange = 0.0F;
+  float LowFreq = 30.0F;
+  float HighFreq = 0.0F;
+};
+
+// The reader's group state, kept between calls and across passes.
+struct ReaderState {
+  bool in_group = false;          // after a type-1 header, before its last data line
+  std::int32_t group_lines = 0;   // the header's data-line count
+  std::int16_t group_code = 0;    // columns 76-78 of the open group's header
+};
+
+// READMAPDATA: the next record into `record`. status 0: a record was delivered; -1: end of data
+// (SourceTotal then 0). A data or block line that cannot be converted stops the run (util::RunStop
+// naming the file and line).
+void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& reader,
+                 RangeFreqSpan& span, std::int32_t& status, bool restart);
+
+// READMAPHD: reads the next line as a header and fills HeaderDigits 1..57; false at the end of the
+// file or when the line cannot be read as a header.
+bool READMAPHD(util::TextInFile& file, SkyMapRecord& record);
+
+}  // namespace qorv::input

@@ -1,0 +1,2 @@
+// screen_plot (to be built).
+#include "plot/screen_plot.h"

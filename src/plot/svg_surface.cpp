@@ -1,0 +1,2 @@
+// svg_surface (to be built).
+#include "plot/svg_surface.h"

@@ -1,0 +1,2 @@
+// output (to be built).
+#include "report/output.h"

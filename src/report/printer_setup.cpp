@@ -1,0 +1,2 @@
+// printer_setup (to be built).
+#include "report/printer_setup.h"

@@ -1,0 +1,2 @@
+// doppler_filter (to be built).
+#include "solver/doppler_filter.h"

@@ -1,0 +1,2 @@
+// estimation (to be built).
+#include "solver/estimation.h"

@@ -1,0 +1,2 @@
+// geometry (to be built).
+#include "solver/geometry.h"

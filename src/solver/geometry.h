@@ -1,0 +1,2 @@
+// Sky geometry (to be built).
+#pragma once

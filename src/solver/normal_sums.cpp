@@ -1,0 +1,2 @@
+// normal_sums (to be built).
+#include "solver/normal_sums.h"

@@ -1,0 +1,2 @@
+// source_choice (to be built).
+#include "solver/source_choice.h"

@@ -1,0 +1,2 @@
+// class_scales (to be built).
+#include "stats/class_scales.h"

@@ -1,0 +1,2 @@
+// group_stats (to be built).
+#include "stats/group_stats.h"

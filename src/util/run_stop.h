@@ -1,0 +1,21 @@
+// A stop of the whole run: the input cannot be read. The entry catches it, writes its one line on
+// stderr and ends with the status; files are closed (and reports flushed) on the way out.
+#pragma once
+
+#include <string>
+
+namespace qorv::util {
+
+enum class ExitStatus : int {
+  kOk = 0,
+  kSettingsFile = 2,     // the settings file is missing or unreadable
+  kInputConversion = 3,  // a data or ionosphere file line cannot be converted, or a file is missing
+  kBadArgument = 4,      // a command-line argument is too long
+};
+
+struct RunStop {
+  ExitStatus status;
+  std::string message;  // the whole stderr line, without its line end
+};
+
+}  // namespace qorv::util

@@ -1,0 +1,68 @@
+// Text files: a line reader (LF or CR LF line ends, line numbers kept for messages) and a line
+// writer (CR LF line ends, bytes written as given).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace qorv::util {
+
+// Longest line kept in memory; the rest of a longer line is read and dropped (no layout of the
+// system reaches past column 1000), so memory stays flat whatever the file holds.
+inline constexpr std::size_t kMaxLineLength = 4096;
+
+class TextInFile {
+ public:
+  TextInFile() = default;
+  ~TextInFile() { close(); }
+  TextInFile(const TextInFile&) = delete;
+  TextInFile& operator=(const TextInFile&) = delete;
+  TextInFile(TextInFile&& other) noexcept;
+  TextInFile& operator=(TextInFile&& other) noexcept;
+
+  // Opens an existing file for reading; false when it cannot be opened.
+  bool open(const std::string& path);
+  void close();
+  bool is_open() const { return file_ != nullptr; }
+
+  // Reads the next line without its line end; false at the end of the file.
+  bool read_line(std::string& line);
+  // Number of the line read last (1 for the first line).
+  long line_number() const { return line_number_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  long line_number_ = 0;
+};
+
+class TextOutFile {
+ public:
+  TextOutFile() = default;
+  ~TextOutFile() { close(); }
+  TextOutFile(const TextOutFile&) = delete;
+  TextOutFile& operator=(const TextOutFile&) = delete;
+
+  // Creates the file, or empties an existing one; false when that fails.
+  bool open(const std::string& path);
+  void close();
+  bool is_open() const { return file_ != nullptr; }
+
+  // Writes the bytes and a CR LF line end; false when the write failed.
+  bool line(std::string_view bytes);
+  // Writes the bytes without a line end.
+  bool raw(std::string_view bytes);
+  void flush();
+  // True once any write has failed.
+  bool failed() const { return failed_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  bool failed_ = false;
+};
+
+}  // namespace qorv::util
