@@ -1,0 +1,2 @@
+// graph_line (to be built).
+#include "report/graph_line.h"

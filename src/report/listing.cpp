@@ -1,0 +1,2 @@
+// listing (to be built).
+#include "report/listing.h"

@@ -1,0 +1,2 @@
+// stats_dump (to be built).
+#include "report/stats_dump.h"
