@@ -75,8 +75,10 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const qorv::util::RunStop& stop) {
+    // The run context is gone by now: every file is closed and the reports are on disk.
+    std::FILE* out = stop.status == qorv::util::ExitStatus::kOk ? stdout : stderr;
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", stop.message.c_str());
+    std::fprintf(out, "%s\n", stop.message.c_str());
     return static_cast<int>(stop.status);
   }
 }

@@ -1,10 +1,214 @@
-// The processing driver (to be built).
+// The processing driver: passes over the data file, subcases and velocity intervals.
 #include "driver/driver.h"
 
+#include "app/run_options.h"
+#include "plot/screen_plot.h"
+#include "report/output.h"
+#include "report/printer_setup.h"
+#include "stats/class_scales.h"
+#include "stats/group_stats.h"
+#include "util/run_stop.h"
+#include "util/stop_request.h"
+#include "util/text_field.h"
+
 namespace qorv::driver {
+namespace {
+
+constexpr const char* kDvlFileName = "DRIFT.DVL";
+constexpr const char* kPrinterFileName = "PRN";
+
+report::ReportView report_view(const RunContext& ctx) {
+  return report::ReportView{ctx.opts,  ctx.ids,   ctx.bins,  ctx.solutions,
+                            ctx.stats, ctx.scales, ctx.times, ctx.record,
+                            ctx.span,  ctx.driver.IntervalHeaderDigits, ctx.filter};
+}
+
+void plot_bin(RunContext& ctx, std::int16_t bin) {
+  plot::PlotView view{ctx.opts, ctx.stats, ctx.record, ctx.times};
+  plot::OUTPUTGR(bin, ctx.plot, ctx.surface, view, ctx.console);
+}
+
+void report_bin(RunContext& ctx, std::int16_t bin) {
+  report::OUTPUT(bin, ctx.report, ctx.driver.ReportUnit, report_view(ctx), ctx.console);
+}
+
+// What the solver calls for every bin it has solved.
+class DriverHooks final : public solver::BinHooks {
+ public:
+  explicit DriverHooks(RunContext& ctx) : ctx_(ctx) {}
+
+  void group_stats(std::int16_t bin) override {
+    stats::GROUPVEL(bin, ctx_.solutions, ctx_.scales, ctx_.stats);
+  }
+  solver::DriftMeans mean_drift(std::int16_t bin) override {
+    // Statistic 1 (mean) of quantities 2 (Vh), 3 (Va) and 1 (Vz).
+    return {ctx_.stats.stat(bin, 1, 2), ctx_.stats.stat(bin, 1, 3), ctx_.stats.stat(bin, 1, 1)};
+  }
+  void plot(std::int16_t bin) override { plot_bin(ctx_, bin); }
+  void report(std::int16_t bin) override { report_bin(ctx_, bin); }
+
+ private:
+  RunContext& ctx_;
+};
+
+void velcalc(RunContext& ctx) {
+  solver::SolverIo io{ctx.opts,   ctx.bins,      ctx.store,  ctx.sums,
+                      ctx.chosen, ctx.solutions, ctx.filter, ctx.console};
+  DriverHooks hooks(ctx);
+  solver::VELCALC(ctx.driver.Tries, io, hooks);
+  // A finished interval is on disk before the next one starts.
+  ctx.driver.ReportUnit.flush();
+}
+
+// Range to metres and frequency to Hz, once the window step has seen them in km and kHz.
+void convert_units(input::SkyMapRecord& record) {
+  record.Range *= 1000.0F;
+  record.Frequency *= 1000.0F;
+}
+
+void take_record_time(RunContext& ctx) {
+  ctx.times.RecordTime = util::PARSETIME(ctx.record.HeaderDigits.time_digits());
+  ctx.times.RecordTimeText = util::time_field(util::CTIMELTT(ctx.record.HeaderDigits.time_digits()));
+}
+
+void window_step(RunContext& ctx) {
+  float mode = ctx.opts.option(167);
+  float& key = ctx.driver.WindowKey;
+  if (mode == 2.0F) {
+    if (key == 0.0F || key != ctx.record.Frequency) {
+      ADEPOPT(ctx.window, ctx.record, ctx.opts, ctx.bins);
+    }
+    key = ctx.record.Frequency;
+  } else if (mode >= 3.0F) {
+    if (key == 0.0F || ctx.record.Range <= key) SETRGHT(ctx.record, ctx.opts, ctx.bins);
+    key = ctx.record.Range;
+  }
+}
+
+void open_report_channel(RunContext& ctx) {
+  const char* name = ctx.opts.DvlFile ? kDvlFileName : kPrinterFileName;
+  while (!ctx.driver.ReportUnit.open(name)) {
+    input::WAIT(1, ctx.input_file.wait, ctx.clock);
+  }
+  if (!ctx.opts.DvlFile) report::INITOPTI(ctx.driver.ReportUnit, ctx.opts.GraphMode);
+}
+
+void check_stop_request() {
+  if (util::stop_requested()) throw util::RunStop{util::ExitStatus::kOk, util::kStoppedMessage};
+}
+
+}  // namespace
+
+void INPUTDATA(RunContext& ctx) {
+  input::INPUTFILE(ctx.input_file, ctx.ids.DataFileName, ctx.driver.SkyMapUnit, ctx.clock,
+                   ctx.console);
+  options::derive_before_channel(ctx.opts, ctx.console);
+  open_report_channel(ctx);
+  options::derive_after_channel(ctx.opts, ctx.console);
+  ctx.times.GridStep = ctx.opts.GridStep;
+  ctx.times.RunStartTime = util::PARCTIME("0" + std::string(16, ' '));
+  ctx.times.RunEndTime = 1.0e27;
+  SETBOUNDS(ctx.bins, ctx.opts, ctx.console);
+}
+
+void INITIALIZE(RunContext& ctx) {
+  ctx.store.SourceCount = 0;
+  ctx.bins.BinSources.fill(0);
+  util::RunTimes& t = ctx.times;
+  if ((ctx.opts.GraphFlags & options::kFlagTimeGrid) != 0) {
+    // The interval starts at the current record time rounded down to the grid.
+    t.IntervalStartText = util::time_field(util::round_to_grid(t.RecordTimeText, t.GridStep));
+    t.IntervalStartTime = util::PARCTIME(t.IntervalStartText);
+  } else {
+    t.IntervalStartTime = t.RecordTime;
+    t.IntervalStartText = t.RecordTimeText;
+  }
+}
+
+bool TIMEBREAK(const RunContext& ctx) {
+  const util::RunTimes& t = ctx.times;
+  switch (ctx.opts.IntervalMode) {
+    case 1:
+      return true;
+    case 2:
+      return t.PreviousRecordTime != t.RecordTime;
+    case 3:
+      return t.RecordTime - t.PreviousRecordTime > 59.0;
+    case 4:
+      return t.RecordTime - t.IntervalStartTime > t.GridStep;
+    default:
+      return false;
+  }
+}
 
 void VEL(RunContext& ctx) {
-  (void)ctx;
+  util::install_stop_handlers();
+  DriverState& d = ctx.driver;
+  ctx.span = input::RangeFreqSpan{};
+  d.WindowKey = 0.0F;
+  float mode = ctx.opts.option(101);
+  while (mode != 0.0F) {
+    // Pass start.
+    INPUTDATA(ctx);
+    stats::SCALEDGR(ctx.scales, ctx.opts.GraphKind, ctx.opts.GraphContent, ctx.opts);
+    if (ctx.opts.DisplayMode == 1) plot_bin(ctx, -1);
+
+    // First subcase.
+    input::READMAPDATA(d.SkyMapUnit, ctx.record, ctx.reader, ctx.span, d.ReaderStatus,
+                       d.ReaderRestart);
+    d.ReaderRestart = false;
+    if (input::CDFILE(ctx.record.HeaderDigits) != ctx.input_file.FirstTimeCode) {
+      // A group left open by an earlier pass, or a file replaced meanwhile: this pass ends here.
+      d.ReaderStatus = -1;
+      d.ReaderRestart = true;
+    }
+    if (d.ReaderStatus != -1) {
+      convert_units(ctx.record);
+      take_record_time(ctx);
+      ctx.times.PreviousRecordTime = ctx.times.RecordTime;
+      ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;
+      d.SubcaseNumber = 1;
+      d.IntervalHeaderDigits = ctx.record.HeaderDigits;
+      INITIALIZE(ctx);
+
+      for (;;) {
+        if (TIMEBREAK(ctx)) {
+          velcalc(ctx);
+          INITIALIZE(ctx);
+          d.IntervalHeaderDigits = ctx.record.HeaderDigits;
+        }
+        FILTER(ctx.record, ctx.opts, d.DopplerHalfWidth);
+        CORRECT(ctx.record, ctx.opts, d.DopplerHalfWidth);
+        SAVESOURCE(ctx.record, ctx.opts, d.DopplerHalfWidth, ctx.bins, ctx.store, ctx.console);
+        check_stop_request();
+        input::READMAPDATA(d.SkyMapUnit, ctx.record, ctx.reader, ctx.span, d.ReaderStatus,
+                           d.ReaderRestart);
+        window_step(ctx);
+        convert_units(ctx.record);
+        ++d.SubcaseNumber;
+        if (d.ReaderStatus == -1) break;  // the last record's time stays the record time
+        ctx.times.PreviousRecordTime = ctx.times.RecordTime;
+        ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;
+        take_record_time(ctx);
+        if (ctx.times.RecordTime > ctx.times.RunEndTime) break;
+        if (d.SubcaseNumber > ctx.opts.MaxSubcases) break;
+      }
+    }
+
+    // Pass end.
+    (void)TIMEBREAK(ctx);
+    velcalc(ctx);
+    report_bin(ctx, 0);
+    d.SkyMapUnit.close();
+    if (ctx.opts.DisplayMode == 0) ctx.console.line(" ");
+    if (mode == 2.0F) break;
+    d.SubcaseNumber = 0;
+    ctx.times.RecordTime = 0.0;
+    ctx.report.DumpStarted = false;
+    d.ReaderStatus = 0;
+  }
+  ctx.console.line(util::free_form({" Finishing processing after", d.SubcaseNumber - 1,
+                                    " Subcases."}));
 }
 
 }  // namespace qorv::driver

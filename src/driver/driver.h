@@ -67,7 +67,13 @@ struct RunContext {
   plot::PlotState plot;
 };
 
-// VEL: the whole analysis.
+// VEL: the whole analysis: passes over the data file until the processing mode (entry 101) ends them.
 void VEL(RunContext& ctx);
+// INPUTDATA: the run set-up of one pass (data file, run values, report channel, bin table).
+void INPUTDATA(RunContext& ctx);
+// INITIALIZE: starts a velocity interval.
+void INITIALIZE(RunContext& ctx);
+// TIMEBREAK: true when the current subcase starts a new velocity interval.
+bool TIMEBREAK(const RunContext& ctx);
 
 }  // namespace qorv::driver

@@ -5,6 +5,9 @@
 #include <ctime>
 #include <thread>
 
+#include "util/run_stop.h"
+#include "util/stop_request.h"
+
 namespace qorv::util {
 
 int SystemClock::seconds_of_day() {
@@ -15,7 +18,12 @@ int SystemClock::seconds_of_day() {
 }
 
 void SystemClock::sleep_seconds(int seconds) {
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  // Sleeps a second at a time so that a stop request ends a long wait promptly.
+  for (int i = 0; i < seconds; ++i) {
+    if (stop_requested()) throw RunStop{ExitStatus::kOk, kStoppedMessage};
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  if (stop_requested()) throw RunStop{ExitStatus::kOk, kStoppedMessage};
 }
 
 }  // namespace qorv::util

@@ -13,9 +13,13 @@ enum class ExitStatus : int {
   kBadArgument = 4,      // a command-line argument is too long
 };
 
+// A stop with status kOk is a stop asked for from outside (a signal): its message goes to the console,
+// every other one to stderr.
 struct RunStop {
   ExitStatus status;
-  std::string message;  // the whole stderr line, without its line end
+  std::string message;  // the whole line, without its line end
 };
+
+inline constexpr const char* kStoppedMessage = " qorv stopped on request; the report file is closed.";
 
 }  // namespace qorv::util

@@ -1,0 +1,12 @@
+// A request from outside (SIGINT, SIGTERM) to end the run cleanly.
+#pragma once
+
+namespace qorv::util {
+
+// Installs the handlers of SIGINT and SIGTERM; after one of them arrives, stop_requested() is true.
+void install_stop_handlers();
+bool stop_requested();
+// For tests: makes stop_requested() true or false.
+void set_stop_requested(bool value);
+
+}  // namespace qorv::util

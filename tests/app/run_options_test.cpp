@@ -1,0 +1,106 @@
+// The menu check and the derived run values.
+#include "app/run_options.h"
+
+#include <gtest/gtest.h>
+
+namespace qorv::options {
+namespace {
+
+TEST(RunOptions, GetintReportsAndSubstitutesTheLowestValue) {
+  util::CaptureConsole console;
+  EXPECT_EQ(GETINT(0, 6, 9.0F, 128, console), 0);
+  EXPECT_EQ(console.out(), " ****..Menu option error..128\n ACTION---> option changed to  0\n");
+  console.clear();
+  EXPECT_EQ(GETINT(0, 5, 2.9F, 136, console), 2);
+  EXPECT_EQ(GETINT(0, 5, 1.0e30F, 136, console), 0);  // saturates, then out of range
+  EXPECT_EQ(GETINT(-96, 96, -96.5F, 22, console), -96);
+}
+
+TEST(RunOptions, DerivedValuesAndDefaults) {
+  RunOptions o;
+  o.OptionTable[104] = 1;
+  o.OptionTable[128] = 6;
+  o.OptionTable[130] = 2;
+  o.OptionTable[134] = 3;
+  o.OptionTable[136] = 2.9F;
+  o.OptionTable[138] = 1;
+  o.OptionTable[148] = -5;
+  o.OptionTable[158] = 20;
+  util::CaptureConsole console;
+  derive_before_channel(o, console);
+  derive_after_channel(o, console);
+  EXPECT_EQ(console.out(), "");
+  EXPECT_FALSE(o.GraphMode);
+  EXPECT_EQ(o.ListKind, 6);
+  EXPECT_TRUE(o.DvlFile);
+  EXPECT_EQ(o.Weight, 2);
+  EXPECT_EQ(o.MinSrc, 3);
+  EXPECT_EQ(o.MaxDop, 9999);
+  EXPECT_EQ(o.SrcErr, 9999);
+  EXPECT_EQ(o.MinLobe, 100);
+  EXPECT_FLOAT_EQ(o.Verr, 0.2F);
+  EXPECT_EQ(o.MaxSubcases, 9999999);
+  EXPECT_FLOAT_EQ(o.VelocityScale, 1000.0F);
+  EXPECT_FLOAT_EQ(o.MaxVh, 99999.9F);
+  o.OptionTable[158] = 0;
+  o.OptionTable[108] = 500;
+  derive_before_channel(o, console);
+  derive_after_channel(o, console);
+  EXPECT_FLOAT_EQ(o.Verr, 999.999F);
+  EXPECT_FLOAT_EQ(o.VelocityScaleZ, 50.0F);
+}
+
+TEST(RunOptions, MenuErrorLinesComeInTableOrder) {
+  RunOptions o;  // everything absent: the entries whose range starts at 1 complain
+  util::CaptureConsole console;
+  derive_before_channel(o, console);
+  derive_after_channel(o, console);
+  EXPECT_EQ(console.out(),
+            " ****..Menu option error..104\n ACTION---> option changed to  1\n"
+            " ****..Menu option error..134\n ACTION---> option changed to  1\n");
+  EXPECT_EQ(o.IntervalMode, 1);
+}
+
+TEST(RunOptions, GraphFlagsCountEntry120WhateverGetintMakesOfIt) {
+  RunOptions o;
+  o.OptionTable[104] = 2;
+  o.OptionTable[106] = 1;
+  o.OptionTable[110] = 1;
+  o.OptionTable[114] = 1;
+  o.OptionTable[120] = 20;  // out of range: still bit 8, and the menu lines twice
+  o.OptionTable[126] = 1;
+  o.OptionTable[134] = 4;
+  util::CaptureConsole console;
+  derive_before_channel(o, console);
+  derive_after_channel(o, console);
+  EXPECT_EQ(o.GraphFlags, 1 + 8 + 64);
+  EXPECT_EQ(o.GridStep, 0.0);
+  EXPECT_EQ(console.out(),
+            " ****..Menu option error..120\n ACTION---> option changed to  0\n"
+            " ****..Menu option error..120\n ACTION---> option changed to  0\n");
+}
+
+TEST(RunOptions, ReadinputChecksStartAndEndTimes) {
+  RunOptions o;
+  o.OptionTable[10] = 1;
+  o.OptionTable[12] = 1;
+  o.OptionTable[26] = 1;
+  const int start[] = {1, 0, 1, 2, 3, 1, 5, 3, 0, 0, 0};
+  const int end[] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 11; ++i) {
+    o.OptionTable[static_cast<std::size_t>(44 + i)] = static_cast<float>(start[i]);
+    o.OptionTable[static_cast<std::size_t>(56 + i)] = static_cast<float>(end[i]);
+  }
+  o.OptionTable[103] = -1;
+  util::CaptureConsole console;
+  READINPUT(o, console);
+  EXPECT_EQ(console.out(),
+            " ****..Menu option error..****\n"
+            " Entered start time exceeds entered ending time Code = 44, 56\n"
+            " ACTION---> Options changed to STARTTIME=0, ENDTIME=0\n");
+  EXPECT_EQ(o.DisplayMode, -1);
+  EXPECT_FLOAT_EQ(o.option(44), 1.0F);  // the entries themselves are kept
+}
+
+}  // namespace
+}  // namespace qorv::options

@@ -1,0 +1,146 @@
+// The settings file reader: entry syntax, numeric and text values, faulty lines.
+#include "app/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "util/run_stop.h"
+
+namespace qorv::options {
+namespace {
+
+struct Reader {
+  RunOptions opts;
+  util::CaptureConsole console;
+  bool apply(std::string_view line) { return apply_settings_line(line, opts, console); }
+  float at(int code) const { return opts.option(code); }
+};
+
+TEST(SettingsFile, NumericEntries) {
+  Reader r;
+  EXPECT_TRUE(r.apply("*101<1>"));
+  EXPECT_FLOAT_EQ(r.at(101), 1.0F);
+  EXPECT_TRUE(r.apply("*168 window < 50, 60> km"));
+  EXPECT_FLOAT_EQ(r.at(168), 50.0F);
+  EXPECT_FLOAT_EQ(r.at(169), 60.0F);
+  EXPECT_TRUE(r.apply("*138<-2.5>"));
+  EXPECT_FLOAT_EQ(r.at(138), -2.5F);
+  EXPECT_TRUE(r.apply("*137<2.-5>"));
+  EXPECT_FLOAT_EQ(r.at(137), -2.5F);
+  EXPECT_TRUE(r.apply("*136<2.12345>"));  // more than 4 decimals drop the fraction
+  EXPECT_FLOAT_EQ(r.at(136), 2.0F);
+  EXPECT_TRUE(r.apply("*135<1O>"));  // characters that are not digits are ignored
+  EXPECT_FLOAT_EQ(r.at(135), 1.0F);
+  EXPECT_TRUE(r.apply("*186<14.6>"));
+  EXPECT_FLOAT_EQ(r.at(186), 14.6F);
+  EXPECT_TRUE(r.apply("*140<>"));  // an empty value changes nothing
+  EXPECT_FLOAT_EQ(r.at(140), 0.0F);
+  EXPECT_EQ(r.console.out(), "");
+}
+
+TEST(SettingsFile, DigitStringFillsOneEntryPerDigit) {
+  Reader r;
+  EXPECT_TRUE(r.apply("*044 start <10123153000>, 7"));
+  const float expected[] = {1, 0, 1, 2, 3, 1, 5, 3, 0, 0, 0};
+  for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(r.at(44 + i), expected[i]) << i;
+  EXPECT_FLOAT_EQ(r.at(55), 0.0F);
+}
+
+TEST(SettingsFile, StationName) {
+  Reader r;
+  EXPECT_TRUE(r.apply("*390<ABC_DEF>"));
+  EXPECT_EQ(std::string(r.opts.StationName.data(), 8), std::string("ABC\0DEF\0", 8));
+  Reader s;
+  EXPECT_TRUE(s.apply("*390<ABCDEFGHIJ>"));
+  EXPECT_EQ(std::string(s.opts.StationName.data(), 8), "ABCDEFGJ");
+  EXPECT_TRUE(s.apply("*301<12:00:00 >"));
+  EXPECT_EQ(std::string(s.opts.StationName.data(), 8), "ABCDEFGJ");
+}
+
+TEST(SettingsFile, FaultyEntriesEndReadingWithTheErrorLine) {
+  struct Case {
+    const char* line;
+    const char* out;
+  };
+  const Case kCases[] = {
+      {"*101 Processing mode 1", "  ****INPUT FIELD ERROR AT CODE   101\n"},
+      {"*101 <1", "  ****INPUT FIELD ERROR AT CODE   101\n"},
+      {"*250<1>", "  ****INPUT FIELD ERROR AT CODE   250\n"},        // beyond entry 200
+      {"*199<1,2,3>", "  ****INPUT FIELD ERROR AT CODE   199\n"},    // runs past entry 200
+      {"*195<123456789>", "  ****INPUT FIELD ERROR AT CODE   195\n"},
+      {"*100<1234567890123456789012345678901234567890>", "  ****INPUT FIELD ERROR AT CODE   100\n"},
+      {"*100<1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1>",
+       "  ****INPUT FIELD ERROR AT CODE   100\n"},  // 30 fields
+      {"*000<1>", "  ****INPUT FIELD ERROR AT CODE     0\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    Reader r;
+    EXPECT_FALSE(r.apply(c.line));
+    EXPECT_EQ(r.console.out(), c.out);
+    for (int code = 1; code <= kOptionEntries; ++code) ASSERT_EQ(r.at(code), 0.0F) << code;
+  }
+}
+
+TEST(SettingsFile, CommentsAndOddCodes) {
+  Reader r;
+  EXPECT_TRUE(r.apply(" *101<1>"));
+  EXPECT_TRUE(r.apply("#101<1>"));
+  EXPECT_FLOAT_EQ(r.at(101), 0.0F);
+  EXPECT_TRUE(r.apply("*0:1<5>"));  // columns 2-4 that are not digits give a meaningless code
+  EXPECT_FLOAT_EQ(r.at(10 * (':' - 48) + 1), 5.0F);
+  // "<" after column 78 is not seen.
+  std::string late = "*101" + std::string(74, ' ') + "<1>";
+  EXPECT_FALSE(r.apply(late));
+}
+
+TEST(SettingsFile, InputReadsTheFileUntilTheFirstFaultyLine) {
+  std::string path = ::testing::TempDir() + "/settings.onl";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "comment\r\n*101 mode <2>\r\n*104 <1\n*106 <3>\n";
+  }
+  RunOptions opts;
+  opts.OptionTable[20] = 7.0F;
+  util::CaptureConsole console;
+  INPUT(path, opts, console);
+  EXPECT_FLOAT_EQ(opts.option(101), 2.0F);
+  EXPECT_FLOAT_EQ(opts.option(106), 0.0F);
+  EXPECT_FLOAT_EQ(opts.option(20), 0.0F);  // entries 1 to 50 start at 0
+  EXPECT_EQ(console.out(), "  ****INPUT FIELD ERROR AT CODE   104\n");
+}
+
+TEST(SettingsFile, MissingFileStopsTheRun) {
+  RunOptions opts;
+  util::CaptureConsole console;
+  try {
+    INPUT("/nonexistent/zuxsetup.onl", opts, console);
+    FAIL() << "no stop";
+  } catch (const util::RunStop& stop) {
+    EXPECT_EQ(stop.status, util::ExitStatus::kSettingsFile);
+    EXPECT_NE(stop.message.find("/nonexistent/zuxsetup.onl"), std::string::npos);
+  }
+}
+
+TEST(SettingsFile, GarbageNeverWritesOutsideTheTable) {
+  std::mt19937 rng(42);
+  for (int n = 0; n < 2000; ++n) {
+    std::string line(static_cast<std::size_t>(rng() % 120), ' ');
+    for (char& c : line) c = static_cast<char>(rng() % 256);
+    if (n % 2 == 0 && !line.empty()) line[0] = '*';
+    if (n % 3 == 0 && line.size() > 10) {
+      line[5] = '<';
+      line[line.size() - 1] = '>';
+    }
+    Reader r;
+    r.apply(line);
+  }
+  Reader r;
+  std::string huge = "*100<" + std::string(1 << 20, '9') + ">";
+  EXPECT_FALSE(r.apply(huge));  // the line is cut at column 79: no ">" is found
+}
+
+}  // namespace
+}  // namespace qorv::options
