@@ -1,8 +1,195 @@
-// Group statistics (to be built).
+// Group statistics: moments, median and quartiles, heap sort and class distributions.
 #include "stats/group_stats.h"
 
-namespace qorv::stats {
+#include <algorithm>
+#include <cmath>
 
-void GROUPVEL(std::int16_t, const solver::BinSolutions&, const GraphScales&, GroupStats&) {}
+#include "util/numeric.h"
+
+namespace qorv::stats {
+namespace {
+
+// A variance at or below this (m/s squared) counts as none: the deviation is 0.
+constexpr float kMinVariance = 1.0E-8F;
+
+// The statistics of one bin: [statistic - 1][quantity - 1].
+using BinCells = std::array<std::array<float, kStatQuantities>, kStatistics>;
+
+// Statistics 1..7 of quantity q of a bin from its values in solution order. Kind 0: the
+// quantity has no distribution and statistic 6 stays as it is.
+void condense(std::span<float> values, int kind, const GraphScales& scales,
+              HistogramTable& histogram, BinCells& cells, std::size_t q) {
+  auto stat = [&cells, q](std::size_t s) -> float& { return cells[s - 1][q - 1]; };
+  // The last value is taken before the sort reorders the vector.
+  stat(7) = values.back();
+  MOMENT(values, stat(1), stat(2));
+  MEDIAN4(values, stat(3), stat(4), stat(5));
+  if (kind != 0) PDF(values, kind, scales, histogram, stat(6));
+}
+
+}  // namespace
+
+void MOMENT(std::span<const float> x, float& mean, float& sdev) {
+  const std::size_t n = x.size();
+  if (n == 0) {
+    mean = 0.0F;
+    sdev = 0.0F;
+    return;
+  }
+  if (n == 1) {
+    mean = x[0];
+    sdev = 0.0F;
+    return;
+  }
+  float sum = 0.0F;
+  for (float v : x) sum += v;
+  mean = sum / static_cast<float>(n);
+  float squares = 0.0F;
+  for (float v : x) {
+    const float d = v - mean;
+    squares += d * d;
+  }
+  const float var = squares / static_cast<float>(n - 1);
+  sdev = var > kMinVariance ? std::sqrt(var) : 0.0F;
+}
+
+void MEDIAN4(std::span<float> x, float& median, float& upper, float& lower) {
+  SORT(x);
+  const std::size_t n = x.size();
+  if (n == 0) {
+    median = 0.0F;
+    upper = 0.0F;
+    lower = 0.0F;
+    return;
+  }
+  if (n == 1) {
+    median = x[0];
+    upper = x[0];
+    lower = x[0];
+    return;
+  }
+  // 1-based access, as the quartile positions are counted.
+  auto at = [&x](std::size_t i) { return x[i - 1]; };
+  const std::size_t h = n / 2;
+  median = n % 2 == 0 ? (at(h) + at(h + 1)) * 0.5F : at(h + 1);
+
+  // Interpolates between x(j) and x(j + 1) at position t + 1, j kept within 1..n-1.
+  auto quartile = [&](float t) {
+    const float whole = std::trunc(t);
+    const std::size_t j =
+        std::clamp(static_cast<std::size_t>(whole) + 1, std::size_t{1}, n - 1);
+    const float f = t - whole;
+    return (1.0F - f) * at(j) + f * at(j + 1);
+  };
+  const float quarter = static_cast<float>(n - 1) / 4.0F;
+  lower = quartile(quarter);
+  upper = quartile(3.0F * quarter);
+}
+
+void SORT(std::span<float> x) {
+  const std::size_t n = x.size();
+  if (n < 2) return;
+  // 1-based access: the heap's children of i are 2 i and 2 i + 1.
+  auto at = [&x](std::size_t i) -> float& { return x[i - 1]; };
+  std::size_t l = n / 2 + 1;
+  std::size_t ir = n;
+  for (;;) {
+    float q;
+    if (l > 1) {
+      l = l - 1;
+      q = at(l);
+    } else {
+      q = at(ir);
+      at(ir) = at(1);
+      ir = ir - 1;
+      if (ir == 1) {
+        at(1) = q;
+        return;
+      }
+    }
+    std::size_t i = l;
+    std::size_t j = 2 * l;
+    while (j <= ir) {
+      if (j < ir && at(j) < at(j + 1)) j = j + 1;
+      if (q < at(j)) {
+        at(i) = at(j);
+        i = j;
+        j = 2 * j;
+      } else {
+        j = ir + 1;
+      }
+    }
+    at(i) = q;
+  }
+}
+
+void PDF(std::span<const float> x, int kind, const GraphScales& scales, HistogramTable& histogram,
+         float& mprob) {
+  if (kind < 1 || kind > kQuantities) return;
+  const auto k = static_cast<std::size_t>(kind - 1);
+  // The scale holds at most 180 classes; a larger count is held to the row's length.
+  const std::int32_t classes = std::min(scales.GraphClasses[k], kMaxClasses);
+  if (classes <= 0) return;
+  const float min = static_cast<float>(scales.GraphMin[k]);
+  const float step = scales.GraphStep[k];
+  auto& counts = histogram[k];
+
+  std::fill_n(counts.begin(), classes, std::int16_t{0});
+  for (float v : x) {
+    const std::int32_t c = std::clamp(util::IROUND((v - min) / step), 1, classes);
+    auto& count = counts[static_cast<std::size_t>(c - 1)];
+    count = static_cast<std::int16_t>(count + 1);
+  }
+
+  // Scanning upwards with >= lets the highest of equal classes win.
+  std::int32_t best = 1;
+  std::int16_t best_count = 0;
+  for (std::int32_t c = 1; c <= classes; ++c) {
+    const std::int16_t count = counts[static_cast<std::size_t>(c - 1)];
+    if (count >= best_count) {
+      best = c;
+      best_count = count;
+    }
+  }
+  mprob = static_cast<float>(best) * step + min;
+}
+
+void GROUPVEL(std::int16_t bin, const solver::BinSolutions& solutions, const GraphScales& scales,
+              GroupStats& stats) {
+  if (bin < 1 || bin > driver::kMaxBins) return;
+  const auto b = static_cast<std::size_t>(bin - 1);
+  auto& cells = stats.table[b];
+  for (auto& row : cells) row.fill(0.0F);
+  stats.Count3DByBin[b] = solutions.Count3D;
+  stats.CountLosByBin[b] = solutions.CountLos;
+
+  // The solvers keep at most kMaxSolutions of each kind; counts are held to that.
+  const auto n3d = static_cast<std::size_t>(
+      std::clamp<std::int32_t>(solutions.Count3D, 0, solver::kMaxSolutions));
+  const auto nlos = static_cast<std::size_t>(
+      std::clamp<std::int32_t>(solutions.CountLos, 0, solver::kMaxSolutions));
+  if (n3d == 0) return;
+
+  std::array<float, solver::kMaxSolutions> work{};
+  const std::span<float> w3d(work.data(), n3d);
+  auto gather = [&](std::size_t q, int kind, auto value) {
+    for (std::size_t i = 0; i < w3d.size(); ++i) w3d[i] = value(i);
+    condense(w3d, kind, scales, stats.Histogram, cells, q);
+  };
+  const auto& s = solutions;
+  gather(1, 3, [&s](std::size_t i) { return s.Vz[i]; });
+  gather(2, 4, [&s](std::size_t i) { return std::sqrt(s.Vx[i] * s.Vx[i] + s.Vy[i] * s.Vy[i]); });
+  gather(3, 5, [&s](std::size_t i) { return util::ATAND2(s.Vy[i], s.Vx[i]); });
+  gather(4, 1, [&s](std::size_t i) { return s.Vx[i]; });
+  gather(5, 2, [&s](std::size_t i) { return s.Vy[i]; });
+  gather(6, 0, [&s](std::size_t i) { return s.FitRms[i]; });
+
+  if (nlos == 0) return;
+  const std::span<float> wlos(work.data(), nlos);
+  for (std::size_t i = 0; i < nlos; ++i) wlos[i] = s.LosVel[i];
+  condense(wlos, 6, scales, stats.Histogram, cells, 7);
+  for (std::size_t i = 0; i < nlos; ++i) wlos[i] = s.LosRms[i];
+  condense(wlos, 0, scales, stats.Histogram, cells, 8);
+}
 
 }  // namespace qorv::stats
