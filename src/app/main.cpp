@@ -27,6 +27,28 @@ std::string padded(std::string_view s, std::size_t n) {
   return r;
 }
 
+constexpr const char* kHelp =
+    "usage: qorv URSI-code [data file] [settings file]\n"
+    "       qorv --help | -h     this text\n"
+    "       qorv --version | -V  the program's version\n"
+    "\n"
+    "Analyses the sky maps of one drift sounder station and fits drift velocities (North, East,\n"
+    "Up) per frequency-range bin and velocity interval.\n"
+    "\n"
+    "Files read:\n"
+    "  data file      sky maps (.SKY), default drift0.sky; waited for while missing\n"
+    "  settings file  numbered entries, default zuxsetup.onl\n"
+    "  FOHMF2.DAT     foF2 and hmF2 per ionogram, in window mode 2 only\n"
+    "Files written (in the working directory):\n"
+    "  DRIFT.DVL      \"DVL V2\" velocity lines or the statistics dump (list mode, code 130 = 2)\n"
+    "  PRN            the printed report: density graphs or listings (view it with qorv-print)\n"
+    "  PLOT0001.SVG   screen plots, when code 103 is above 0\n"
+    "Exit status: 0 done (also when stopped with Ctrl-C); 2 the settings file cannot be read;\n"
+    "3 a data line or ionosphere file line cannot be converted, or FOHMF2.DAT is missing;\n"
+    "4 an argument longer than 1000 characters.\n"
+    "Settings reference: zuxsetup.onl in share/qorv of the installation (examples/ in the\n"
+    "source tree) explains every entry; see also qorv(1).\n";
+
 // INITVEL: the settings file and the start-up check.
 void INITVEL(qorv::driver::RunContext& ctx) {
   qorv::options::INPUT(ctx.ids.SettingsFileName, ctx.opts, ctx.console);
@@ -43,6 +65,17 @@ int run(int argc, char** argv) {
     console.line(qorv::util::free_form({"qorv ver 1.2.1 "}));
     console.line(qorv::util::free_form({"FORMAT: qorv URSIc [data.sky] [setup.onl]"}));
     return 0;
+  }
+  if (argc == 2) {
+    std::string_view only = argv[1];
+    if (only == "--help" || only == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (only == "--version" || only == "-V") {
+      std::printf("qorv %s\n", QORV_VERSION);
+      return 0;
+    }
   }
   for (int i = 1; i < argc && i <= 3; ++i) {
     if (std::string_view(argv[i]).size() > kArgumentBuffer) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "util/run_stop.h"
 
@@ -140,6 +141,35 @@ TEST(SettingsFile, GarbageNeverWritesOutsideTheTable) {
   Reader r;
   std::string huge = "*100<" + std::string(1 << 20, '9') + ">";
   EXPECT_FALSE(r.apply(huge));  // the line is cut at column 79: no ">" is found
+}
+
+}  // namespace
+}  // namespace qorv::options
+
+namespace qorv::options {
+namespace {
+
+// The settings template documents every code the program reads, and the program runs with it.
+TEST(SettingsTemplate, HasAnEntryForEveryCodeReadAndReadsCleanly) {
+  std::string path = std::string(QORV_SOURCE_DIR) + "/examples/zuxsetup.onl";
+  std::ifstream f(path);
+  ASSERT_TRUE(f) << path;
+  std::set<int> codes;
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.size() > 4 && line[0] == '*') codes.insert(std::stoi(line.substr(1, 3)));
+  }
+  for (int code : kOptionCodesRead) EXPECT_TRUE(codes.count(code)) << "code " << code;
+
+  RunOptions opts;
+  util::CaptureConsole console;
+  INPUT(path, opts, console);
+  READINPUT(opts, console);
+  derive_before_channel(opts, console);
+  derive_after_channel(opts, console);
+  EXPECT_EQ(console.out(), "");  // no faulty line, no menu error
+  EXPECT_EQ(opts.ListKind, 6);
+  EXPECT_TRUE(opts.DvlFile);
 }
 
 }  // namespace
