@@ -10,6 +10,7 @@
 #include "plot/svg_surface.h"
 #include "util/clock.h"
 #include "util/console.h"
+#include "util/progress.h"
 #include "util/run_stop.h"
 #include "util/text_field.h"
 
@@ -59,7 +60,8 @@ int run(int argc, char** argv) {
   qorv::util::StdConsole console;
   qorv::util::SystemClock clock;
   qorv::plot::SvgSurface surface;
-  auto ctx = std::make_unique<qorv::driver::RunContext>(console, clock, surface);
+  auto ctx = std::make_unique<qorv::driver::RunContext>(
+      console, clock, surface, qorv::util::ProgressLine::stderr_is_terminal());
 
   if (argc < 2) {
     console.line(qorv::util::free_form({"qorv ver 1.2.1 "}));

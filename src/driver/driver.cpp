@@ -56,6 +56,7 @@ void velcalc(RunContext& ctx) {
                       ctx.chosen, ctx.solutions, ctx.filter, ctx.console};
   DriverHooks hooks(ctx);
   solver::VELCALC(ctx.driver.Tries, io, hooks);
+  ++ctx.driver.IntervalCount;
   // A finished interval is on disk before the next one starts.
   ctx.driver.ReportUnit.flush();
 }
@@ -186,6 +187,7 @@ void VEL(RunContext& ctx) {
         window_step(ctx);
         convert_units(ctx.record);
         ++d.SubcaseNumber;
+        ctx.progress.subcase(d.SkyMapUnit.fraction_read(), d.IntervalCount);
         if (d.ReaderStatus == -1) break;  // the last record's time stays the record time
         ctx.times.PreviousRecordTime = ctx.times.RecordTime;
         ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;
@@ -200,6 +202,7 @@ void VEL(RunContext& ctx) {
     velcalc(ctx);
     report_bin(ctx, 0);
     d.SkyMapUnit.close();
+    ctx.progress.finish();
     if (ctx.opts.DisplayMode == 0) ctx.console.line(" ");
     if (mode == 2.0F) break;
     d.SubcaseNumber = 0;

@@ -20,6 +20,7 @@
 #include "stats/group_stats.h"
 #include "util/clock.h"
 #include "util/console.h"
+#include "util/progress.h"
 #include "util/text_file.h"
 #include "util/time_code.h"
 
@@ -35,16 +36,19 @@ struct DriverState {
   float WindowKey = 0.0F;
   input::DigitSlots IntervalHeaderDigits;
   std::int16_t DopplerHalfWidth = 0;
+  std::int64_t IntervalCount = 0;  // velocity intervals solved in the run (progress line)
 };
 
 // Every run record, one instance for the whole run (large: create it on the heap).
 struct RunContext {
-  RunContext(util::Console& console_, util::Clock& clock_, plot::DrawingSurface& surface_)
-      : console(console_), clock(clock_), surface(surface_) {}
+  RunContext(util::Console& console_, util::Clock& clock_, plot::DrawingSurface& surface_,
+             bool show_progress = false)
+      : console(console_), clock(clock_), surface(surface_), progress(show_progress) {}
 
   util::Console& console;
   util::Clock& clock;
   plot::DrawingSurface& surface;
+  util::ProgressLine progress;  // stderr only, never stdout
 
   options::RunIdentities ids;
   options::RunOptions opts;

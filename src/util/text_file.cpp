@@ -1,6 +1,8 @@
 // Text files with LF or CR LF input line ends and CR LF output line ends.
 #include "util/text_file.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 namespace qorv::util {
@@ -8,7 +10,8 @@ namespace qorv::util {
 TextInFile::TextInFile(TextInFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       path_(std::move(other.path_)),
-      line_number_(other.line_number_) {}
+      line_number_(other.line_number_),
+      size_(other.size_) {}
 
 TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
   if (this != &other) {
@@ -16,6 +19,7 @@ TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
     file_ = std::exchange(other.file_, nullptr);
     path_ = std::move(other.path_);
     line_number_ = other.line_number_;
+    size_ = other.size_;
   }
   return *this;
 }
@@ -25,7 +29,16 @@ bool TextInFile::open(const std::string& path) {
   path_ = path;
   line_number_ = 0;
   file_ = std::fopen(path.c_str(), "rb");
+  size_ = -1;
+  struct stat st{};
+  if (file_ != nullptr && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
   return file_ != nullptr;
+}
+
+double TextInFile::fraction_read() const {
+  if (file_ == nullptr || size_ <= 0) return -1.0;
+  long pos = std::ftell(file_);
+  return pos < 0 ? -1.0 : static_cast<double>(pos) / static_cast<double>(size_);
 }
 
 void TextInFile::close() {

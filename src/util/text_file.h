@@ -28,6 +28,8 @@ class TextInFile {
 
   // Reads the next line without its line end; false at the end of the file.
   bool read_line(std::string& line);
+  // Share of the file read so far, 0..1 (negative when the size is unknown).
+  double fraction_read() const;
   // Number of the line read last (1 for the first line).
   long line_number() const { return line_number_; }
   const std::string& path() const { return path_; }
@@ -36,6 +38,7 @@ class TextInFile {
   std::FILE* file_ = nullptr;
   std::string path_;
   long line_number_ = 0;
+  long long size_ = -1;
 };
 
 class TextOutFile {
