@@ -1,12 +1,146 @@
-// Frequency-range bins (to be built).
+// Frequency-range bins: the table layouts and the search for a source's bins.
 #include "driver/bins.h"
 
-namespace qorv::driver {
+#include <cmath>
+#include <cstddef>
+#include <limits>
 
-void SETBOUNDS(BinTable&, const options::RunOptions&, util::Console&) {}
-int PARTITION(BinTable&, const options::RunOptions&, float, float, float, float, float,
-              BinNumbers&) {
-  return 0;
+#include "util/numeric.h"
+#include "util/text_field.h"
+
+namespace qorv::driver {
+namespace {
+
+constexpr int kOptionZenithLimit = 143;  // largest zenith distance of a bin; 0: the map's edge
+constexpr int kOptionLayout = 166;       // bin layout 1..4
+constexpr int kOptionWindowMode = 167;
+constexpr int kOptionWindowAbove = 168;  // upper range limit in window mode 1, km
+constexpr int kOptionWindowBelow = 169;  // lower range limit in window mode 1, km
+
+// The frequency bins of layouts 2 and 3: 0.5 MHz wide from 0.0 to 12.0 MHz.
+constexpr float kFreqBinStart = 0.0F;   // MHz
+constexpr float kFreqBinEnd = 12.0F;    // MHz, lower limit of the last bin
+constexpr float kFreqBinWidth = 0.5F;   // MHz
+// A bin that takes every frequency, MHz.
+constexpr float kFullFreqLow = 0.0F;
+constexpr float kFullFreqHigh = 30.0F;
+// Range limits when no fixed window is asked for, km.
+constexpr float kDefaultRangeLow = 60.0F;
+constexpr float kDefaultRangeHigh = 600.0F;
+constexpr float kFullAzimuthWidth = 360.0F;  // degrees
+
+struct BinLimits {
+  float freq_low;
+  float freq_high;
+  float range_low;
+  float range_high;
+  float zenith;
+  float zenith_width;
+  float azimuth;
+  float azimuth_width;
+};
+
+// Appends a bin; beyond 25 the table says so and the new bin overwrites bin 25.
+void add_bin(BinTable& bins, const BinLimits& b, util::Console& console) {
+  bins.BinCount = static_cast<std::int16_t>(bins.BinCount + 1);
+  if (bins.BinCount > kMaxBins) {
+    console.line(util::free_form({" SETBOUNDS -- Not enough FRBs"}));
+    bins.BinCount = kMaxBins;
+  }
+  const auto i = static_cast<std::size_t>(bins.BinCount - 1);
+  bins.BinFreqLow[i] = b.freq_low;
+  bins.BinFreqHigh[i] = b.freq_high;
+  bins.BinRangeLow[i] = b.range_low;
+  bins.BinRangeHigh[i] = b.range_high;
+  bins.BinZenith[i] = b.zenith;
+  bins.BinZenithWidth[i] = b.zenith_width;
+  bins.BinAzimuth[i] = b.azimuth;
+  bins.BinAzimuthWidth[i] = b.azimuth_width;
+}
+
+}  // namespace
+
+void SETBOUNDS(BinTable& bins, const options::RunOptions& opts, util::Console& console) {
+  bins.BinCount = 0;
+  const std::int32_t layout = options::GETINT(1, 4, opts, kOptionLayout, console);
+
+  // Window mode 1 fixes the range limits of the bins; otherwise they take 60 to 600 km.
+  float range_low = kDefaultRangeLow;
+  float range_high = kDefaultRangeHigh;
+  if (opts.option(kOptionWindowMode) == 1.0F) {
+    range_low = opts.option(kOptionWindowBelow);
+    range_high = opts.option(kOptionWindowAbove);
+  }
+  const float zenith_limit = opts.option(kOptionZenithLimit);
+
+  switch (layout) {
+    case 1:
+      add_bin(bins,
+              {kFullFreqLow, kFullFreqHigh, range_low, range_high, 0.0F, zenith_limit, 0.0F,
+               kFullAzimuthWidth},
+              console);
+      break;
+    case 2:
+    case 3: {
+      const std::int32_t n =
+          util::trunc_to_int((kFreqBinEnd - kFreqBinStart + kFreqBinWidth) / kFreqBinWidth);
+      for (std::int32_t k = 1; k <= n; ++k) {
+        const float f = kFreqBinWidth * static_cast<float>(k - 1);
+        add_bin(bins,
+                {f, f + kFreqBinWidth, range_low, range_high, 0.0F, zenith_limit, 0.0F,
+                 kFullAzimuthWidth},
+                console);
+      }
+      break;
+    }
+    default: {
+      // Sky sectors: a cap of 10 degrees round the zenith (always 60 to 600 km), then three rings
+      // of nine sectors. The 28 bins do not fit; the last three rings' sectors land in bin 25.
+      add_bin(bins,
+              {kFullFreqLow, kFullFreqHigh, kDefaultRangeLow, kDefaultRangeHigh, 0.0F, 10.0F, 0.0F,
+               kFullAzimuthWidth},
+              console);
+      for (int zenith = 10; zenith <= 30; zenith += 10) {
+        for (int azimuth = 0; azimuth <= 360; azimuth += 45) {
+          const auto z = static_cast<float>(zenith);
+          const auto a = static_cast<float>(azimuth);
+          add_bin(bins,
+                  {kFullFreqLow, kFullFreqHigh, range_low, range_high, z, z + 10.0F, a, a + 45.0F},
+                  console);
+        }
+      }
+      break;
+    }
+  }
+
+  for (int b = 0; b < bins.BinCount; ++b) bins.BinSources[static_cast<std::size_t>(b)] = 0;
+}
+
+int PARTITION(BinTable& bins, const options::RunOptions& opts, float edge_zenith,
+              float frequency_hz, float range_m, float zenith, float azimuth, BinNumbers& list) {
+  const float range_km = range_m / 1000.0F;
+  const float frequency_mhz = frequency_hz / 1000000.0F;
+  // In the layouts without sky sectors, a zenith limit of 0 means the sky map's own edge.
+  const bool edge_limit =
+      opts.option(kOptionLayout) <= 3.0F && opts.option(kOptionZenithLimit) == 0.0F;
+
+  int count = 0;
+  const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
+  for (int b = 1; b <= bin_count; ++b) {
+    const auto i = static_cast<std::size_t>(b - 1);
+    if (edge_limit) bins.BinZenithWidth[i] = edge_zenith;
+    const bool inside = bins.BinRangeLow[i] <= range_km && range_km <= bins.BinRangeHigh[i] &&
+                        bins.BinFreqLow[i] <= frequency_mhz &&
+                        frequency_mhz <= bins.BinFreqHigh[i] &&
+                        std::abs(zenith - bins.BinZenith[i]) <= bins.BinZenithWidth[i] &&
+                        std::abs(azimuth - bins.BinAzimuth[i]) <= bins.BinAzimuthWidth[i];
+    if (!inside) continue;
+    list[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(b);
+    ++count;
+    // The count of one interval saturates rather than wrap to a negative number.
+    if (bins.BinSources[i] < std::numeric_limits<std::int16_t>::max()) ++bins.BinSources[i];
+  }
+  return count;
 }
 
 }  // namespace qorv::driver

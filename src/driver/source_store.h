@@ -39,4 +39,17 @@ void SAVESOURCE(input::SkyMapRecord& record, const options::RunOptions& opts,
 // ISGN: -1, 0 or 1.
 std::int16_t ISGN(std::int16_t n);
 
+// The steps of SAVESOURCE, usable on their own.
+
+// Line-of-sight velocity, m/s, of a source on Doppler line `doppler_number` for a Doppler
+// resolution in Hz and a sounding frequency in Hz; 0 when the frequency is 0.
+float los_velocity(std::int16_t doppler_number, float resolution_hz, float frequency_hz);
+// Zenith angle and azimuth, degrees, of a map position; false when the position lies beyond the
+// map's edge (the sine of the zenith would exceed 1), which leaves both untouched.
+bool source_direction(float map_x1, float map_x2, float edge_zenith, float& zenith,
+                      float& azimuth);
+// SAVESOURCE for a Doppler resolution already known (Hz).
+void store_sources(const input::SkyMapRecord& record, const options::RunOptions& opts,
+                   float resolution_hz, BinTable& bins, SourceStore& store);
+
 }  // namespace qorv::driver

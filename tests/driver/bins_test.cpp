@@ -1,0 +1,261 @@
+// The bin table layouts and the search for a source's bins.
+#include "driver/bins.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qorv::driver {
+namespace {
+
+options::RunOptions layout_options(float layout, float zenith_limit = 30.0F) {
+  options::RunOptions opts;
+  opts.OptionTable[166] = layout;
+  opts.OptionTable[143] = zenith_limit;
+  return opts;
+}
+
+std::vector<int> listed(const BinNumbers& list, int count) {
+  std::vector<int> out;
+  for (int i = 0; i < count; ++i) out.push_back(list[static_cast<std::size_t>(i)]);
+  return out;
+}
+
+// Places a source (MHz, km) through PARTITION.
+int place(BinTable& bins, const options::RunOptions& opts, float mhz, float km, float zenith,
+          float azimuth, BinNumbers& list, float edge_zenith = 40.0F) {
+  return PARTITION(bins, opts, edge_zenith, mhz * 1000000.0F, km * 1000.0F, zenith, azimuth, list);
+}
+
+TEST(SetBounds, LayoutOneIsOneBinOverEverything) {
+  util::CaptureConsole console;
+  BinTable bins;
+  SETBOUNDS(bins, layout_options(1.0F, 30.0F), console);
+  EXPECT_EQ(console.out(), "");
+  ASSERT_EQ(bins.BinCount, 1);
+  EXPECT_EQ(bins.BinFreqLow[0], 0.0F);
+  EXPECT_EQ(bins.BinFreqHigh[0], 30.0F);
+  EXPECT_EQ(bins.BinRangeLow[0], 60.0F);
+  EXPECT_EQ(bins.BinRangeHigh[0], 600.0F);
+  EXPECT_EQ(bins.BinZenith[0], 0.0F);
+  EXPECT_EQ(bins.BinZenithWidth[0], 30.0F);
+  EXPECT_EQ(bins.BinAzimuth[0], 0.0F);
+  EXPECT_EQ(bins.BinAzimuthWidth[0], 360.0F);
+}
+
+TEST(SetBounds, LayoutsTwoAndThreeAreTwentyFiveHalfMegahertzBins) {
+  for (float layout : {2.0F, 3.0F}) {
+    SCOPED_TRACE(layout);
+    util::CaptureConsole console;
+    BinTable bins;
+    SETBOUNDS(bins, layout_options(layout, 25.0F), console);
+    EXPECT_EQ(console.out(), "");
+    ASSERT_EQ(bins.BinCount, 25);
+    for (int b = 1; b <= 25; ++b) {
+      const auto i = static_cast<std::size_t>(b - 1);
+      EXPECT_EQ(bins.BinFreqLow[i], 0.5F * static_cast<float>(b - 1)) << b;
+      EXPECT_EQ(bins.BinFreqHigh[i], 0.5F * static_cast<float>(b)) << b;
+      EXPECT_EQ(bins.BinRangeLow[i], 60.0F);
+      EXPECT_EQ(bins.BinRangeHigh[i], 600.0F);
+      EXPECT_EQ(bins.BinZenithWidth[i], 25.0F);
+      EXPECT_EQ(bins.BinAzimuthWidth[i], 360.0F);
+    }
+    EXPECT_EQ(bins.BinFreqLow[24], 12.0F);
+    EXPECT_EQ(bins.BinFreqHigh[24], 12.5F);
+  }
+}
+
+TEST(SetBounds, WindowModeOneFixesTheRangesOfLayoutsOneToThree) {
+  for (float layout : {1.0F, 2.0F, 3.0F}) {
+    SCOPED_TRACE(layout);
+    options::RunOptions opts = layout_options(layout);
+    opts.OptionTable[167] = 1.0F;
+    opts.OptionTable[168] = 400.0F;
+    opts.OptionTable[169] = 150.0F;
+    util::CaptureConsole console;
+    BinTable bins;
+    SETBOUNDS(bins, opts, console);
+    for (int b = 0; b < bins.BinCount; ++b) {
+      EXPECT_EQ(bins.BinRangeLow[static_cast<std::size_t>(b)], 150.0F);
+      EXPECT_EQ(bins.BinRangeHigh[static_cast<std::size_t>(b)], 400.0F);
+    }
+  }
+  // Any other window mode keeps 60 to 600 km.
+  options::RunOptions opts = layout_options(1.0F);
+  opts.OptionTable[167] = 2.0F;
+  opts.OptionTable[168] = 400.0F;
+  opts.OptionTable[169] = 150.0F;
+  util::CaptureConsole console;
+  BinTable bins;
+  SETBOUNDS(bins, opts, console);
+  EXPECT_EQ(bins.BinRangeLow[0], 60.0F);
+  EXPECT_EQ(bins.BinRangeHigh[0], 600.0F);
+}
+
+TEST(SetBounds, LayoutFourOverflowsIntoBinTwentyFive) {
+  options::RunOptions opts = layout_options(4.0F);
+  opts.OptionTable[167] = 1.0F;
+  opts.OptionTable[168] = 400.0F;
+  opts.OptionTable[169] = 150.0F;
+  util::CaptureConsole console;
+  BinTable bins;
+  SETBOUNDS(bins, opts, console);
+
+  const std::string line = "  SETBOUNDS -- Not enough FRBs\n";
+  EXPECT_EQ(console.out(), line + line + line);
+  ASSERT_EQ(bins.BinCount, 25);
+
+  // The zenith cap keeps 60 to 600 km whatever the window mode.
+  EXPECT_EQ(bins.BinZenith[0], 0.0F);
+  EXPECT_EQ(bins.BinZenithWidth[0], 10.0F);
+  EXPECT_EQ(bins.BinAzimuthWidth[0], 360.0F);
+  EXPECT_EQ(bins.BinRangeLow[0], 60.0F);
+  EXPECT_EQ(bins.BinRangeHigh[0], 600.0F);
+
+  struct Ring {
+    int bin;
+    float zenith, azimuth;
+  };
+  for (const Ring& r : {Ring{2, 10, 0}, Ring{10, 10, 360}, Ring{11, 20, 0}, Ring{19, 20, 360},
+                        Ring{20, 30, 0}, Ring{24, 30, 180}, Ring{25, 30, 360}}) {
+    SCOPED_TRACE(r.bin);
+    const auto i = static_cast<std::size_t>(r.bin - 1);
+    EXPECT_EQ(bins.BinZenith[i], r.zenith);
+    EXPECT_EQ(bins.BinZenithWidth[i], r.zenith + 10.0F);
+    EXPECT_EQ(bins.BinAzimuth[i], r.azimuth);
+    EXPECT_EQ(bins.BinAzimuthWidth[i], r.azimuth + 45.0F);
+    EXPECT_EQ(bins.BinFreqLow[i], 0.0F);
+    EXPECT_EQ(bins.BinFreqHigh[i], 30.0F);
+    EXPECT_EQ(bins.BinRangeLow[i], 150.0F);
+    EXPECT_EQ(bins.BinRangeHigh[i], 400.0F);
+  }
+}
+
+TEST(SetBounds, LayoutOutOfRangeGivesTheMenuLinesAndLayoutOne) {
+  for (float layout : {0.0F, 5.0F}) {
+    SCOPED_TRACE(layout);
+    options::RunOptions opts = layout_options(layout);
+    util::CaptureConsole expected;
+    options::GETINT(1, 4, opts, 166, expected);
+    ASSERT_NE(expected.out(), "");
+
+    util::CaptureConsole console;
+    BinTable bins;
+    SETBOUNDS(bins, opts, console);
+    EXPECT_EQ(console.out(), expected.out());
+    EXPECT_EQ(bins.BinCount, 1);
+    EXPECT_EQ(bins.BinFreqHigh[0], 30.0F);
+  }
+}
+
+TEST(SetBounds, ClearsTheCountsAndStartsAgainAtEveryPass) {
+  util::CaptureConsole console;
+  BinTable bins;
+  const options::RunOptions opts = layout_options(2.0F);
+  SETBOUNDS(bins, opts, console);
+  bins.BinSources.fill(7);
+  SETBOUNDS(bins, opts, console);
+  EXPECT_EQ(bins.BinCount, 25);
+  for (std::int16_t n : bins.BinSources) EXPECT_EQ(n, 0);
+}
+
+TEST(Partition, FrequencyAndRangeLimitsAreInclusive) {
+  util::CaptureConsole console;
+  BinTable bins;
+  const options::RunOptions opts = layout_options(2.0F);
+  SETBOUNDS(bins, opts, console);
+
+  BinNumbers list{};
+  EXPECT_EQ(place(bins, opts, 0.5F, 300.0F, 10.0F, 0.0F, list), 2);
+  EXPECT_EQ(listed(list, 2), (std::vector<int>{1, 2}));
+  EXPECT_EQ(bins.BinSources[0], 1);
+  EXPECT_EQ(bins.BinSources[1], 1);
+  EXPECT_EQ(bins.BinSources[2], 0);
+
+  struct Case {
+    float mhz, km;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {0.25F, 60.0F, {1}},   {0.25F, 600.0F, {1}},  {0.25F, 59.9F, {}},   {0.25F, 600.1F, {}},
+      {12.5F, 300.0F, {25}}, {12.6F, 300.0F, {}},   {3.2F, 300.0F, {7}},  {0.0F, 300.0F, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mhz << " MHz " << c.km << " km");
+    list = {};
+    const int n = place(bins, opts, c.mhz, c.km, 0.0F, 0.0F, list);
+    EXPECT_EQ(listed(list, n), c.expected);
+    EXPECT_EQ(list[static_cast<std::size_t>(n)], 0);
+  }
+}
+
+TEST(Partition, SourceInNoBinCountsNowhere) {
+  util::CaptureConsole console;
+  BinTable bins;
+  const options::RunOptions opts = layout_options(2.0F);
+  SETBOUNDS(bins, opts, console);
+  BinNumbers list{};
+  EXPECT_EQ(place(bins, opts, 12.6F, 300.0F, 0.0F, 0.0F, list), 0);
+  for (std::int16_t n : bins.BinSources) EXPECT_EQ(n, 0);
+}
+
+TEST(Partition, ZeroZenithLimitFollowsTheRecordsEdge) {
+  util::CaptureConsole console;
+  BinTable bins;
+  const options::RunOptions edge = layout_options(1.0F, 0.0F);
+  SETBOUNDS(bins, edge, console);
+  BinNumbers list{};
+  EXPECT_EQ(place(bins, edge, 5.0F, 300.0F, 45.0F, 0.0F, list, 45.0F), 1);
+  EXPECT_EQ(bins.BinZenithWidth[0], 45.0F);
+  EXPECT_EQ(place(bins, edge, 5.0F, 300.0F, 45.1F, 0.0F, list, 45.0F), 0);
+  // The next record's edge replaces it.
+  EXPECT_EQ(place(bins, edge, 5.0F, 300.0F, 45.1F, 0.0F, list, 50.0F), 1);
+
+  // A zenith limit of 30 ignores the edge.
+  const options::RunOptions fixed = layout_options(1.0F, 30.0F);
+  SETBOUNDS(bins, fixed, console);
+  EXPECT_EQ(place(bins, fixed, 5.0F, 300.0F, 30.0F, 0.0F, list, 45.0F), 1);
+  EXPECT_EQ(place(bins, fixed, 5.0F, 300.0F, 30.1F, 0.0F, list, 45.0F), 0);
+  EXPECT_EQ(bins.BinZenithWidth[0], 30.0F);
+}
+
+TEST(Partition, SkySectorsCountASourceInEveryRingThatHoldsIt) {
+  util::CaptureConsole console;
+  BinTable bins;
+  // With the sky sectors a zenith limit of 0 does not bring in the map's edge.
+  const options::RunOptions opts = layout_options(4.0F, 0.0F);
+  SETBOUNDS(bins, opts, console);
+
+  BinNumbers list{};
+  int n = place(bins, opts, 5.0F, 300.0F, 5.0F, 20.0F, list, 45.0F);
+  EXPECT_EQ(listed(list, n), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                                15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
+  EXPECT_EQ(bins.BinZenithWidth[0], 10.0F);
+
+  list = {};
+  n = place(bins, opts, 5.0F, 300.0F, 15.0F, 100.0F, list, 45.0F);
+  EXPECT_EQ(listed(list, n), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17,
+                                                18, 19, 21, 22, 23, 24, 25}));
+  EXPECT_EQ(list[static_cast<std::size_t>(n)], 0);
+  EXPECT_EQ(bins.BinSources[0], 1);  // only the first source
+  EXPECT_EQ(bins.BinSources[1], 1);
+  EXPECT_EQ(bins.BinSources[2], 2);
+  EXPECT_EQ(bins.BinSources[19], 1);
+  EXPECT_EQ(bins.BinSources[24], 2);
+}
+
+TEST(Partition, CountOfABinStopsAtItsLargestValue) {
+  util::CaptureConsole console;
+  BinTable bins;
+  const options::RunOptions opts = layout_options(1.0F);
+  SETBOUNDS(bins, opts, console);
+  bins.BinSources[0] = 32766;
+  BinNumbers list{};
+  EXPECT_EQ(place(bins, opts, 5.0F, 300.0F, 0.0F, 0.0F, list), 1);
+  EXPECT_EQ(place(bins, opts, 5.0F, 300.0F, 0.0F, 0.0F, list), 1);
+  EXPECT_EQ(bins.BinSources[0], 32767);
+}
+
+}  // namespace
+}  // namespace qorv::driver
