@@ -1,15 +1,136 @@
-// Input file discovery (to be built).
+// Waiting for the data file, the time code of its first sounding, and opening it for the reader.
 #include "input/input_file.h"
 
-namespace qorv::input {
+#include <algorithm>
 
-void INPUTFILE(InputFileState&, const std::string& name, util::TextInFile& unit, util::Clock&,
-               util::Console&) {
-  unit.open(name);
+namespace qorv::input {
+namespace {
+
+constexpr int kSecondsPerDay = 86400;
+constexpr int kScanWaitMinutes = 2;  // between two looks for a missing data file
+constexpr int kOpenWaitMinutes = 1;  // between two tries to open the data file for the reader
+
+// The name as the file system sees it: a blank-padded name loses its trailing blanks.
+std::string file_name(const std::string& data_file_name) {
+  std::size_t end = data_file_name.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : data_file_name.substr(0, end + 1);
 }
-std::string SORTINGF(InputFileState&, const std::string&, util::Clock&) { return std::string(8, ' '); }
-std::string CDFILE(const DigitSlots&) { return std::string(8, ' '); }
-void CHARSORT(int, std::span<std::string>) {}
-void WAIT(int, WaitState&, util::Clock&) {}
+
+// A digit character: "0" plus the digit value; a letter: "A" plus a number.
+char digit_char(int v) { return static_cast<char>('0' + v); }
+char letter_char(int v) { return static_cast<char>('A' + v); }
+
+bool code_less(const std::string& a, const std::string& b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto ca = static_cast<unsigned char>(a[i]);
+    auto cb = static_cast<unsigned char>(b[i]);
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
+void INPUTFILE(InputFileState& state, const std::string& data_file_name,
+               util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console) {
+  state.FirstTimeCode = SORTINGF(state, data_file_name, clock);
+  open_sky_map_unit(sky_map_unit, data_file_name, state.wait, clock, console);
+}
+
+void open_sky_map_unit(util::TextInFile& sky_map_unit, const std::string& data_file_name,
+                       WaitState& wait, util::Clock& clock, util::Console& console) {
+  // The scan has just seen the file, so it is not created here: an empty file made in its place
+  // would be taken for a data file without records at every later pass.
+  std::string name = file_name(data_file_name);
+  while (!sky_map_unit.open(name)) {
+    console.line(" FILE *.SKY NOT READY");
+    WAIT(kOpenWaitMinutes, wait, clock);
+  }
+}
+
+std::string SORTINGF(InputFileState& state, const std::string& data_file_name, util::Clock& clock) {
+  std::string name = file_name(data_file_name);
+  for (;;) {
+    state.candidate_count = 0;
+    {
+      util::TextInFile probe;
+      if (probe.open(name)) {
+        // A file whose first line is no header is still a candidate, with a blank code.
+        std::string& code = state.candidates[0];
+        code = std::string(8, ' ');
+        DigitSlots digits;
+        if (read_header_digits(probe, digits)) code = CDFILE(digits);
+        state.candidate_count = 1;
+      }
+    }  // the probe is closed here
+    if (state.candidate_count > 0) break;
+    // The data file is missing: look again later, silently.
+    WAIT(kScanWaitMinutes, state.wait, clock);
+  }
+  CHARSORT(state.candidate_count, state.candidates);
+  return state.candidates[0];
+}
+
+std::string CDFILE(const DigitSlots& digits) {
+  std::string code(8, ' ');
+  code[0] = digit_char(digits.D(2));                            // last digit of the year
+  code[1] = digit_char(digits.D(3));                            // day of the year
+  code[2] = digit_char(digits.D(4));
+  code[3] = digit_char(digits.D(5));
+  code[4] = letter_char(10 * digits.D(6) + digits.D(7));        // hour: A = 0 h .. X = 23 h
+  code[5] = digit_char(digits.D(8));                            // minute
+  code[6] = digit_char(digits.D(9));
+  code[7] = letter_char((10 * digits.D(10) + digits.D(11)) / 5);  // second in steps of 5 s
+  return code;
+}
+
+void CHARSORT(int n, std::span<std::string> codes) {
+  // In-place heapsort, 1-based: a[i] is codes[i - 1].
+  int count = std::min<int>(n, static_cast<int>(codes.size()));
+  if (count < 2) return;
+  auto a = [&](int i) -> std::string& { return codes[static_cast<std::size_t>(i - 1)]; };
+  auto sift_down = [&](int root, int last) {
+    while (2 * root <= last) {
+      int child = 2 * root;
+      if (child < last && code_less(a(child), a(child + 1))) ++child;
+      if (!code_less(a(root), a(child))) return;
+      std::swap(a(root), a(child));
+      root = child;
+    }
+  };
+  for (int root = count / 2; root >= 1; --root) sift_down(root, count);
+  for (int last = count; last > 1; --last) {
+    std::swap(a(1), a(last));
+    sift_down(1, last - 1);
+  }
+}
+
+void WAIT(int minutes, WaitState& state, util::Clock& clock) {
+  const long long wanted = 60LL * minutes;
+  int now = clock.seconds_of_day();
+  if (state.reference_set) {
+    state.elapsed = now - state.reference;
+  } else {
+    state.reference = now;
+    state.reference_set = true;
+    state.elapsed = 0;
+  }
+  while (wanted > state.elapsed) {
+    if (state.elapsed < 0) {
+      // The clock went back: midnight has passed. The count starts again from now.
+      state.reference = now;
+    } else {
+      // Sleep for the rest of the wait, but wake at midnight so that the count restarts at the
+      // moment the clock goes back, as a clock watched without pause would see it.
+      long long rest = wanted - state.elapsed;
+      long long to_midnight = kSecondsPerDay - now;
+      clock.sleep_seconds(static_cast<int>(std::max(1LL, std::min(rest, to_midnight))));
+    }
+    now = clock.seconds_of_day();
+    state.elapsed = now - state.reference;
+  }
+  state.reference = clock.seconds_of_day();
+}
 
 }  // namespace qorv::input

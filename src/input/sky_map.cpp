@@ -1,14 +1,224 @@
-// The sky-map record reader (to be built).
+// The sky-map record reader: header lines, data lines and source blocks into the current record.
 #include "input/sky_map.h"
 
-namespace qorv::input {
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <string_view>
 
-void READMAPDATA(util::TextInFile&, SkyMapRecord& record, ReaderState&, RangeFreqSpan&,
-                 std::int32_t& status, bool) {
-  status = -1;
-  record.SourceTotal = 0;
+#include "util/run_stop.h"
+#include "util/text_field.h"
+
+namespace qorv::input {
+namespace {
+
+// Group types of a header line (columns 2-3).
+constexpr long long kGroupData = 1;      // data lines with their source blocks follow
+constexpr long long kGroupAlone = 2;     // the header alone is a record without sources
+constexpr long long kGroupSkipped = 3;   // the header is passed over
+
+// Integers read from I fields go into 16-bit record fields; a value beyond the 16-bit range (an I5
+// field can hold 99999) is held at the nearest end instead of wrapping.
+std::int16_t saturate16(long long v) {
+  return static_cast<std::int16_t>(std::clamp<long long>(v, std::numeric_limits<std::int16_t>::min(),
+                                                         std::numeric_limits<std::int16_t>::max()));
 }
 
-bool READMAPHD(util::TextInFile&, SkyMapRecord&) { return false; }
+std::int32_t saturate32(long long v) {
+  return static_cast<std::int32_t>(std::clamp<long long>(v, std::numeric_limits<std::int32_t>::min(),
+                                                         std::numeric_limits<std::int32_t>::max()));
+}
+
+struct HeaderLine {
+  long long type = 0;
+  std::array<std::int16_t, kDigitsRead> digits{};
+  std::int32_t data_lines = 0;  // columns 67-69
+  std::int16_t group_code = 0;  // columns 76-78
+};
+
+// Header line, layout (1X, I2, 1X, F4.1, 1X, 57Z1, I3, I2, I4, I3, 16I3). Every field is converted,
+// the unused ones included; false when one of them holds a character that does not belong there.
+bool parse_header(std::string_view line, HeaderLine& h) {
+  util::FieldCursor c(line);
+  c.skip(1);
+  h.type = c.read_int(2);
+  c.skip(1);
+  (void)c.read_real(4, 1);
+  c.skip(1);
+  for (std::int16_t& d : h.digits) d = static_cast<std::int16_t>(c.read_hex(1));
+  h.data_lines = saturate32(c.read_int(3));
+  (void)c.read_int(2);
+  (void)c.read_int(4);
+  h.group_code = saturate16(c.read_int(3));
+  for (int i = 0; i < 16; ++i) (void)c.read_int(3);
+  return c.ok();
+}
+
+void store_digits(const HeaderLine& h, DigitSlots& digits) {
+  for (int n = 1; n <= kDigitsRead; ++n) digits.set(n, h.digits[static_cast<std::size_t>(n - 1)]);
+}
+
+struct DataLine {
+  std::int16_t line_index = 0;
+  float edge_zenith = 0.0F;
+  float frequency_mhz = 0.0F;
+  float range_km = 0.0F;
+  std::int16_t amplitude_offset = 0;
+  std::int16_t reference_level = 0;
+  std::int16_t peak_amplitude = 0;
+  long long sources = 0;
+};
+
+// Data line, layout (3X, I2, 1X, F5.1, F8.4, F6.1, 7I3).
+bool parse_data_line(std::string_view line, DataLine& d) {
+  util::FieldCursor c(line);
+  c.skip(3);
+  d.line_index = saturate16(c.read_int(2));
+  c.skip(1);
+  d.edge_zenith = c.read_real(5, 1);
+  d.frequency_mhz = c.read_real(8, 4);
+  d.range_km = c.read_real(6, 1);
+  d.amplitude_offset = saturate16(c.read_int(3));
+  d.reference_level = saturate16(c.read_int(3));
+  d.peak_amplitude = saturate16(c.read_int(3));
+  d.sources = c.read_int(3);
+  for (int i = 0; i < 3; ++i) (void)c.read_int(3);
+  return c.ok();
+}
+
+[[noreturn]] void conversion_stop(const util::TextInFile& file, const char* what) {
+  throw util::RunStop{util::ExitStatus::kInputConversion,
+                      "qorv: " + file.path() + ":" + std::to_string(file.line_number()) +
+                          ": cannot read the " + what};
+}
+
+// One block line of a chunk: sources first..first+count-1 (0-based), the fields from column 4.
+// Sources past the record's 256 slots are converted (a bad one still stops the run) but dropped.
+// False at the end of the file.
+bool read_real_block(util::TextInFile& file, std::string& line, SkyMapRecord& record, int first,
+                     int count, float SourcePoint::*field) {
+  if (!file.read_line(line)) return false;
+  // (3X, 26F5.1)
+  util::FieldCursor c(line);
+  c.skip(3);
+  for (int j = 0; j < count; ++j) {
+    float v = c.read_real(5, 1);
+    int slot = first + j;
+    if (slot < kMaxPoints) record.Points[static_cast<std::size_t>(slot)].*field = v;
+  }
+  if (!c.ok()) conversion_stop(file, "source block line");
+  return true;
+}
+
+bool read_int_block(util::TextInFile& file, std::string& line, SkyMapRecord& record, int first,
+                    int count, std::int16_t SourcePoint::*field) {
+  if (!file.read_line(line)) return false;
+  // (3X, 26I5)
+  util::FieldCursor c(line);
+  c.skip(3);
+  for (int j = 0; j < count; ++j) {
+    std::int16_t v = saturate16(c.read_int(5));
+    int slot = first + j;
+    if (slot < kMaxPoints) record.Points[static_cast<std::size_t>(slot)].*field = v;
+  }
+  if (!c.ok()) conversion_stop(file, "source block line");
+  return true;
+}
+
+// The source blocks of a data line with `sources` sources: five lines per chunk of 26. False at
+// the end of the file.
+bool read_source_blocks(util::TextInFile& file, std::string& line, SkyMapRecord& record,
+                        long long sources) {
+  for (long long k = 0; k < sources; k += kChunkSources) {
+    int first = static_cast<int>(k);
+    int count = static_cast<int>(std::min<long long>(kChunkSources, sources - k));
+    if (!read_real_block(file, line, record, first, count, &SourcePoint::MapX1)) return false;
+    if (!read_real_block(file, line, record, first, count, &SourcePoint::MapX2)) return false;
+    if (!read_int_block(file, line, record, first, count, &SourcePoint::Amplitude)) return false;
+    if (!read_int_block(file, line, record, first, count, &SourcePoint::DopplerNumber)) return false;
+    if (!read_int_block(file, line, record, first, count, &SourcePoint::Error)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& reader,
+                 RangeFreqSpan& span, std::int32_t& status, bool restart) {
+  auto end_of_data = [&] {
+    status = -1;
+    record.SourceTotal = 0;
+  };
+
+  if (restart) reader.in_group = false;
+
+  while (!reader.in_group) {
+    record.HeaderDigits = DigitSlots{};
+    HeaderLine h;
+    // Lines whose group type is not 1, 2 or 3 are passed over while a header is expected.
+    for (;;) {
+      if (!file.read_line(reader.line)) return end_of_data();
+      // A header line that cannot be converted ends the data like the end of the file.
+      if (!parse_header(reader.line, h)) return end_of_data();
+      store_digits(h, record.HeaderDigits);
+      if (h.type == kGroupData || h.type == kGroupAlone || h.type == kGroupSkipped) break;
+    }
+    if (h.type == kGroupSkipped) continue;
+    if (h.type == kGroupAlone) {
+      // The header alone: the line fields keep the values of the last data line.
+      record.SourceTotal = 0;
+      status = 0;
+      return;
+    }
+    reader.in_group = true;
+    reader.group_lines = h.data_lines;
+    reader.group_code = h.group_code;
+  }
+
+  if (!file.read_line(reader.line)) return end_of_data();
+  DataLine d;
+  if (!parse_data_line(reader.line, d)) conversion_stop(file, "data line");
+
+  record.LineIndex = d.line_index;
+  record.EdgeZenith = d.edge_zenith;
+  record.Range = d.range_km;
+  record.AmplitudeOffset = d.amplitude_offset;
+  record.ReferenceLevel = d.reference_level;
+  record.PeakAmplitude = d.peak_amplitude;
+  // The run span takes the values as they stand in the line (km and MHz).
+  if (d.range_km < span.LowRange) span.LowRange = d.range_km;
+  if (d.range_km > span.HighRange) span.HighRange = d.range_km;
+  if (d.frequency_mhz < span.LowFreq) span.LowFreq = d.frequency_mhz;
+  if (d.frequency_mhz > span.HighFreq) span.HighFreq = d.frequency_mhz;
+  record.Frequency = d.frequency_mhz * 1000.0F;  // kHz
+  record.GroupCode = reader.group_code;
+
+  // A line may announce more sources than the record holds: the first 256 are kept, the block lines
+  // of the rest are still read so that the next data line is found. A negative count means no
+  // sources and no block lines.
+  long long sources = std::max<long long>(d.sources, 0);
+  if (!read_source_blocks(file, reader.line, record, sources)) return end_of_data();
+  int kept = static_cast<int>(std::min<long long>(sources, kMaxPoints));
+  for (int j = 0; j < kept; ++j) record.Points[static_cast<std::size_t>(j)].rejected = false;
+  record.SourceTotal = static_cast<std::int16_t>(kept);
+
+  // The group is complete at its last data line. A header announcing no data lines (0 or fewer)
+  // would keep the reader in the group for ever: such a group ends after its first data line.
+  if (reader.group_lines <= 0 || d.line_index == reader.group_lines) reader.in_group = false;
+  status = 0;
+}
+
+bool read_header_digits(util::TextInFile& file, DigitSlots& digits) {
+  std::string line;
+  if (!file.read_line(line)) return false;
+  HeaderLine h;
+  if (!parse_header(line, h)) return false;
+  store_digits(h, digits);
+  return true;
+}
+
+bool READMAPHD(util::TextInFile& file, SkyMapRecord& record) {
+  return read_header_digits(file, record.HeaderDigits);
+}
 
 }  // namespace qorv::input

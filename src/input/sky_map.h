@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "util/text_file.h"
 
@@ -62,6 +63,7 @@ struct ReaderState {
   bool in_group = false;          // after a type-1 header, before its last data line
   std::int32_t group_lines = 0;   // the header's data-line count
   std::int16_t group_code = 0;    // columns 76-78 of the open group's header
+  std::string line;               // the line being read; kept so that its buffer is reused
 };
 
 // READMAPDATA: the next record into `record`. status 0: a record was delivered; -1: end of data
@@ -71,7 +73,9 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
                  RangeFreqSpan& span, std::int32_t& status, bool restart);
 
 // READMAPHD: reads the next line as a header and fills HeaderDigits 1..57; false at the end of the
-// file or when the line cannot be read as a header.
+// file or when the line cannot be read as a header (HeaderDigits are then untouched).
 bool READMAPHD(util::TextInFile& file, SkyMapRecord& record);
+// The same into a set of digit slots alone (slots 58..89 untouched).
+bool read_header_digits(util::TextInFile& file, DigitSlots& digits);
 
 }  // namespace qorv::input
