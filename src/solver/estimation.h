@@ -9,6 +9,7 @@
 #include "driver/bins.h"
 #include "driver/source_store.h"
 #include "solver/doppler_filter.h"
+#include "solver/geometry.h"
 #include "solver/normal_sums.h"
 #include "solver/source_choice.h"
 #include "util/console.h"
@@ -56,7 +57,49 @@ struct SolverIo {
   util::Console& console;
 };
 
-// VELCALC: solves and reports every bin of the velocity interval that received sources.
+// VELCALC: solves and reports every bin of the velocity interval that received sources. For each
+// bin: choice and order of its sources, the line-of-sight pass, 3-D passes until no re-choice is
+// asked for, the group statistics; with the Doppler filter on (option 161 > 0) the bin is
+// filtered and solved once more; then the plot (option 103 > 0) and the report. An interval in
+// which no bin was reported gives one report with bin -1. `tries` ends as the re-choice count of
+// the last bin solved.
 void VELCALC(std::int16_t& tries, SolverIo& io, BinHooks& hooks);
+
+// INDIVELOS: the line-of-sight pass over the chosen list. Each source is added to the sums; the
+// fit is kept as the next line-of-sight solution when INDLOSOK accepts it, otherwise the source
+// is withdrawn again.
+void INDIVELOS(const options::RunOptions& opts, const driver::BinTable& bins,
+               driver::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
+               BinSolutions& solutions, util::Console& console);
+
+// VOLCHECK: brings three well-spread sources (6 x determinant of their unit vectors at least
+// `MinVolume`) to the head of the chosen list, trying the later sources in list order in place
+// of positions 2, 3, 1, 2, ...; without such a triple the list is emptied. Fewer than 3 sources
+// empty the list silently.
+void VOLCHECK(const options::RunOptions& opts, const driver::SourceStore& store,
+              ChosenSources& chosen, util::Console& console);
+
+// INDIVEL3D: a 3-D pass over the chosen list. The first MinSrc - 1 sources are added unsolved;
+// every further source is added and the system solved; an accepted solution is stored, a
+// rejected one withdraws its source. stop is set (and the pass ends) when the first solution
+// fails or the normal matrix turns singular.
+void INDIVEL3D(bool& stop, const options::RunOptions& opts, const driver::BinTable& bins,
+               driver::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
+               BinSolutions& solutions, util::Console& console);
+
+// IND3DOK: acceptance of a 3-D solution vel with rms residual rms and normal determinant det,
+// k being the list position of the source just added: vh <= MaxVh, |vz| <= MaxVz,
+// rms / |vel| <= Verr and |det| > 1.0E-10. A failure at k <= MinSrc sets stop.
+bool IND3DOK(const Vec3& vel, float rms, double det, bool& stop, int k,
+             const options::RunOptions& opts);
+
+// CHECKINDV: after a 3-D pass; more than 10 re-choices end the bin (empty list, no stop), a
+// stop asks RECHOOSE for a re-choice.
+void CHECKINDV(std::int16_t bin, bool& stop, std::int16_t& tries, ChosenSources& chosen,
+               const options::RunOptions& opts);
+
+// RECHOOSE: counts a re-choice and drops the first MinSrc sources of the chosen list.
+void RECHOOSE(std::int16_t bin, std::int16_t& tries, ChosenSources& chosen,
+              const options::RunOptions& opts);
 
 }  // namespace qorv::solver

@@ -1,2 +1,90 @@
-// geometry (to be built).
+// Sky geometry: unit vectors, sight-line projection, weights, line-of-sight acceptance.
 #include "solver/geometry.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+
+#include "util/numeric.h"
+
+namespace qorv::solver {
+namespace {
+
+constexpr int kWeightByErrorCode = 137;
+
+// A relative error that rejects a fit unless the limit is at least this large.
+constexpr float kNoRelativeError = 100000.0F;
+
+std::size_t bin_slot(std::int16_t bin) {
+  assert(bin >= 1 && bin <= driver::kMaxBins && "bin number out of range");
+  if (bin < 1) return 0;
+  if (bin > driver::kMaxBins) return driver::kMaxBins - 1;
+  return static_cast<std::size_t>(bin - 1);
+}
+
+}  // namespace
+
+std::size_t source_slot(int s) {
+  assert(s >= 1 && s <= driver::kMaxSources && "store index out of range");
+  if (s < 1) return 0;
+  if (s > driver::kMaxSources) return driver::kMaxSources - 1;
+  return static_cast<std::size_t>(s - 1);
+}
+
+Vec3 CARTESIAN(float r, float zenith, float azimuth) {
+  const float sz = util::sind(zenith);
+  return {r * sz * util::cosd(azimuth), r * sz * util::sind(azimuth), r * util::cosd(zenith)};
+}
+
+Vec3 source_direction(const driver::SourceStore& store, int s) {
+  const std::size_t i = source_slot(s);
+  return CARTESIAN(1.0F, static_cast<float>(store.Zenith10[i]) / 10.0F,
+                   static_cast<float>(store.Azimuth10[i]) / 10.0F);
+}
+
+float SIGHTLINE(const driver::BinTable& bins, std::int16_t current_bin, float x, float y,
+                float z) {
+  const std::size_t b = bin_slot(current_bin);
+  const Vec3 u = CARTESIAN(1.0F, bins.BinZenith[b], bins.BinAzimuth[b]);
+  return x * u[0] + y * u[1] + z * u[2];
+}
+
+float WEIGHT(driver::SourceStore& store, int s, std::int16_t mode,
+             const options::RunOptions& opts) {
+  const std::size_t i = source_slot(s);
+  const float amplitude = static_cast<float>(store.Amplitude[i]);
+  const float speed = std::abs(store.LosVelocity[i]);
+  float w = 1.0F;
+  switch (mode) {
+    case 1:
+      w = amplitude;
+      break;
+    case 2:
+      w = amplitude * speed;
+      break;
+    case 3:
+      w = std::pow(10.0F, amplitude / 10.0F);
+      break;
+    case 4:
+      w = std::pow(10.0F, amplitude / 10.0F) * speed;
+      break;
+    case 5:
+      w = speed;
+      break;
+    default:
+      w = 1.0F;
+      break;
+  }
+  if (store.SourceError[i] == 0) store.SourceError[i] = 1;
+  if (opts.option(kWeightByErrorCode) == 1.0F) w = w / static_cast<float>(store.SourceError[i]);
+  return w;
+}
+
+bool INDLOSOK(float v, float rms, const options::RunOptions& opts) {
+  const float vmax = std::sqrt(opts.MaxVh * opts.MaxVh + opts.MaxVz * opts.MaxVz);
+  const float speed = std::abs(v);
+  const float e = speed > 0.001F ? rms / speed : kNoRelativeError;
+  return speed <= vmax && e <= opts.Verr;
+}
+
+}  // namespace qorv::solver

@@ -1,2 +1,107 @@
-// source_choice (to be built).
+// Source choice: the sources of a bin and their processing order.
 #include "solver/source_choice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "solver/geometry.h"
+
+namespace qorv::solver {
+namespace {
+
+std::size_t slot(int position) { return static_cast<std::size_t>(position - 1); }
+
+}  // namespace
+
+void CHOOSE(std::int16_t bin, driver::SourceStore& store, ChosenSources& chosen) {
+  chosen.ChosenCount = 0;
+  chosen.CurrentBin = bin;
+  const int count = std::clamp(store.SourceCount, 0, driver::kMaxSources);
+  for (int s = 1; s <= count; ++s) {
+    if (!store.Usable[slot(s)]) continue;
+    store.Usable[slot(s)] = false;
+    const driver::BinNumbers& list = store.BinList[slot(s)];
+    // The first entry is always examined; the scan goes on while the next entry is a bin number.
+    bool in_bin = false;
+    std::size_t k = 0;
+    do {
+      if (list[k] == bin) in_bin = true;
+      ++k;
+    } while (k < list.size() && list[k] > 0);
+    if (!in_bin) continue;
+    chosen.ChosenList[static_cast<std::size_t>(chosen.ChosenCount)] = static_cast<std::int16_t>(s);
+    ++chosen.ChosenCount;
+    store.Usable[slot(s)] = true;
+  }
+}
+
+void SORTSOURCE(std::int16_t sort_mode, const driver::SourceStore& store, ChosenSources& chosen) {
+  if (sort_mode < 1 || sort_mode > 7) return;
+  const int n = std::clamp(static_cast<int>(chosen.ChosenCount), 0, driver::kMaxSources);
+  std::array<float, driver::kMaxSources> key{};
+  for (int k = 1; k <= n; ++k) {
+    const std::size_t s = source_slot(chosen.ChosenList[slot(k)]);
+    const float amplitude = static_cast<float>(store.Amplitude[s]);
+    const float speed = std::abs(store.LosVelocity[s]);
+    const float zenith10 = static_cast<float>(store.Zenith10[s]);
+    float& q = key[slot(k)];
+    switch (sort_mode) {
+      case 1: q = -amplitude; break;
+      case 2: q = amplitude; break;
+      case 3: q = -speed; break;
+      case 4: q = speed; break;
+      case 5: q = static_cast<float>(store.SourceError[s]); break;
+      case 6: q = -zenith10; break;
+      default: q = zenith10; break;
+    }
+  }
+  std::array<int, driver::kMaxSources> indx{};
+  INDEXX(n, key, indx);
+  const std::array<std::int16_t, driver::kMaxSources> old = chosen.ChosenList;
+  for (int k = 1; k <= n; ++k) chosen.ChosenList[slot(k)] = old[slot(indx[slot(k)])];
+}
+
+void INDEXX(int n, std::span<const float> key, std::span<int> indx) {
+  n = std::clamp(n, 0, static_cast<int>(std::min(key.size(), indx.size())));
+  // 1-based views of the two arrays.
+  auto ix = [&](int j) -> int& { return indx[slot(j)]; };
+  auto k = [&](int j) { return key[slot(j)]; };
+  for (int j = 1; j <= n; ++j) ix(j) = j;
+  if (n < 2) return;
+  int l = n / 2 + 1;
+  int ir = n;
+  for (;;) {
+    int t = 0;
+    float q = 0.0F;
+    if (l > 1) {
+      --l;
+      t = ix(l);
+      q = k(t);
+    } else {
+      t = ix(ir);
+      q = k(t);
+      ix(ir) = ix(1);
+      --ir;
+      if (ir == 1) {
+        ix(1) = t;
+        return;
+      }
+    }
+    int i = l;
+    int j = 2 * l;
+    while (j <= ir) {
+      if (j < ir && k(ix(j)) < k(ix(j + 1))) ++j;
+      if (q < k(ix(j))) {
+        ix(i) = ix(j);
+        i = j;
+        j = 2 * j;
+      } else {
+        j = ir + 1;
+      }
+    }
+    ix(i) = t;
+  }
+}
+
+}  // namespace qorv::solver
