@@ -1,0 +1,47 @@
+// Fuzz target: the whole analysis of a fuzzed sky-map file with fixed settings (list kind 6 into
+// DRIFT.DVL, 25 frequency bins, interval mode 2, image correction on). The reports are written
+// into the working directory: run it from a scratch directory.
+#include <cstdint>
+#include <memory>
+
+#include "app/settings_file.h"
+#include "driver/driver.h"
+#include "fuzz_util.h"
+#include "util/clock.h"
+#include "util/run_stop.h"
+
+namespace {
+
+class NullSurface final : public qorv::plot::DrawingSurface {
+ public:
+  void clear() override {}
+  void select_font(std::string_view) override {}
+  void segment(int, float, float, float, float) override {}
+  void text(float, float, std::string_view) override {}
+  void flush() override {}
+};
+
+constexpr const char* kSettings[] = {
+    "*010<1>", "*012<1>", "*026<1>", "*101<2>", "*103<1>", "*104<1>", "*128<6>", "*130<2>",
+    "*134<2>", "*138<3>", "*152<1>", "*161<1>", "*162<20>", "*166<2>", "*167<3>",
+    "*168<250>", "*169<200>", "*160<7>", "*136<4>"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string path = qorv::fuzz::write_input("data.sky", data, size);
+  qorv::util::CaptureConsole console;
+  qorv::util::FakeClock clock(3600);
+  NullSurface surface;
+  auto ctx = std::make_unique<qorv::driver::RunContext>(console, clock, surface);
+  ctx->ids.StationCode = "FUZZ ";
+  ctx->ids.DataFileName = path;
+  for (const char* line : kSettings) qorv::options::apply_settings_line(line, ctx->opts, console);
+  qorv::options::READINPUT(ctx->opts, console);
+  try {
+    qorv::driver::VEL(*ctx);
+  } catch (const qorv::util::RunStop&) {
+    // A line that cannot be converted stops the run: an expected outcome.
+  }
+  return 0;
+}

@@ -1,0 +1,17 @@
+// Fuzz target: the settings file reader and the derived run values.
+#include <cstdint>
+
+#include "app/run_options.h"
+#include "app/settings_file.h"
+#include "fuzz_util.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string path = qorv::fuzz::write_input("settings.onl", data, size);
+  qorv::options::RunOptions opts;
+  qorv::util::CaptureConsole console;
+  qorv::options::INPUT(path, opts, console);
+  qorv::options::READINPUT(opts, console);
+  qorv::options::derive_before_channel(opts, console);
+  qorv::options::derive_after_channel(opts, console);
+  return 0;
+}
