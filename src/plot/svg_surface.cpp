@@ -1,2 +1,229 @@
-// svg_surface (to be built).
+// The drawing surface rendered into SVG pictures, written in place after every flush.
 #include "plot/svg_surface.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "util/run_stop.h"
+
+namespace qorv::plot {
+namespace {
+
+constexpr std::string_view kClosingTag = "</svg>\n";
+// Line widths of the two segment styles, surface units.
+constexpr std::string_view kThinWidth = "1";
+constexpr std::string_view kThickWidth = "2.5";
+
+// A coordinate with at most two decimals, without trailing zeros ("160", "264.5", "-3.25").
+std::string number(float value) {
+  std::array<char, 32> buf{};
+  const auto [end, ec] =
+      std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, 2);
+  std::string s = ec == std::errc() ? std::string(buf.data(), end) : std::string("0");
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+// Character data or an attribute value: the XML special characters as references, control
+// characters (not allowed in XML) as blanks, bytes from 128 as the Latin-1 character of that code.
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto code = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '"': out += "&quot;"; continue;
+      case '\'': out += "&apos;"; continue;
+      default: break;
+    }
+    if (code < 0x20 || code == 0x7F) {
+      out += ' ';
+    } else if (code >= 0x80) {
+      out += "&#" + std::to_string(code) + ";";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// The SVG font family of a typeface name of the description.
+std::string font_family(std::string_view typeface) {
+  if (typeface == "TMS RMN") return "'Times New Roman', Times, serif";
+  if (typeface == "HELV") return "Helvetica, Arial, sans-serif";
+  if (typeface == "COURIER") return "'Courier New', Courier, monospace";
+  return "'" + std::string(typeface) + "', serif";
+}
+
+// The width of a font (its character width against its height) as a font stretch: the normal
+// width is 9 units at height 13.
+std::string_view font_stretch(const SurfaceFont& font) {
+  const int per_mille = font.height > 0 ? font.width * 13 * 1000 / (font.height * 9) : 1000;
+  if (per_mille >= 940) return "normal";
+  if (per_mille >= 810) return "semi-condensed";
+  if (per_mille >= 690) return "condensed";
+  return "extra-condensed";
+}
+
+std::string head(int number) {
+  const std::string w = std::to_string(SvgSurface::kWidth);
+  const std::string h = std::to_string(SvgSurface::kHeight);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w +
+         "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n" +
+         "<title>qorv screen plot " + std::to_string(number) + "</title>\n" +
+         "<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" fill=\"white\"/>\n";
+}
+
+}  // namespace
+
+SurfaceFont parse_font(std::string_view d) {
+  SurfaceFont font;
+  std::size_t i = 0;
+  const auto read_number = [&d, &i](int& value) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(d.data() + i, d.data() + d.size(), v);
+    if (ec != std::errc() || v <= 0) return;
+    value = v;
+    i = static_cast<std::size_t>(end - d.data());
+  };
+  while (i < d.size()) {
+    const char ch = d[i++];
+    switch (ch) {
+      case 'T':
+        if (i < d.size() && d[i] == '\'') {
+          const std::size_t close = d.find('\'', i + 1);
+          const std::size_t stop = close == std::string_view::npos ? d.size() : close;
+          font.typeface = std::string(d.substr(i + 1, stop - i - 1));
+          i = close == std::string_view::npos ? d.size() : close + 1;
+        }
+        break;
+      case 'H': read_number(font.height); break;
+      case 'W': read_number(font.width); break;
+      case 'B': font.bold = true; break;
+      case 'I': font.italic = true; break;
+      default: break;
+    }
+  }
+  return font;
+}
+
+SvgSurface::SvgSurface() : SvgSurface(std::filesystem::path()) {}
+
+SvgSurface::SvgSurface(std::filesystem::path directory, std::size_t max_elements)
+    : directory_(std::move(directory)), max_elements_(max_elements < 2 ? 2 : max_elements) {}
+
+SvgSurface::~SvgSurface() {
+  try {
+    write_pending();
+  } catch (const util::RunStop&) {
+    // Nothing more can be done for the picture while the run ends.
+  }
+}
+
+std::filesystem::path SvgSurface::picture_path(int number) const {
+  std::array<char, 32> name{};
+  std::snprintf(name.data(), name.size(), "PLOT%04d.SVG", number);
+  return directory_ / name.data();
+}
+
+void SvgSurface::clear() {
+  write_pending();
+  start_picture();
+  background_.clear();
+  background_elements_ = 0;
+  in_background_ = true;
+}
+
+void SvgSurface::select_font(std::string_view description) { font_ = parse_font(description); }
+
+void SvgSurface::segment(int style, float x0, float y0, float x1, float y1) {
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  add("<line x1=\"" + number(x0) + "\" y1=\"" + number(y0) + "\" x2=\"" + number(x1) +
+      "\" y2=\"" + number(y1) + "\" stroke=\"black\" stroke-width=\"" +
+      std::string(style == 2 ? kThickWidth : kThinWidth) + "\" stroke-linecap=\"round\"/>\n");
+}
+
+void SvgSurface::text(float x, float y, std::string_view text) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  std::string element = "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" font-family=\"" +
+                        escaped(font_family(font_.typeface)) + "\" font-size=\"" +
+                        std::to_string(font_.height) + "\"";
+  if (font_.bold) element += " font-weight=\"bold\"";
+  if (font_.italic) element += " font-style=\"italic\"";
+  const std::string_view stretch = font_stretch(font_);
+  if (stretch != "normal") element += " font-stretch=\"" + std::string(stretch) + "\"";
+  element += " xml:space=\"preserve\">" + escaped(text) + "</text>\n";
+  add(element);
+}
+
+void SvgSurface::flush() {
+  write_pending();
+  in_background_ = false;
+}
+
+void SvgSurface::start_picture() {
+  ++number_;
+  file_.reset(std::fopen(picture_path(number_).string().c_str(), "wb"));
+  if (!file_) fail();
+  const std::string h = head(number_);
+  if (std::fwrite(h.data(), 1, h.size(), file_.get()) != h.size()) fail();
+  body_end_ = static_cast<long>(h.size());
+  if (std::fwrite(kClosingTag.data(), 1, kClosingTag.size(), file_.get()) != kClosingTag.size() ||
+      std::fflush(file_.get()) != 0) {
+    fail();
+  }
+  elements_ = 0;
+}
+
+void SvgSurface::add(const std::string& element) {
+  // Drawing before any clear starts the first picture.
+  if (number_ == 0) {
+    start_picture();
+    in_background_ = true;
+  }
+  if (elements_ >= max_elements_) {
+    // The picture is full: continue in the next one, on the same background.
+    write_pending();
+    start_picture();
+    pending_ = background_;
+    elements_ = background_elements_;
+    in_background_ = false;
+  }
+  pending_ += element;
+  ++elements_;
+  // The background is kept while it fills at most half a picture.
+  if (in_background_ && background_elements_ < max_elements_ / 2) {
+    background_ += element;
+    ++background_elements_;
+  }
+}
+
+void SvgSurface::write_pending() {
+  if (!file_ || pending_.empty()) return;
+  std::FILE* f = file_.get();
+  if (std::fseek(f, body_end_, SEEK_SET) != 0) fail();
+  if (std::fwrite(pending_.data(), 1, pending_.size(), f) != pending_.size()) fail();
+  body_end_ += static_cast<long>(pending_.size());
+  pending_.clear();
+  if (std::fwrite(kClosingTag.data(), 1, kClosingTag.size(), f) != kClosingTag.size() ||
+      std::fflush(f) != 0) {
+    fail();
+  }
+}
+
+void SvgSurface::fail() const {
+  throw util::RunStop{util::ExitStatus::kInputConversion,
+                      "qorv: cannot write the screen plot " + picture_path(number_).string()};
+}
+
+}  // namespace qorv::plot
