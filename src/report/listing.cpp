@@ -1,2 +1,249 @@
-// listing (to be built).
+// The velocity listings of list mode: mean lines, individual velocities, distribution tables and
+// the "DVL V2" line of the velocity file.
 #include "report/listing.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "report/stats_dump.h"
+#include "util/numeric.h"
+#include "util/text_field.h"
+
+namespace qorv::report {
+namespace {
+
+// Quantity columns of GroupStats.
+constexpr int kVz = 1;
+constexpr int kVh = 2;
+constexpr int kVa = 3;
+constexpr int kVx = 4;
+constexpr int kVy = 5;
+// Statistic rows of GroupStats.
+constexpr int kMean = 1;
+constexpr int kDeviation = 2;
+constexpr int kMedian = 3;
+constexpr int kMostProbable = 6;
+
+// Days of the months of a common year; a leap year adds one to February on a copy.
+constexpr std::array<int, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+constexpr std::size_t kStationCodeLength = 5;
+
+// List kinds 2 and 3: the current record time, mean, median and most probable value of three
+// quantities, and the bin's count of 3-D velocities.
+void list_means(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
+                const ReportView& view, const std::array<int, 3>& quantities) {
+  static const util::Layout kMeanLine{"(1X, A17, 2X, 9F10.2, I6)"};
+  const stats::GroupStats& s = view.stats;
+  std::vector<util::Value> values;
+  const std::string record_time = util::CTIME(1, view.times);
+  values.emplace_back(record_time);
+  for (int q : quantities) {
+    values.emplace_back(s.stat(bin, kMean, q));
+    values.emplace_back(s.stat(bin, kMedian, q));
+    values.emplace_back(s.stat(bin, kMostProbable, q));
+  }
+  values.emplace_back(s.Count3DByBin[static_cast<std::size_t>(bin - 1)]);
+  write_report_line(channel, util::write_layout(kMeanLine, values).lines.front(), state);
+}
+
+// List kind 4: the individual 3-D and line-of-sight velocities of the bin just solved.
+void list_individual(util::TextOutFile& channel, ReportState& state, const ReportView& view) {
+  static const util::Layout kHeading3D{"(1X, A3, 2X, 5A10)"};
+  static const util::Layout kRow3D{"(1X, I3, 2X, 3F10.2, 2F10.5)"};
+  static const util::Layout kHeadingLos{"(1X, A3, 2X, 2A10)"};
+  static const util::Layout kRowLos{"(1X, I3, 2X, 2F10.2)"};
+  const solver::BinSolutions& v = view.solutions;
+
+  write_report_line(channel, util::free_form({util::CTIME(2, view.times)}), state);
+  write_report_line(channel, util::free_form({util::CTIME(1, view.times)}), state);
+  write_report_line(channel, util::format_line(kHeading3D, {"#", "Vx", "Vy", "Vz", "Err", "Det"}),
+                    state);
+  const int count3d = std::clamp<int>(v.Count3D, 0, solver::kMaxSolutions);
+  for (int j = 1; j <= count3d; ++j) {
+    const auto i = static_cast<std::size_t>(j - 1);
+    write_report_line(channel,
+                      util::format_line(kRow3D, {j, v.Vx[i], v.Vy[i], v.Vz[i], v.FitRms[i],
+                                                 v.FitDet[i]}),
+                      state);
+  }
+  write_report_line(channel, util::format_line(kHeadingLos, {"#", "Vlos", "Err"}), state);
+  const int count_los = std::clamp<int>(v.CountLos, 0, solver::kMaxSolutions);
+  for (int j = 1; j <= count_los; ++j) {
+    const auto i = static_cast<std::size_t>(j - 1);
+    write_report_line(channel, util::format_line(kRowLos, {j, v.LosVel[i], v.LosRms[i]}), state);
+  }
+}
+
+// List kind 5: per quantity row Vx, Vy, Vz, Vh, Va a label line and the row's histogram. The
+// console heading is written as it has always been, though it does not line up with the rows.
+void list_distributions(util::TextOutFile& channel, ReportState& state, const ReportView& view,
+                        util::Console& console) {
+  static const util::Layout kConsoleHeading{"(1X, A20, 3A10, A5)"};
+  static const util::Layout kLabelLine{"(1X, A2, 2X, A17, 2X, 4I10, I5)"};
+  // At most 65 counts per line: the layout starts again on a new line for the rest.
+  static const util::Layout kHistogram{"(1X, 65I2)"};
+  static constexpr std::array<const char*, stats::kQuantities> kLabels{"Vx", "Vy", "Vz",
+                                                                       "Vh", "Va", "Vl"};
+  constexpr int kListedRows = 5;  // the line-of-sight row is not listed
+
+  console.line(util::format_line(kConsoleHeading, {"Time", "Low", "High", "# Bins", "NIVEL"}));
+  const std::string record_time = util::CTIME(1, view.times);
+  const stats::GraphScales& g = view.scales;
+  for (int q = 1; q <= kListedRows; ++q) {
+    const auto r = static_cast<std::size_t>(q - 1);
+    write_report_line(channel,
+                      util::format_line(kLabelLine,
+                                        {kLabels[r], record_time, g.GraphMin[r], g.GraphMax[r],
+                                         g.GraphClasses[r], g.GraphTick[r],
+                                         view.solutions.Count3D}),
+                      state);
+    const int n = std::clamp<int>(g.GraphClasses[r], 0, stats::kMaxClasses);
+    std::vector<util::Value> counts;
+    counts.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) counts.emplace_back(view.stats.Histogram[r][static_cast<std::size_t>(k)]);
+    // No counts give one empty line.
+    for (const std::string& line : util::write_layout(kHistogram, counts).lines)
+      write_report_line(channel, line, state);
+  }
+}
+
+// List kind 6: one "DVL V2" line of 182 columns.
+void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
+              const ReportView& view) {
+  static const util::Layout kDvlLine{
+      "(A6, 1X, 3I1, 1X, A5, 1X, F5.1, 1X, F5.1, 1X, A23, 10F10.2, 1X, A3, 2I6, 2F7.2)"};
+  const std::string date = dvl_date_text(util::CTIME(2, view.times));
+  update_coord_label(view.opts.option(192), state.DvlCoordLabel);
+
+  // The station code stands left-aligned in its five columns.
+  std::string station = view.ids.StationCode.substr(0, kStationCodeLength);
+  station.resize(kStationCodeLength, ' ');
+
+  const stats::GroupStats& s = view.stats;
+  const input::RangeFreqSpan& span = view.span;
+  std::vector<util::Value> values{
+      "DVL V2",
+      view.interval_digits.D(41),
+      view.interval_digits.D(42),
+      view.interval_digits.D(43),
+      station,
+      view.opts.option(185),
+      view.opts.option(186),
+      date,
+  };
+  for (int q : {kVx, kVy, kVa, kVh, kVz}) {
+    values.emplace_back(s.stat(bin, kMedian, q));
+    values.emplace_back(s.stat(bin, kDeviation, q));
+  }
+  values.emplace_back(state.DvlCoordLabel);
+  values.emplace_back(util::trunc_to_int(span.LowRange));
+  values.emplace_back(util::trunc_to_int(span.HighRange));
+  values.emplace_back(span.LowFreq);
+  values.emplace_back(span.HighFreq);
+  write_report_line(channel, util::write_layout(kDvlLine, values).lines.front(), state);
+}
+
+// An integer field of a time text, read positionally; a field that does not read as a number
+// counts as 0 and leaves the other fields as they are.
+long long time_field_value(std::string_view text, int column, int width) {
+  util::FieldCursor cursor(text);
+  cursor.skip(column - 1);
+  long long value = cursor.read_int(width);
+  return cursor.ok() ? value : 0;
+}
+
+}  // namespace
+
+std::string dvl_date_text(std::string_view time_text) {
+  // 'YYYY DDD HH:MM:SS' read as (I4, 1X, I3, 1X, I2, 1X, I2, 1X, I2).
+  long long year = time_field_value(time_text, 1, 4);
+  const long long day_of_year = time_field_value(time_text, 6, 3);
+  const long long hour = time_field_value(time_text, 10, 2);
+  const long long minute = time_field_value(time_text, 13, 2);
+  const long long second = time_field_value(time_text, 16, 2);
+
+  // The time codes carry a two-digit year after "20": 50 to 99 are 1950 to 1999.
+  if (year >= 2050) year -= 100;
+
+  // Every fourth year is a leap year (the years covered need no century rule).
+  std::array<int, 12> month_days = kMonthDays;
+  if (year % 4 == 0) month_days[1] += 1;
+
+  long long month = 1;
+  long long day = 1;
+  long long remaining = day_of_year;
+  for (int m = 1; m <= 12; ++m) {
+    const int days = month_days[static_cast<std::size_t>(m - 1)];
+    if (remaining > days) {
+      remaining -= days;
+      continue;
+    }
+    month = m;
+    day = remaining;
+    break;
+  }
+
+  static const util::Layout kDate{
+      "(I4, '/', I2.2, '/', I2.2, 1X, I3.3, 1X, I2.2, ':', I2.2, ':', I2.2)"};
+  return util::format_line(kDate, {year, month, day, day_of_year, hour, minute, second});
+}
+
+void update_coord_label(float code, std::string& label) {
+  std::int32_t c = util::trunc_to_int(code);
+  if (c >= 9) c -= 9;
+  switch (c) {
+    case 0:
+    case 1:
+    case 2:
+    case -3:
+      label = "CGm";
+      return;
+    case 3:
+    case 4:
+    case 5:
+    case -2:
+      label = "Com";
+      return;
+    case 6:
+    case 7:
+    case 8:
+    case -1:
+      label = "Geo";
+      return;
+    default:
+      return;  // not a known coordinate system: the previous label stays
+  }
+}
+
+void LISTDATA(util::TextOutFile& channel, std::int16_t bin, std::int16_t ListKind,
+              ReportState& state, const ReportView& view, util::Console& console) {
+  if (bin < 1 || bin > driver::kMaxBins) return;
+  switch (ListKind) {
+    case 1: {
+      std::int32_t status = 0;  // the dump reports its own failures; the listing goes on
+      WRITEGROUPDATA(channel, bin, status, state, view);
+      return;
+    }
+    case 2:
+      list_means(channel, bin, state, view, {kVx, kVy, kVz});
+      return;
+    case 3:
+      list_means(channel, bin, state, view, {kVa, kVh, kVz});
+      return;
+    case 4:
+      list_individual(channel, state, view);
+      return;
+    case 5:
+      list_distributions(channel, state, view, console);
+      return;
+    case 6:
+      list_dvl(channel, bin, state, view);
+      return;
+    default:
+      return;  // list kind 0: nothing is listed
+  }
+}
+
+}  // namespace qorv::report

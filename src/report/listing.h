@@ -2,13 +2,29 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "report/output.h"
 
 namespace qorv::report {
 
 // LISTDATA: the listing of one reported bin by list kind 0..6.
+//   0 nothing; 1 the group statistics dump (WRITEGROUPDATA); 2 the Cartesian line; 3 the polar
+//   line; 4 the individual velocities; 5 the distribution tables (heading on the console);
+//   6 the "DVL V2" line. A bin outside 1..25 or another list kind writes nothing.
 void LISTDATA(util::TextOutFile& channel, std::int16_t bin, std::int16_t ListKind,
               ReportState& state, const ReportView& view, util::Console& console);
+
+// The 23-character date and time of a DVL line, 'YYYY/MM/DD DDD HH:MM:SS', from a 17-character
+// time text 'YYYY DDD HH:MM:SS'. Years from 2050 on are the two-digit years 50..99 of the last
+// century; every fourth year is a leap year. Day 0 gives day 00 of January; a day of the year past
+// the year's end gives January 1st, with the day of the year kept as read. A field that does not
+// read as a number counts as 0.
+std::string dvl_date_text(std::string_view time_text);
+
+// The coordinate label of a DVL line from coordinate code option 192: "CGm", "Com" or "Geo".
+// An unrecognised code leaves `label` as it was.
+void update_coord_label(float code, std::string& label);
 
 }  // namespace qorv::report
