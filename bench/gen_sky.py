@@ -20,7 +20,7 @@ C = 299792458.0
 
 def header(yy, ddd, hh, mm, ss, lines):
     digits = "%02d%03d%02d%02d%02d" % (yy, ddd, hh, mm, ss) + PROGRAM
-    return " 1  5.1 %s%3d%s" % (digits, lines, TAIL)
+    return "  1  5.1 %s%3d%s" % (digits, lines, TAIL)
 
 
 def block(values, fmt):

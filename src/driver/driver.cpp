@@ -149,7 +149,8 @@ void VEL(RunContext& ctx) {
   d.WindowKey = 0.0F;
   float mode = ctx.opts.option(101);
   while (mode != 0.0F) {
-    // Pass start.
+    // Pass start. A stop asked for between passes keeps the last pass's report as it is.
+    check_stop_request();
     INPUTDATA(ctx);
     stats::SCALEDGR(ctx.scales, ctx.opts.GraphKind, ctx.opts.GraphContent, ctx.opts);
     if (ctx.opts.DisplayMode == 1) plot_bin(ctx, -1);

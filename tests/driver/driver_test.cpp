@@ -1,0 +1,201 @@
+// The processing driver end to end: passes, subcases, velocity intervals and the closing line.
+#include "driver/driver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/settings_file.h"
+#include "util/run_stop.h"
+#include "util/stop_request.h"
+
+namespace qorv::driver {
+namespace {
+
+class NullSurface final : public plot::DrawingSurface {
+ public:
+  void clear() override {}
+  void select_font(std::string_view) override {}
+  void segment(int, float, float, float, float) override {}
+  void text(float, float, std::string_view) override {}
+  void flush() override {}
+};
+
+// A console that asks the run to stop once it has seen `pass_limit` pass ends (the blank line).
+class StoppingConsole final : public util::Console {
+ public:
+  explicit StoppingConsole(int pass_limit) : pass_limit_(pass_limit) {}
+  void line(std::string_view text) override {
+    out += text;
+    out += '\n';
+    if (text == " " && ++passes >= pass_limit_) util::set_stop_requested(true);
+  }
+  void text(std::string_view text) override { out += text; }
+  std::string read_line() override { return {}; }
+  std::string out;
+  int passes = 0;
+
+ private:
+  int pass_limit_;
+};
+
+// A header line of group type 1 for a sounding at the given time with `lines` data lines.
+std::string header(int minute_of_day, int lines) {
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%02d%03d%02d%02d%02d", 10, 231, minute_of_day / 60,
+                minute_of_day % 60, 0);
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "  1  5.1 %s%s%3d 5   4  7350", digits,
+                "FFFD782050000000500800460427099114207200088010", lines);
+  return buf;
+}
+
+// A data line with three well-spread sources.
+std::string data_line(int index, float range_km) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf,
+                "   %2d  40.0  4.3000%6.1f 18  0 30  3  7  7  0\n"
+                "    -5.0 10.0  0.0\n"
+                "    10.0  0.0 -8.0\n"
+                "      20   20   20\n"
+                "       3   -4    5\n"
+                "       1    1    1",
+                index, static_cast<double>(range_km));
+  return buf;
+}
+
+class DriverRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("driver-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    util::set_stop_requested(false);
+  }
+  void TearDown() override {
+    util::set_stop_requested(false);
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  void write_data(const std::string& text) {
+    std::ofstream f("data.sky", std::ios::binary);
+    f << text;
+  }
+
+  // Runs the analysis with list kind 6 into DRIFT.DVL and the given extra settings lines.
+  void run(std::initializer_list<const char*> settings, util::Console& console) {
+    ctx_ = std::make_unique<RunContext>(console, clock_, surface_);
+    ctx_->ids.StationCode = "TEST ";
+    ctx_->ids.DataFileName = "data.sky";
+    for (const char* line : {"*010<1>", "*012<1>", "*026<1>", "*104<1>", "*128<6>", "*130<2>",
+                             "*166<1>", "*134<2>", "*101<2>"}) {
+      options::apply_settings_line(line, ctx_->opts, console);
+    }
+    for (const char* line : settings) options::apply_settings_line(line, ctx_->opts, console);
+    options::READINPUT(ctx_->opts, console);
+    VEL(*ctx_);
+  }
+
+  int dvl_lines() const {
+    std::ifstream f("DRIFT.DVL");
+    int n = 0;
+    std::string line;
+    while (std::getline(f, line)) n += line.rfind("DVL V2", 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  std::filesystem::path dir_;
+  std::filesystem::path old_;
+  util::FakeClock clock_{3600};
+  NullSurface surface_;
+  std::unique_ptr<RunContext> ctx_;
+};
+
+TEST_F(DriverRun, ModeZeroRunsNoPass) {
+  util::CaptureConsole console;
+  run({"*101<0>"}, console);
+  EXPECT_EQ(console.out(), "  Finishing processing after -1  Subcases.\n");
+  EXPECT_FALSE(std::filesystem::exists("DRIFT.DVL"));
+}
+
+TEST_F(DriverRun, OneSoundingIsOneInterval) {
+  write_data(header(425, 3) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) + "\n" +
+             data_line(3, 225) + "\n");
+  util::CaptureConsole console;
+  run({}, console);
+  EXPECT_EQ(ctx_->driver.IntervalCount, 1);
+  EXPECT_EQ(dvl_lines(), 1);
+  EXPECT_NE(console.out().find("  Finishing processing after 3  Subcases.\n"), std::string::npos);
+  // The last interval's times are those of the last record read, not of the cleared reader.
+  EXPECT_EQ(util::CTIME(1, ctx_->times), "2010 231 07:05:00");
+}
+
+TEST_F(DriverRun, IntervalModesCloseIntervalsWhereTheyShould) {
+  // Four soundings, 4 minutes apart, two data lines each.
+  std::string text;
+  for (int s = 0; s < 4; ++s) {
+    text += header(420 + 4 * s, 2) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) + "\n";
+  }
+  struct Case {
+    const char* mode;
+    const char* extra;
+    std::int64_t intervals;
+  };
+  const Case kCases[] = {
+      {"*134<1>", "*120<0>", 9},   // every subcase, plus the empty first call
+      {"*134<2>", "*120<0>", 4},   // every sounding
+      {"*134<3>", "*120<0>", 4},   // gaps of 240 s
+      {"*134<4>", "*120<10>", 2},  // a grid of 600 s: 07:00-07:08, then 07:12
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    write_data(text);
+    util::CaptureConsole console;
+    run({c.mode, c.extra}, console);
+    EXPECT_EQ(ctx_->driver.IntervalCount, c.intervals);
+    EXPECT_NE(console.out().find("after 8  Subcases."), std::string::npos);
+  }
+}
+
+TEST_F(DriverRun, MaxSubcasesEndsThePassAtTheNextRead) {
+  std::string text = header(420, 8) + "\n";
+  for (int i = 1; i <= 8; ++i) text += data_line(i, 220) + "\n";
+  write_data(text);
+  util::CaptureConsole console;
+  run({"*135<5>"}, console);
+  EXPECT_NE(console.out().find("  Finishing processing after 5  Subcases.\n"), std::string::npos);
+}
+
+TEST_F(DriverRun, EmptyDataFile) {
+  write_data("");
+  util::CaptureConsole console;
+  run({}, console);
+  EXPECT_NE(console.out().find("  Finishing processing after -1  Subcases.\n"), std::string::npos);
+  EXPECT_EQ(dvl_lines(), 1);  // the last (empty) interval is still reported
+}
+
+TEST_F(DriverRun, RepeatingPassesStopCleanlyOnRequest) {
+  write_data(header(425, 2) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) + "\n");
+  StoppingConsole console(2);
+  try {
+    run({"*101<1>"}, console);
+    FAIL() << "the repeating mode ended by itself";
+  } catch (const util::RunStop& stop) {
+    EXPECT_EQ(stop.status, util::ExitStatus::kOk);
+  }
+  EXPECT_EQ(console.passes, 2);
+  ctx_.reset();  // the entry destroys the context: the report file is closed
+  EXPECT_EQ(dvl_lines(), 1);  // each pass writes the report file anew
+}
+
+}  // namespace
+}  // namespace qorv::driver
