@@ -1,10 +1,157 @@
-// Adaptive range window (to be built).
+// The adaptive range window: hmF2 from the ionosphere file, or the middle of the sounding's ranges.
 #include "driver/range_window.h"
 
-namespace qorv::driver {
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <string>
 
-void ADEPOPT(WindowState&, const input::SkyMapRecord&, const options::RunOptions&, BinTable&,
-             const std::string&) {}
-void SETRGHT(const input::SkyMapRecord&, const options::RunOptions&, BinTable&) {}
+#include "util/numeric.h"
+#include "util/run_stop.h"
+#include "util/text_field.h"
+
+namespace qorv::driver {
+namespace {
+
+constexpr int kOptionWindowMode = 167;
+constexpr int kOptionWindowAbove = 168;  // km from the window centre to the upper limit
+constexpr int kOptionWindowBelow = 169;  // km from the window centre to the lower limit
+
+// The ionosphere file's lines: year, day, hour, minute, second, foF2 (MHz), hmF2 (km).
+const util::Layout& ionosphere_layout() {
+  static const util::Layout kLayout{"(2X, F3.0, 4(1X, F3.0), F8.2, F6.0)"};
+  return kLayout;
+}
+
+constexpr std::size_t kIonosphereFields = 7;
+
+// The window looks back this far from the sounding, seconds.
+constexpr float kWindowSpan = 300.0F;
+// foF2 matches a sounding frequency within this much, MHz.
+constexpr float kFrequencyTolerance = 0.05F;
+
+// Seconds of the year, single precision. Sounding and file line times both come from here, so the
+// equality tests on them compare like with like.
+float seconds_of_year(float day, float hour, float minute, float second) {
+  return day * 86400.0F + hour * 3600.0F + minute * 60.0F + second;
+}
+
+float digits_value(const input::DigitSlots& d, int first, int count) {
+  int value = 0;
+  for (int n = first; n < first + count; ++n) value = 10 * value + d.D(n);
+  return static_cast<float>(value);
+}
+
+void set_window(BinTable& bins, float low, float high) {
+  bins.BinRangeLow.fill(low);
+  bins.BinRangeHigh.fill(high);
+}
+
+// Reads the next line of the ionosphere file into the state; false at its end.
+bool read_ionosphere_line(WindowState& state) {
+  if (state.at_end) return false;
+  std::string line;
+  if (!state.fohmf2.read_line(line)) {
+    state.at_end = true;
+    return false;
+  }
+  util::FieldCursor cursor(line);
+  // Every field is Fw.d or nX; the reals are read straight into single precision.
+  std::array<float, kIonosphereFields> values{};
+  std::size_t v = 0;
+  for (const util::FieldSpec& f : ionosphere_layout().fields()) {
+    if (f.kind == util::FieldKind::kSkip) {
+      cursor.skip(f.width);
+      continue;
+    }
+    if (v < values.size()) values[v++] = cursor.read_real(f.width, f.digits);
+  }
+  if (!cursor.ok()) {
+    throw util::RunStop{util::ExitStatus::kInputConversion,
+                        "qorv: " + state.fohmf2.path() + ":" +
+                            std::to_string(state.fohmf2.line_number()) +
+                            ": cannot read the ionosphere line"};
+  }
+  state.line_year = values[0];
+  state.line_time = seconds_of_year(values[1], values[2], values[3], values[4]);
+  state.line_foF2 = values[5];
+  state.line_hmF2 = values[6];
+  return true;
+}
+
+}  // namespace
+
+void ADEPOPT(WindowState& state, const input::SkyMapRecord& record,
+             const options::RunOptions& opts, BinTable& bins, const std::string& path) {
+  if (!state.opened) {
+    if (!state.fohmf2.open(path)) {
+      throw util::RunStop{util::ExitStatus::kInputConversion,
+                          "qorv: cannot open the ionosphere file '" + path + "'"};
+    }
+    state.opened = true;
+  }
+
+  const input::DigitSlots& d = record.HeaderDigits;
+  float hm = 0.0F;
+  const float sounding_time = seconds_of_year(digits_value(d, 3, 3), digits_value(d, 6, 2),
+                                              digits_value(d, 8, 2), digits_value(d, 10, 2));
+  const float year = digits_value(d, 1, 2);
+  const float window_start = sounding_time - kWindowSpan;
+
+  // A lower frequency than before starts a new sweep, and with it a new search.
+  if (state.previous_frequency > record.Frequency) state.search_state = 0;
+  state.previous_frequency = record.Frequency;
+  const float frequency_mhz = record.Frequency / 1000.0F;
+
+  // Searching reads on; otherwise the last line read is examined again first.
+  bool read_next = state.search_state == 0;
+  for (;;) {
+    if (read_next) {
+      if (!read_ionosphere_line(state)) break;
+      if (window_start <= state.line_time && state.line_time <= sounding_time) {
+        state.window_line_time = state.line_time;
+      }
+    }
+    read_next = true;
+    if (state.line_year == year && state.line_time == state.window_line_time) {
+      state.search_state = 1;
+      if (frequency_mhz - kFrequencyTolerance <= state.line_foF2 &&
+          state.line_foF2 <= frequency_mhz + kFrequencyTolerance) {
+        hm = state.line_hmF2;
+        break;
+      }
+    }
+    if (state.line_time > sounding_time) state.search_state = 2;
+    if (state.search_state == 2) break;
+  }
+
+  // Without a match no range passes, so the record contributes no sources.
+  if (hm == 0.0F) {
+    set_window(bins, 0.0F, 0.0F);
+    return;
+  }
+  set_window(bins, hm - opts.option(kOptionWindowBelow), opts.option(kOptionWindowAbove) + hm);
+}
+
+void SETRGHT(const input::SkyMapRecord& record, const options::RunOptions& opts, BinTable& bins) {
+  const float mode = opts.option(kOptionWindowMode);
+  const float above = opts.option(kOptionWindowAbove);
+  std::int32_t n = 0;  // ranges of the sounding
+  float step = 0.0F;   // km between them
+  if (mode > 3.0F) {
+    // The range step rides in the fractional part of WindowAbove: step = fraction x 25 km.
+    n = util::trunc_to_int(mode - 3.0F);
+    step = (above - std::trunc(above)) * 25.0F;
+  } else if (mode == 3.0F) {
+    n = record.HeaderDigits.D(54);
+    step = static_cast<float>(record.HeaderDigits.D(18));
+  } else {
+    return;
+  }
+  // The middle range, the lower of the two middle ones when n is even.
+  const std::int32_t k = n - (n / 2 + 1);
+  const float centre = record.Range + static_cast<float>(k) * step;
+  set_window(bins, centre - opts.option(kOptionWindowBelow), above + centre);
+}
 
 }  // namespace qorv::driver
