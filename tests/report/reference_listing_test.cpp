@@ -3,6 +3,8 @@
 // bytes.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "listing_fixture.h"
 #include "report/listing.h"
 #include "report/printer_setup.h"
@@ -86,6 +88,13 @@ void expect_dvl_file_regenerated(const char* name) {
   std::string actual = file.bytes();
   EXPECT_EQ(crlf_lines(actual), lines);
   EXPECT_EQ(actual, expected);
+  // Downstream readers split the lines on blanks: 24 fields for ordinary values.
+  for (const std::string& l : crlf_lines(actual)) {
+    std::istringstream in(l);
+    int fields = 0;
+    for (std::string t; in >> t;) ++fields;
+    EXPECT_EQ(fields, 24) << l;
+  }
 }
 
 TEST(ReferenceListing, DvlLines) {
