@@ -213,6 +213,7 @@ std::string format_fixed(double value, int width, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
   std::string s = buf;
+  if (decimals == 0) s += '.';  // Fw.0 still writes the decimal point
   if (static_cast<int>(s.size()) > width) {
     // The zero before the point is dropped when the field has no room for it.
     std::size_t zero = (s[0] == '-') ? 1 : 0;

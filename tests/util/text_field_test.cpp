@@ -71,6 +71,8 @@ TEST(FieldWrite, SingleFields) {
   EXPECT_EQ(format_fixed(-0.5, 4, 2), "-.50");
   EXPECT_EQ(format_fixed(12.345, 8, 2), "   12.35");
   EXPECT_EQ(format_fixed(1.0e7, 10, 2), "**********");
+  EXPECT_EQ(format_fixed(99999.9, 8, 0), " 100000.");
+  EXPECT_EQ(format_fixed(0.4, 4, 0), "  0.");
   EXPECT_EQ(format_text("ab", 4), "  ab");
   EXPECT_EQ(format_text("abcdefg", 3), "abc");
   EXPECT_EQ(format_hex(12, 1), "C");
