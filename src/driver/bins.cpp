@@ -18,9 +18,9 @@ constexpr int kOptionWindowAbove = 168;  // upper range limit in window mode 1, 
 constexpr int kOptionWindowBelow = 169;  // lower range limit in window mode 1, km
 
 // The frequency bins of layouts 2 and 3: 0.5 MHz wide from 0.0 to 12.0 MHz.
-constexpr float kFreqBinStart = 0.0F;   // MHz
-constexpr float kFreqBinEnd = 12.0F;    // MHz, lower limit of the last bin
-constexpr float kFreqBinWidth = 0.5F;   // MHz
+constexpr float kFreqBinStart = 0.0F;  // MHz
+constexpr float kFreqBinEnd = 12.0F;   // MHz, lower limit of the last bin
+constexpr float kFreqBinWidth = 0.5F;  // MHz
 // A bin that takes every frequency, MHz.
 constexpr float kFullFreqLow = 0.0F;
 constexpr float kFullFreqHigh = 30.0F;

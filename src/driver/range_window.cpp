@@ -81,8 +81,8 @@ bool read_ionosphere_line(WindowState& state) {
 
 }  // namespace
 
-void ADEPOPT(WindowState& state, const input::SkyMapRecord& record,
-             const options::RunOptions& opts, BinTable& bins, const std::string& path) {
+void ADEPOPT(WindowState& state, const input::SkyMapRecord& record, const options::RunOptions& opts,
+             BinTable& bins, const std::string& path) {
   if (!state.opened) {
     if (!state.fohmf2.open(path)) {
       throw util::RunStop{util::ExitStatus::kInputConversion,

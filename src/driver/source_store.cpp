@@ -43,7 +43,9 @@ std::int16_t on_line(const DopplerMap& map, int line) {
 
 // The store keeps amplitudes and error figures in signed 8 bits: larger values are held at the
 // ends of that range instead of wrapping.
-std::int8_t clamp_to_int8(int value) { return static_cast<std::int8_t>(std::clamp(value, -128, 127)); }
+std::int8_t clamp_to_int8(int value) {
+  return static_cast<std::int8_t>(std::clamp(value, -128, 127));
+}
 
 }  // namespace
 
@@ -79,7 +81,9 @@ void CORRECT(input::SkyMapRecord& record, const options::RunOptions& opts,
   DopplerMap map{};
   for (int i = 1; i <= n; ++i) {
     const int line = point(record, i).DopplerNumber;
-    if (in_map(line)) map[static_cast<std::size_t>(line - kMapLowLine)] = static_cast<std::int16_t>(i);
+    if (in_map(line)) {
+      map[static_cast<std::size_t>(line - kMapLowLine)] = static_cast<std::int16_t>(i);
+    }
   }
 
   // The strongest echo not yet rejected; the first of equal amplitudes wins.

@@ -21,9 +21,9 @@ struct SourceStore {
   std::array<std::int16_t, kMaxSources> Azimuth10{};  // tenths of a degree, clockwise from North
   std::array<std::int8_t, kMaxSources> Amplitude{};   // dB, the record's offset added
   std::array<std::int8_t, kMaxSources> SourceError{};
-  std::array<float, kMaxSources> LosVelocity{};       // m/s, positive away from the sounder
+  std::array<float, kMaxSources> LosVelocity{};  // m/s, positive away from the sounder
   std::array<bool, kMaxSources> Usable{};
-  std::array<BinNumbers, kMaxSources> BinList{};      // ended by 0 when fewer than 25
+  std::array<BinNumbers, kMaxSources> BinList{};  // ended by 0 when fewer than 25
 };
 
 // FILTER: rejects the record, or single sources, by the amplitude, Doppler and error limits.
@@ -46,8 +46,7 @@ std::int16_t ISGN(std::int16_t n);
 float los_velocity(std::int16_t doppler_number, float resolution_hz, float frequency_hz);
 // Zenith angle and azimuth, degrees, of a map position; false when the position lies beyond the
 // map's edge (the sine of the zenith would exceed 1), which leaves both untouched.
-bool source_direction(float map_x1, float map_x2, float edge_zenith, float& zenith,
-                      float& azimuth);
+bool source_direction(float map_x1, float map_x2, float edge_zenith, float& zenith, float& azimuth);
 // SAVESOURCE for a Doppler resolution already known (Hz).
 void store_sources(const input::SkyMapRecord& record, const options::RunOptions& opts,
                    float resolution_hz, BinTable& bins, SourceStore& store);

@@ -178,8 +178,8 @@ TEST(Partition, FrequencyAndRangeLimitsAreInclusive) {
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {0.25F, 60.0F, {1}},   {0.25F, 600.0F, {1}},  {0.25F, 59.9F, {}},   {0.25F, 600.1F, {}},
-      {12.5F, 300.0F, {25}}, {12.6F, 300.0F, {}},   {3.2F, 300.0F, {7}},  {0.0F, 300.0F, {1}},
+      {0.25F, 60.0F, {1}},   {0.25F, 600.0F, {1}}, {0.25F, 59.9F, {}},  {0.25F, 600.1F, {}},
+      {12.5F, 300.0F, {25}}, {12.6F, 300.0F, {}},  {3.2F, 300.0F, {7}}, {0.0F, 300.0F, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mhz << " MHz " << c.km << " km");
@@ -229,14 +229,14 @@ TEST(Partition, SkySectorsCountASourceInEveryRingThatHoldsIt) {
 
   BinNumbers list{};
   int n = place(bins, opts, 5.0F, 300.0F, 5.0F, 20.0F, list, 45.0F);
-  EXPECT_EQ(listed(list, n), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                                15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
+  EXPECT_EQ(listed(list, n), (std::vector<int>{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                               14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
   EXPECT_EQ(bins.BinZenithWidth[0], 10.0F);
 
   list = {};
   n = place(bins, opts, 5.0F, 300.0F, 15.0F, 100.0F, list, 45.0F);
-  EXPECT_EQ(listed(list, n), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17,
-                                                18, 19, 21, 22, 23, 24, 25}));
+  EXPECT_EQ(listed(list, n), (std::vector<int>{3,  4,  5,  6,  7,  8,  9,  10, 12, 13, 14,
+                                               15, 16, 17, 18, 19, 21, 22, 23, 24, 25}));
   EXPECT_EQ(list[static_cast<std::size_t>(n)], 0);
   EXPECT_EQ(bins.BinSources[0], 1);  // only the first source
   EXPECT_EQ(bins.BinSources[1], 1);

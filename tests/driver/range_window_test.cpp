@@ -1,4 +1,5 @@
-// The adaptive range window: hmF2 from the ionosphere file, and the middle of the sounding's ranges.
+// The adaptive range window: hmF2 from the ionosphere file, and the middle of the sounding's
+// ranges.
 #include "driver/range_window.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,8 @@ Limits window_of(const BinTable& bins) {
 }
 
 void set_time(input::SkyMapRecord& r, int yy, int day, int hour, int minute, int second) {
-  const int digits[11] = {yy / 10,   yy % 10,    day / 100,  day / 10 % 10,
-                          day % 10,  hour / 10,  hour % 10,  minute / 10,
-                          minute % 10, second / 10, second % 10};
+  const int digits[11] = {yy / 10,   yy % 10,     day / 100,   day / 10 % 10, day % 10,   hour / 10,
+                          hour % 10, minute / 10, minute % 10, second / 10,   second % 10};
   for (int n = 1; n <= 11; ++n) r.HeaderDigits.set(n, static_cast<std::int16_t>(digits[n - 1]));
 }
 

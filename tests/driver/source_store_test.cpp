@@ -45,7 +45,9 @@ input::SkyMapRecord make_record(std::initializer_list<Src> sources) {
 
 std::vector<bool> rejections(const input::SkyMapRecord& r) {
   std::vector<bool> out;
-  for (int i = 0; i < r.SourceTotal; ++i) out.push_back(r.Points[static_cast<std::size_t>(i)].rejected);
+  for (int i = 0; i < r.SourceTotal; ++i) {
+    out.push_back(r.Points[static_cast<std::size_t>(i)].rejected);
+  }
   return out;
 }
 
@@ -107,7 +109,8 @@ TEST(Filter, SourceLimitsAreInclusive) {
 TEST(Filter, NegativeMaxDopCountsBackFromTheSpectrumEdge) {
   options::RunOptions opts;
   opts.MaxDop = -3;
-  input::SkyMapRecord r = make_record({{0, 0, 20, 61}, {0, 0, 20, -61}, {0, 0, 20, 62}, {0, 0, 20, -62}});
+  input::SkyMapRecord r =
+      make_record({{0, 0, 20, 61}, {0, 0, 20, -61}, {0, 0, 20, 62}, {0, 0, 20, -62}});
   FILTER(r, opts, 64);
   EXPECT_EQ(rejections(r), (std::vector<bool>{false, false, true, true}));
 }
@@ -194,17 +197,18 @@ TEST(Correct, RunsOnlyWhenTheSoundingAndTheSettingAskForIt) {
 TEST(Correct, DopplerNumbersOutsideTheMapAreLeftOut) {
   const Correction c;
   // Strongest echo on line 200: its image 136 lies outside the map, so nothing is rejected.
-  EXPECT_EQ(c.run(make_record({{0, 0, 30, 200}, {0, 0, 10, 135}, {0, 0, 10, 136}, {0, 0, 10, 137}})),
-            (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(
+      c.run(make_record({{0, 0, 30, 200}, {0, 0, 10, 135}, {0, 0, 10, 136}, {0, 0, 10, 137}})),
+      (std::vector<bool>{false, false, false, false}));
   // Image line 127: lines 125..129 are examined, 129 counts as empty.
-  EXPECT_EQ(c.run(make_record({{0, 0, 30, -1}, {0, 0, 10, 127}, {0, 0, 10, 128}, {0, 0, 10, 129}}),
-                  128),
-            (std::vector<bool>{false, true, true, false}));
+  EXPECT_EQ(
+      c.run(make_record({{0, 0, 30, -1}, {0, 0, 10, 127}, {0, 0, 10, 128}, {0, 0, 10, 129}}), 128),
+      (std::vector<bool>{false, true, true, false}));
   // Image line -128 with a source far outside the map on the other side.
-  EXPECT_EQ(c.run(make_record({{0, 0, 30, 1}, {0, 0, 10, -128}, {0, 0, 10, -127},
-                               {0, 0, 10, -32768}}),
-                  129),
-            (std::vector<bool>{false, true, true, false}));
+  EXPECT_EQ(
+      c.run(make_record({{0, 0, 30, 1}, {0, 0, 10, -128}, {0, 0, 10, -127}, {0, 0, 10, -32768}}),
+            129),
+      (std::vector<bool>{false, true, true, false}));
   // Extreme Doppler numbers and half-widths.
   EXPECT_EQ(c.run(make_record({{0, 0, 30, 32767}, {0, 0, 10, -32768}}), 32767),
             (std::vector<bool>{false, false}));
@@ -240,12 +244,12 @@ TEST_F(Storing, DirectionOnTheSkyMap) {
     int zenith10, azimuth10;
   };
   const Case cases[] = {
-      {0.0F, 20.0F, 30.0F, 300, 0},     // North at the map's edge
-      {-10.0F, 0.0F, 30.0F, 145, 900},  // East, asin(0.25)
-      {10.0F, 0.0F, 30.0F, 145, 2700},  // West
-      {0.0F, -20.0F, 90.0F, 900, 1800}, // South at the horizon
-      {0.0F, 0.0F, 30.0F, 0, 0},        // overhead
-      {-12.0F, 16.0F, 90.0F, 900, 369}, // rho 1 at a 90-degree edge; atan2(12, 16)
+      {0.0F, 20.0F, 30.0F, 300, 0},      // North at the map's edge
+      {-10.0F, 0.0F, 30.0F, 145, 900},   // East, asin(0.25)
+      {10.0F, 0.0F, 30.0F, 145, 2700},   // West
+      {0.0F, -20.0F, 90.0F, 900, 1800},  // South at the horizon
+      {0.0F, 0.0F, 30.0F, 0, 0},         // overhead
+      {-12.0F, 16.0F, 90.0F, 900, 369},  // rho 1 at a 90-degree edge; atan2(12, 16)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x1 << ", " << c.x2 << ", edge " << c.edge);
@@ -286,9 +290,9 @@ TEST(LosVelocity, DopplerLinesStandForTheMiddleOfTheirCells) {
     float resolution, frequency, velocity;
   };
   const Case cases[] = {
-      {1, 0.2F, 5.0E6F, -2.9979F},   {-1, 0.2F, 5.0E6F, 2.9979F}, {0, 0.2F, 5.0E6F, -2.9979F},
-      {3, 0.2F, 5.0E6F, -14.9896F},  {-3, 0.2F, 5.0E6F, 14.9896F}, {1, 0.2F, 2.5E6F, -5.9958F},
-      {10, 0.0F, 5.0E6F, 0.0F},      {10, 0.2F, 0.0F, 0.0F},
+      {1, 0.2F, 5.0E6F, -2.9979F},  {-1, 0.2F, 5.0E6F, 2.9979F},  {0, 0.2F, 5.0E6F, -2.9979F},
+      {3, 0.2F, 5.0E6F, -14.9896F}, {-3, 0.2F, 5.0E6F, 14.9896F}, {1, 0.2F, 2.5E6F, -5.9958F},
+      {10, 0.0F, 5.0E6F, 0.0F},     {10, 0.2F, 0.0F, 0.0F},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.doppler << " at " << c.frequency << " Hz");
@@ -301,7 +305,8 @@ TEST(LosVelocity, DopplerLinesStandForTheMiddleOfTheirCells) {
 
 TEST_F(Storing, StoresAmplitudeErrorVelocityAndBins) {
   lay_out(2.0F, 90.0F);
-  input::SkyMapRecord r = make_record({{0, 0, 20, 1, 3}, {0, 0, 21, -1, 2, true}, {0, 0, 22, 3, 4}});
+  input::SkyMapRecord r =
+      make_record({{0, 0, 20, 1, 3}, {0, 0, 21, -1, 2, true}, {0, 0, 22, 3, 4}});
   r.Frequency = 0.5E6F;  // on the limit of bins 1 and 2
   r.AmplitudeOffset = 7;
   store_sources(r, opts, 0.2F, bins, *store);
