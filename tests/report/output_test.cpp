@@ -1,0 +1,542 @@
+// Tests of the output driver and the report headers.
+#include "report/output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/graph_line.h"
+#include "stats/class_scales.h"
+
+namespace qorv::report {
+namespace {
+
+// The run records the report reads, each owned here.
+struct Records {
+  options::RunOptions opts;
+  options::RunIdentities ids;
+  driver::BinTable bins;
+  solver::BinSolutions solutions;
+  stats::GroupStats stats;
+  stats::GraphScales scales;
+  util::RunTimes times;
+  input::SkyMapRecord record;
+  input::RangeFreqSpan span;
+  input::DigitSlots digits;
+  solver::DopFilterCounters filter;
+
+  ReportView view() const {
+    return ReportView{opts, ids, bins, solutions, stats, scales, times, record, span, digits, filter};
+  }
+};
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The lines of a report file (CR LF line ends); a missing final line end shows as a last line.
+std::vector<std::string> split_lines(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    out.push_back(bytes.substr(start, end - start));
+  if (start < bytes.size()) out.push_back(bytes.substr(start));
+  return out;
+}
+
+constexpr std::string_view kHeaderStartLine{" \x1B%9\x11", 5};
+constexpr int kHeaderLines = 27;  // the graph header of a run with one bin
+constexpr char kRule = kRuleCharacter;
+
+class OutputTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Records> r = std::make_unique<Records>();
+  ReportState state;
+  util::TextOutFile channel;
+  util::CaptureConsole console;
+  std::string path;
+
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path = ::testing::TempDir() + "qorv_output_" + info->name() + ".prn";
+    ASSERT_TRUE(channel.open(path));
+    // One bin, as a one-bin layout lays it out.
+    driver::BinTable& b = r->bins;
+    b.BinCount = 1;
+    b.BinFreqLow[0] = 0.0F;
+    b.BinFreqHigh[0] = 30.0F;
+    b.BinRangeLow[0] = 200.0F;
+    b.BinRangeHigh[0] = 250.0F;
+    b.BinZenithWidth[0] = 40.0F;
+    b.BinAzimuthWidth[0] = 360.0F;
+    const std::string name = "SYNTH";
+    std::copy(name.begin(), name.end(), r->opts.StationName.begin());
+    at_time("2010 231 07:05:00");
+  }
+  void TearDown() override {
+    channel.close();
+    std::remove(path.c_str());
+  }
+
+  void graph_mode(std::int16_t kind, std::int16_t content, std::int16_t flags) {
+    r->opts.GraphMode = true;
+    r->opts.GraphKind = kind;
+    r->opts.GraphContent = content;
+    r->opts.GraphFlags = flags;
+    r->opts.ListKind = 0;
+    stats::SCALEDGR(r->scales, kind, r->opts.GraphContent, r->opts);
+  }
+  void list_mode(std::int16_t list_kind) {
+    r->opts.GraphMode = false;
+    r->opts.GraphKind = 0;
+    r->opts.GraphFlags = 0;
+    r->opts.ListKind = list_kind;
+    stats::SCALEDGR(r->scales, 0, r->opts.GraphContent, r->opts);
+  }
+  // The interval start time of the calls that follow.
+  void at_time(std::string_view text17) { r->times.IntervalStartText = util::time_field(text17); }
+  void report(std::int16_t bin) { OUTPUT(bin, state, channel, r->view(), console); }
+  // What the channel holds so far (OUTPUT flushes after every call; GRAPHEAD alone does not).
+  std::vector<std::string> lines() {
+    channel.flush();
+    return split_lines(read_bytes(path));
+  }
+  // The graph lines (everything after the first header).
+  std::vector<std::string> graph_lines() {
+    std::vector<std::string> all = lines();
+    if (all.size() < static_cast<std::size_t>(kHeaderLines)) return {};
+    return {all.begin() + kHeaderLines, all.end()};
+  }
+};
+
+char col(const std::string& printed, int column) {  // printed lines carry a leading blank
+  return printed.at(static_cast<std::size_t>(column));
+}
+std::string cols(const std::string& printed, int first, int last) {
+  return printed.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
+}
+
+// --- The graph header ---------------------------------------------------------------------
+
+// The whole graph-mode header, byte for byte: density graph, content 1, default scale, one bin.
+TEST_F(OutputTest, GraphHeaderMatchesGoldenFile) {
+  graph_mode(1, 1, 0);
+  const std::string name("SYNTH\0SN", 8);  // a title with NUL characters is written as it is
+  r->opts.StationName = {};
+  std::copy(name.begin(), name.end(), r->opts.StationName.begin());
+  at_time("2010 231 23:30:00");
+  GRAPHEAD(false, channel, state, r->view());
+  channel.flush();
+  const std::string actual = read_bytes(path);
+  const std::string golden = read_bytes(std::string(QORV_TEST_DATA) + "/graph_header_content1.prn");
+  if (actual != golden) {
+    const std::string out = ::testing::TempDir() + "graph_header_content1.actual.prn";
+    std::ofstream(out, std::ios::binary) << actual;
+    ADD_FAILURE() << "the header differs from the golden file; it was written to " << out;
+  }
+  EXPECT_EQ(split_lines(actual).size(), static_cast<std::size_t>(kHeaderLines));
+}
+
+TEST_F(OutputTest, AxisAndTitleLinesWithTheDefaultScale) {
+  struct Case {
+    std::int16_t content;
+    std::string title;
+    std::string axis;
+    int rule_width;
+  };
+  std::string content2_axis = "   UT ";
+  for (int v = 0; v <= 360; v += 15) {
+    char field[8];
+    std::snprintf(field, sizeof field, "%5d", v);
+    content2_axis += field;
+  }
+  const Case kCases[] = {
+      {1,
+       std::string(30, ' ') + "Azimuth ( 6.0 deg, 90=East)" + std::string(30, ' ') +
+           "Vh (25.0 m/s)" + std::string(20, ' ') + "Vz (10.0 m/s)",
+       "   UT     0   30   60   90  120  150  180  210  240  270  300  330  360"
+       "  0  125  250  375  500  625  750  875 1000"
+       "-100  -50   0    50  100",
+       127},
+      {2, std::string(60, ' ') + "Azimuth ( 3.0 deg, 90=East)", content2_axis, 120},
+      {6,
+       std::string(30, ' ') + "Vx (40.0 m/s)" + std::string(40, ' ') + "Vy (40.0 m/s)" +
+           std::string(26, ' ') + "Vz (10.0 m/s)",
+       "   UT -1000 -800 -600 -400 -200    0  200  400  600  800 1000"
+       "-1000 -800 -600 -400 -200   0  200  400  600  800 1000"
+       "-100  -50    0   50 100",
+       129},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.content);
+    graph_mode(1, c.content, 0);
+    GRAPHEAD(false, channel, state, r->view());
+    ASSERT_EQ(state.GraphTitleLine.size(), 140U);
+    ASSERT_EQ(state.GraphAxisLine.size(), 140U);
+    EXPECT_EQ(state.GraphTitleLine, c.title + std::string(140 - c.title.size(), ' '));
+    EXPECT_EQ(state.GraphAxisLine, c.axis + std::string(140 - c.axis.size(), ' '));
+    EXPECT_EQ(state.RuleWidth, c.rule_width);
+  }
+  // The content 2 axis holds 25 values, 0 to 360.
+  EXPECT_EQ(content2_axis.size(), 6U + 25U * 5U);
+}
+
+TEST_F(OutputTest, HeaderEndsWithTitleAxisAndRule) {
+  graph_mode(3, 6, 0);
+  GRAPHEAD(false, channel, state, r->view());
+  const std::vector<std::string> l = lines();
+  ASSERT_EQ(l.size(), static_cast<std::size_t>(kHeaderLines));
+  EXPECT_EQ(l[0], kHeaderStartLine);
+  EXPECT_EQ(l[1], std::string(60, ' ') + "DENSITY + STATSITICAL GRAPH   ");
+  EXPECT_EQ(l[24], state.GraphTitleLine.substr(0, 138));
+  EXPECT_EQ(l[25], state.GraphAxisLine.substr(0, 138));
+  // 51 + 51 + 21 + 6 = 129, and one more rule character.
+  EXPECT_EQ(l[26], std::string(" \x1B%9\r") + std::string(9, ' ') + std::string(130, kRule));
+}
+
+TEST_F(OutputTest, FooterRepeatsTheKeptLinesInReverseOrder) {
+  graph_mode(1, 1, 0);
+  GRAPHEAD(false, channel, state, r->view());
+  const std::vector<std::string> header = lines();
+  // A later scale change does not touch the footer of the page already begun.
+  graph_mode(1, 2, 0);
+  GRAPHEAD(true, channel, state, r->view());
+  const std::vector<std::string> all = lines();
+  ASSERT_EQ(all.size(), header.size() + 3);
+  EXPECT_EQ(all[header.size()], header[26]);      // rule
+  EXPECT_EQ(all[header.size() + 1], header[25]);  // axis
+  EXPECT_EQ(all[header.size() + 2], header[24]);  // title
+}
+
+TEST_F(OutputTest, BinTableHasABlockPerTwentyFiveBinsAndNoneWithoutBins) {
+  graph_mode(1, 1, 0);
+  r->bins.BinCount = 0;
+  GRAPHEAD(false, channel, state, r->view());
+  const std::vector<std::string> none = lines();
+  ASSERT_EQ(none.size(), static_cast<std::size_t>(kHeaderLines - 10));
+  EXPECT_EQ(none[9], std::string(30, ' ') +
+                         "Frequency-Range Bin Boundries in MHz and Km, Total of   0 defined");
+  EXPECT_EQ(none[10], " Cleaning = 0");
+}
+
+TEST_F(OutputTest, BinTableRowsOfThreeBins) {
+  graph_mode(1, 1, 0);
+  driver::BinTable& b = r->bins;
+  b.BinCount = 3;
+  b.BinFreqLow = {2.0F, 3.3F, 4.5F};
+  b.BinFreqHigh = {3.0F, 4.0F, 123.46F};
+  b.BinRangeLow = {100.9F, 150.0F, -0.5F};
+  b.BinRangeHigh = {199.99F, 250.0F, 123456.0F};
+  b.BinZenith = {0.0F, 12.5F, 30.0F};
+  b.BinAzimuth = {0.0F, 90.0F, 359.9F};
+  b.BinZenithWidth = {40.0F, 10.0F, 5.0F};
+  b.BinAzimuthWidth = {360.0F, 45.0F, 1000.0F};
+  r->opts.Cleaning = 11;
+  GRAPHEAD(false, channel, state, r->view());
+  const std::vector<std::string> l = lines();
+  ASSERT_EQ(l.size(), static_cast<std::size_t>(kHeaderLines));
+  const std::vector<std::string> expected = {
+      std::string(30, ' ') + "Frequency-Range Bin Boundries in MHz and Km, Total of   3 defined",
+      "             1    2    3",
+      "  Low  F   2.0  3.3  4.5",
+      "  High F   3.0  4.0123.5",
+      "  Low  H   100  150    0",  // whole kilometres, truncated toward zero
+      "  High H   199  250*****",
+      "  Zenith   0.0 12.5 30.0",
+      "  Azimuth  0.0 90.0359.9",
+      "  BWzen   40.0 10.0  5.0",
+      "  BWaz   360.0 45.0*****",
+      "  ",
+      " Cleaning = B",
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(l[9 + i], expected[i]) << i;
+}
+
+TEST_F(OutputTest, AxisValuesBeyondTheLastFieldAreNotWritten) {
+  // Velocity scale 144: Vz runs from -14 to 14 with a tick value of 1, 29 values for the 21
+  // fields of content 4; the line stops after the 21st (6).
+  r->opts.VelocityScale = 144.0F;
+  r->opts.VelocityScaleZ = 14.4F;
+  graph_mode(1, 4, 0);
+  GRAPHEAD(false, channel, state, r->view());
+  std::string expected = "   UT ";
+  for (int v = -14, i = 0; v <= 6; ++v, ++i) {
+    char field[12];
+    std::snprintf(field, sizeof field, "%*d", i == 0 ? 5 : (i == 20 ? 7 : 6), v);
+    expected += field;
+  }
+  EXPECT_EQ(state.GraphAxisLine, expected + std::string(140 - expected.size(), ' '));
+}
+
+TEST_F(OutputTest, TickValueRoundingToZeroWritesTheFirstValueOnly) {
+  // Velocity scale 4: Vz runs from 0 to 0 in classes of 0.001 m/s, its tick value rounds to 0.
+  r->opts.VelocityScale = 4.0F;
+  r->opts.VelocityScaleZ = 0.4F;
+  graph_mode(1, 1, 0);
+  GRAPHEAD(false, channel, state, r->view());
+  const std::string expected =
+      "   UT     0   30   60   90  120  150  180  210  240  270  300  330  360"
+      "  0    1    2    3    4"  // Vh 0 to 4, tick value 1
+      "    0";                   // Vz: one value
+  EXPECT_EQ(state.GraphAxisLine, expected + std::string(140 - expected.size(), ' '));
+}
+
+// --- List-mode headers ----------------------------------------------------------------------
+
+TEST_F(OutputTest, ListHeadersByListKind) {
+  struct Case {
+    std::int16_t list_kind;
+    std::vector<std::string> lines;
+  };
+  const Case kCases[] = {
+      {1, {}},
+      {2,
+       {"  Vx(North), Vy(East), Vz(Up) Components (m/s).",
+        "              Time     Mean Vx    Med Vx  MProb Vx   Mean Vy    Med Vy  MProb Vy"
+        "   Mean Vz    Med Vz  MProb Vz     #"}},
+      {3,
+       {"  Vazimuth(deg, 0=N,90=E), Vhorizontal, Vz (m/s)",
+        "              Time     Mean Va    Med Va  MProb Va   Mean Vh    Med Vh  MProb Vh"
+        "   Mean Vz    Med Vz  MProb Vz     #"}},
+      {4, {"  Individual Velocities"}},
+      {5, {"  Probability Distribution Functions"}},
+      {6, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.list_kind);
+    ASSERT_TRUE(channel.open(path));
+    list_mode(c.list_kind);
+    PRTHEAD(channel, 0, c.list_kind, false, state, r->view());
+    channel.flush();
+    EXPECT_EQ(lines(), c.lines);
+  }
+}
+
+TEST_F(OutputTest, ListKind0WritesTheUnimplementedHeaderOnceAndNothingElse) {
+  list_mode(0);
+  report(1);
+  at_time("2010 231 07:10:00");
+  report(1);
+  report(-1);
+  report(0);
+  EXPECT_EQ(split_lines(read_bytes(path)),
+            std::vector<std::string>{"   **** UNIMPLEMENTED HEADER ****   0 0"});
+}
+
+// --- The output driver ---------------------------------------------------------------------
+
+TEST_F(OutputTest, FirstCallWritesTheHeaderBeforeItsLine) {
+  graph_mode(1, 1, 0);
+  at_time("2010 123 07:05:00");
+  report(1);
+  const std::vector<std::string> l = lines();  // flushed: readable while the channel is open
+  ASSERT_EQ(l.size(), static_cast<std::size_t>(kHeaderLines + 1));
+  EXPECT_EQ(l[0], kHeaderStartLine);
+  EXPECT_EQ(l[2], std::string(50, ' ') + "Start time: 2010 123 07:05:00");
+  const std::string& g = l.back();
+  ASSERT_EQ(g.size(), 138U);  // a leading blank and columns 1 to 137
+  EXPECT_EQ(cols(g, 1, 9), "07:05    ");
+  // Day 123 met first is not a day change: no rule characters between the frame marks.
+  EXPECT_EQ(col(g, 10), '|');
+  EXPECT_EQ(col(g, 11), ' ');
+  EXPECT_EQ(col(g, 137), '|');
+  EXPECT_EQ(state.PreviousDay, 123);
+  EXPECT_FALSE(state.FirstReport);
+}
+
+TEST_F(OutputTest, DayChangeWithNewPageWritesFooterFormFeedAndHeaderInOrder) {
+  graph_mode(1, 1, options::kFlagNewPageEachDay | options::kFlagBinNumber);
+  at_time("2010 231 23:55:00");
+  report(1);
+  const std::vector<std::string> first_page = lines();
+  ASSERT_EQ(first_page.size(), static_cast<std::size_t>(kHeaderLines + 1));
+  at_time("2010 232 00:00:00");
+  report(1);
+  const std::vector<std::string> l = lines();
+  ASSERT_EQ(l.size(), first_page.size() + 3 + 1 + kHeaderLines + 1);
+  std::size_t i = first_page.size();
+  EXPECT_EQ(l[i++], first_page[26]);  // the frame rule
+  EXPECT_EQ(l[i++], first_page[25]);  // the axis line
+  EXPECT_EQ(l[i++], first_page[24]);  // the title line
+  EXPECT_EQ(l[i++], " \f");
+  EXPECT_EQ(l[i], kHeaderStartLine);
+  EXPECT_EQ(l[i + 2], std::string(50, ' ') + "Start time: 2010 232 00:00:00");
+  i += kHeaderLines;
+  const std::string& g = l[i];
+  EXPECT_EQ(cols(g, 1, 9), "  232  1 ");
+  std::string plain;
+  BLANKLINE(plain, 1, false, r->scales);
+  for (int c = 10; c <= 137; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(col(g, c), plain[static_cast<std::size_t>(c - 1)] == ' '
+                             ? kRule
+                             : plain[static_cast<std::size_t>(c - 1)]);
+  }
+}
+
+TEST_F(OutputTest, DayChangeWithoutNewPageMarksTheLineOnly) {
+  graph_mode(1, 1, 0);
+  at_time("2010 365 23:55:00");
+  report(1);
+  at_time("2011 001 00:00:00");
+  report(1);
+  at_time("2011 001 00:05:00");
+  report(1);
+  const std::vector<std::string> g = graph_lines();
+  ASSERT_EQ(g.size(), 3U);
+  EXPECT_EQ(cols(g[1], 1, 5), "  001");
+  EXPECT_EQ(col(g[1], 11), kRule);
+  EXPECT_EQ(cols(g[2], 1, 5), "00:05");
+  EXPECT_EQ(col(g[2], 11), ' ');
+}
+
+TEST_F(OutputTest, LabelOnChangeLeavesTheSecondBinOfAnIntervalUnlabelled) {
+  struct Case {
+    std::int16_t flags;
+    std::string second_label;
+  };
+  const Case kCases[] = {{options::kFlagLabelOnChange, "     "}, {0, "07:05"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.flags);
+    ASSERT_TRUE(channel.open(path));
+    state = {};
+    graph_mode(1, 1, c.flags);
+    at_time("2010 231 07:05:00");
+    report(1);
+    report(2);
+    at_time("2010 231 07:10:00");
+    report(1);
+    const std::vector<std::string> g = graph_lines();
+    ASSERT_EQ(g.size(), 3U);
+    EXPECT_EQ(cols(g[0], 1, 5), "07:05");
+    EXPECT_EQ(cols(g[1], 1, 5), c.second_label);
+    EXPECT_EQ(cols(g[2], 1, 5), "07:10");
+  }
+}
+
+TEST_F(OutputTest, BinNumberInColumns7And8) {
+  graph_mode(1, 1, options::kFlagBinNumber);
+  report(7);
+  report(12);
+  report(25);
+  const std::vector<std::string> g = graph_lines();
+  ASSERT_EQ(g.size(), 3U);
+  EXPECT_EQ(cols(g[0], 6, 8), "  7");
+  EXPECT_EQ(cols(g[1], 6, 8), " 12");
+  EXPECT_EQ(cols(g[2], 6, 8), " 25");
+}
+
+TEST_F(OutputTest, GridTimeAndSunriseMark) {
+  graph_mode(1, 1, options::kFlagTimeGrid | options::kFlagSunrise);
+  r->times.GridStep = 900.0;
+  at_time("2010 231 07:44:59");
+  report(1);
+  const std::vector<std::string> g = graph_lines();
+  ASSERT_EQ(g.size(), 1U);
+  EXPECT_EQ(cols(g[0], 1, 9), "07:30    ");
+}
+
+TEST_F(OutputTest, BusiestBinTiesGoToTheLowerBinAndAreKeptWhenNoBinHoldsSources) {
+  graph_mode(1, 1, options::kFlagBusiestBin | options::kFlagBinNumber);
+  r->bins.BinSources[0] = 2;
+  r->bins.BinSources[2] = 5;
+  r->bins.BinSources[4] = 5;
+  for (std::int16_t bin : {1, 3, 5}) report(bin);
+  std::vector<std::string> g = graph_lines();
+  ASSERT_EQ(g.size(), 1U);
+  EXPECT_EQ(cols(g[0], 7, 8), " 3");
+  EXPECT_EQ(state.BusiestBin, 3);
+
+  // An interval without sources is reported as bin 1; bin 3 stays the busiest: no line.
+  r->bins.BinSources = {};
+  at_time("2010 231 07:10:00");
+  report(-1);
+  EXPECT_EQ(graph_lines().size(), 1U);
+  EXPECT_EQ(state.BusiestBin, 3);
+}
+
+TEST_F(OutputTest, EmptyIntervalLineWithFlag64HoldsTheTemplateAndLabelsOnly) {
+  graph_mode(1, 4, options::kFlagEmptyIntervalLine | options::kFlagBinNumber);
+  // Left over from the last bin solved: three velocities in one class.
+  r->solutions.Count3D = 3;
+  r->stats.Histogram[2][59] = 3;
+  report(-1);
+  const std::vector<std::string> g = graph_lines();
+  ASSERT_EQ(g.size(), 1U);
+  std::string plain;
+  BLANKLINE(plain, 4, false, r->scales);
+  EXPECT_EQ(g[0], " 07:05" + plain.substr(5, 132));
+}
+
+TEST_F(OutputTest, EmptyIntervalWithoutFlag64ShowsWhatTheTablesStillHold) {
+  graph_mode(1, 4, options::kFlagBinNumber);
+  r->solutions.Count3D = 3;
+  r->stats.Histogram[2][59] = 3;
+  report(-1);
+  const std::vector<std::string> g = graph_lines();
+  ASSERT_EQ(g.size(), 1U);
+  EXPECT_EQ(cols(g[0], 1, 8), "07:05  1");
+  EXPECT_EQ(col(g[0], 9), OPTI(1));
+  EXPECT_EQ(col(g[0], 70), OPTI(15));
+}
+
+TEST_F(OutputTest, StatisticalGraphLinesHoldTheTemplateAndLabelsOnly) {
+  graph_mode(2, 1, 0);
+  r->solutions.Count3D = 3;
+  r->stats.Histogram[2][9] = 3;
+  report(1);
+  const std::vector<std::string> g = graph_lines();
+  ASSERT_EQ(g.size(), 1U);
+  std::string plain;
+  BLANKLINE(plain, 1, false, r->scales);
+  EXPECT_EQ(g[0], " 07:05" + plain.substr(5, 132));
+  EXPECT_EQ(lines()[1], std::string(60, ' ') + "STATISTICAL GRAPH             ");
+}
+
+TEST_F(OutputTest, Content6LineOfABinWithoutVelocities) {
+  graph_mode(3, 6, options::kFlagBusiestBin | options::kFlagTimeGrid);
+  r->times.GridStep = 300.0;
+  r->bins.BinSources[0] = 4;
+  at_time("2010 231 07:07:30");
+  report(1);
+  // "~" stands for the rule character; Vz's right border (column 139) is not printed.
+  std::string expected =
+      " 07:05    |    ~    ~    ~    ~    |    ~    ~    ~    ~     |  |    ~    ~    ~    ~    |"
+      "    ~    ~    ~    ~     |  |    ~    |    ~    ";
+  std::replace(expected.begin(), expected.end(), '~', kRule);
+  const std::vector<std::string> g = graph_lines();
+  ASSERT_EQ(g.size(), 1U);
+  EXPECT_EQ(g[0], expected);
+}
+
+TEST_F(OutputTest, ZeroClosesTheChannelWithoutAHeader) {
+  graph_mode(1, 1, 0);
+  report(0);
+  EXPECT_FALSE(channel.is_open());
+  EXPECT_EQ(read_bytes(path), "");
+  EXPECT_TRUE(state.FirstReport);
+}
+
+TEST_F(OutputTest, ALaterPassWritesNoSecondHeader) {
+  graph_mode(1, 1, 0);
+  report(1);
+  report(0);
+  ASSERT_TRUE(channel.open(path));  // the next pass reopens the channel
+  at_time("2010 231 07:10:00");
+  report(1);
+  const std::vector<std::string> l = lines();
+  ASSERT_EQ(l.size(), 1U);
+  EXPECT_EQ(cols(l[0], 1, 5), "07:10");
+}
+
+}  // namespace
+}  // namespace qorv::report
