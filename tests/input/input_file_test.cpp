@@ -1,0 +1,235 @@
+// Time codes, the code sort, WAIT with a fake clock, and finding and opening the data file.
+#include "input/input_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qorv::input {
+namespace {
+
+DigitSlots time_digits(const std::vector<int>& d11) {
+  DigitSlots d;
+  for (int n = 1; n <= 11; ++n) d.set(n, static_cast<std::int16_t>(d11[static_cast<std::size_t>(n - 1)]));
+  return d;
+}
+
+TEST(Cdfile, TimeCodeOfTheHeaderDigits) {
+  struct Case {
+    std::vector<int> digits;  // YY DDD HH MM SS
+    const char* code;
+  } cases[] = {
+      {{0, 5, 1, 2, 3, 1, 4, 3, 5, 2, 2}, "5123O35E"},
+      {{0, 5, 1, 2, 3, 0, 0, 0, 0, 0, 0}, "5123A00A"},
+      {{0, 5, 1, 2, 3, 2, 3, 5, 9, 5, 9}, "5123X59L"},
+      {{2, 4, 0, 9, 9, 1, 6, 0, 9, 1, 3}, "4099Q09C"},
+      {{1, 9, 3, 6, 5, 0, 9, 0, 0, 0, 4}, "9365J00A"},  // 4 s: still the first 5-s step
+      {{1, 9, 3, 6, 5, 0, 9, 0, 0, 0, 5}, "9365J00B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(CDFILE(time_digits(c.digits)), c.code);
+  }
+}
+
+TEST(Charsort, SortsThePrefixByUnsignedBytes) {
+  struct Case {
+    int n;
+    std::vector<std::string> in;
+    std::vector<std::string> out;
+  } cases[] = {
+      {0, {"B", "A"}, {"B", "A"}},
+      {1, {"B", "A"}, {"B", "A"}},
+      {2, {"B", "A"}, {"A", "B"}},
+      {5, {"5123O35E", "4099Q09C", "5123O35A", "        ", "4099Q09C"},
+       {"        ", "4099Q09C", "4099Q09C", "5123O35A", "5123O35E"}},
+      // Only the first n are sorted.
+      {3, {"C", "B", "A", "0"}, {"A", "B", "C", "0"}},
+      // A byte above 127 sorts after every ASCII character.
+      {3, {"\xC8", "z", "A"}, {"A", "z", "\xC8"}},
+      // n beyond the list: the whole list.
+      {12, {"9", "1", "5"}, {"1", "5", "9"}},
+      {10, {"J", "I", "H", "G", "F", "E", "D", "C", "B", "A"},
+       {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    CHARSORT(c.n, c.in);
+    EXPECT_EQ(c.in, c.out);
+  }
+}
+
+// WAIT: every case checks the time slept and that no wait ends before its time.
+TEST(Wait, WaitsForTheRestOfTheMinutesSinceThePreviousWait) {
+  struct Case {
+    const char* name;
+    int previous_return;   // seconds of day at which the previous WAIT returned (-1: none)
+    int call_after;        // seconds after that when WAIT is called
+    int minutes;
+    long expected_sleep;
+  } cases[] = {
+      {"first wait of the run measures from its own start", -1, 0, 2, 120},
+      {"30 s after the previous one", 36000, 30, 2, 90},
+      {"5 minutes after the previous one", 36000, 300, 1, 0},
+      {"exactly on time", 36000, 60, 1, 0},
+      {"WAIT(0)", 36000, 0, 0, 0},
+      {"first WAIT(0)", -1, 0, 0, 0},
+      // The previous wait returned at 23:59:00; 30 s later WAIT(2) is called. At midnight the clock
+      // goes back and the count starts again: 30 s to midnight, then 2 minutes.
+      {"across midnight", 86340, 30, 2, 150},
+      // Called after midnight: the count starts at the call.
+      {"called after midnight", 86390, 20, 1, 60},
+      // A wait that returned at 00:00:00 is a real reference.
+      {"previous wait returned at midnight", 0, 0, 2, 120},
+      {"previous wait returned at midnight, called later", 0, 30, 2, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WaitState state;
+    util::FakeClock clock(c.previous_return < 0 ? 50000 : c.previous_return);
+    if (c.previous_return >= 0) {
+      WAIT(0, state, clock);
+      ASSERT_EQ(clock.slept(), 0);
+      ASSERT_EQ(state.reference, c.previous_return);
+    }
+    clock.advance(c.call_after);
+    int start = clock.seconds_of_day();
+    WAIT(c.minutes, state, clock);
+    EXPECT_EQ(clock.slept(), c.expected_sleep);
+    EXPECT_EQ(state.reference, clock.seconds_of_day());
+    EXPECT_EQ(clock.seconds_of_day(), (start + c.expected_sleep) % 86400);
+  }
+}
+
+TEST(Wait, ReferenceLivesForTheWholeRun) {
+  WaitState state;
+  util::FakeClock clock(1000);
+  WAIT(1, state, clock);  // 1000 -> 1060
+  EXPECT_EQ(clock.slept(), 60);
+  clock.advance(45);
+  WAIT(1, state, clock);  // 15 s more
+  EXPECT_EQ(clock.slept(), 75);
+  WAIT(2, state, clock);  // called at once: 2 full minutes
+  EXPECT_EQ(clock.slept(), 195);
+  EXPECT_EQ(clock.seconds_of_day(), 1000 + 45 + 195);
+}
+
+// A fake clock under which the data file appears once the given time has been slept.
+class FileAppearsClock final : public util::Clock {
+ public:
+  FileAppearsClock(std::string path, std::string content, long appears_after)
+      : path_(std::move(path)), content_(std::move(content)), appears_after_(appears_after) {}
+  int seconds_of_day() override { return inner_.seconds_of_day(); }
+  void sleep_seconds(int seconds) override {
+    ++sleeps_;
+    inner_.sleep_seconds(seconds);
+    if (!created_ && inner_.slept() >= appears_after_) {
+      std::ofstream f(path_, std::ios::binary);
+      f << content_;
+      created_ = true;
+    }
+  }
+  long slept() const { return inner_.slept(); }
+  int sleeps() const { return sleeps_; }
+
+ private:
+  util::FakeClock inner_{40000};
+  std::string path_;
+  std::string content_;
+  long appears_after_;
+  bool created_ = false;
+  int sleeps_ = 0;
+};
+
+const std::string kHeaderLine = "  1  5.1 05123143522" + std::string(46, '0') + "  1 5   4  3";
+const std::string kDataLine = "    1  40.0  2.8000 220.0  2 30 59  0  7  7  0";
+
+std::string fresh_path(const std::string& name) {
+  std::string path = ::testing::TempDir() + "/" + name;
+  std::remove(path.c_str());
+  return path;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+TEST(Sortingf, MissingFileIsLookedForEveryTwoMinutes) {
+  // The file appears 3 minutes after the first look: the looks are at 0, 2 and 4 minutes, and the
+  // third finds it.
+  std::string path = fresh_path("appears.sky");
+  FileAppearsClock clock(path, kHeaderLine + "\n", 180);
+  InputFileState state;
+  EXPECT_EQ(SORTINGF(state, path, clock), "5123O35E");
+  EXPECT_EQ(clock.slept(), 240);
+  EXPECT_EQ(state.candidate_count, 1);
+}
+
+TEST(Inputfile, NotesTheFirstTimeCodeAndOpensTheFileAtItsFirstLine) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* code;
+    std::int32_t first_status;
+  } cases[] = {
+      {"header and data line", kHeaderLine + "\r\n" + kDataLine + "\r\n", "5123O35E", 0},
+      {"empty file", "", "        ", -1},
+      {"first line no header", "  1  5.1 0512Z\n" + kHeaderLine + "\n" + kDataLine + "\n", "        ", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = fresh_path("input.sky");
+    write_file(path, c.content);
+    InputFileState state;
+    util::FakeClock clock(1000);
+    util::CaptureConsole console;
+    util::TextInFile unit;
+    INPUTFILE(state, path, unit, clock, console);
+    EXPECT_EQ(state.FirstTimeCode, c.code);
+    EXPECT_EQ(clock.slept(), 0);
+    EXPECT_EQ(console.out(), "");
+    ASSERT_TRUE(unit.is_open());
+    auto record = std::make_unique<SkyMapRecord>();
+    ReaderState reader;
+    RangeFreqSpan span;
+    std::int32_t status = 99;
+    READMAPDATA(unit, *record, reader, span, status, false);
+    EXPECT_EQ(status, c.first_status);
+    if (status == 0) {
+      EXPECT_EQ(CDFILE(record->HeaderDigits), state.FirstTimeCode);
+    }
+  }
+}
+
+TEST(Inputfile, BlankPaddedNameFindsTheFile) {
+  std::string path = fresh_path("padded.sky");
+  write_file(path, kHeaderLine + "\n");
+  InputFileState state;
+  util::FakeClock clock(1000);
+  util::CaptureConsole console;
+  util::TextInFile unit;
+  INPUTFILE(state, path + std::string(20, ' '), unit, clock, console);
+  EXPECT_EQ(state.FirstTimeCode, "5123O35E");
+  EXPECT_TRUE(unit.is_open());
+  EXPECT_EQ(unit.path(), path);
+}
+
+TEST(OpenSkyMapUnit, FailedOpenIsReportedAndRetriedEveryMinute) {
+  std::string path = fresh_path("late.sky");
+  FileAppearsClock clock(path, kHeaderLine + "\n", 90);
+  WaitState wait;
+  util::CaptureConsole console;
+  util::TextInFile unit;
+  open_sky_map_unit(unit, path, wait, clock, console);
+  EXPECT_TRUE(unit.is_open());
+  EXPECT_EQ(console.out(), " FILE *.SKY NOT READY\n FILE *.SKY NOT READY\n");
+  EXPECT_EQ(clock.slept(), 120);
+}
+
+}  // namespace
+}  // namespace qorv::input

@@ -1,0 +1,503 @@
+// The sky-map record reader: groups, data lines, source blocks, end of data and bad input.
+#include "input/sky_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "util/run_stop.h"
+
+namespace qorv::input {
+namespace {
+
+std::string data_path(const std::string& name) { return std::string(QORV_TEST_DATA) + "/" + name; }
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string write_temp(const std::string& name, const std::string& bytes) {
+  std::string path = ::testing::TempDir() + "/" + name;
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+  return path;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream ss(text);
+  std::string line;
+  while (std::getline(ss, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string join_lines(const std::vector<std::string>& lines, std::size_t count, const char* end) {
+  std::string out;
+  for (std::size_t i = 0; i < count && i < lines.size(); ++i) out += lines[i] + end;
+  return out;
+}
+
+// The values of a digit column text: one hexadecimal digit per character.
+std::vector<int> hex_digits(const std::string& text) {
+  std::vector<int> v;
+  for (char c : text) v.push_back(std::stoi(std::string(1, c), nullptr, 16));
+  return v;
+}
+
+// One reader over one file, as the driver holds it (the record is large: on the heap).
+struct Reader {
+  explicit Reader(const std::string& path) { EXPECT_TRUE(file.open(path)) << path; }
+  // Reads the next record; every source slot is marked rejected first, so that a slot the reader
+  // fails to reset shows.
+  std::int32_t next(bool restart = false) {
+    for (SourcePoint& p : record->Points) p.rejected = true;
+    READMAPDATA(file, *record, state, span, status, restart);
+    return status;
+  }
+  util::TextInFile file;
+  std::unique_ptr<SkyMapRecord> record = std::make_unique<SkyMapRecord>();
+  ReaderState state;
+  RangeFreqSpan span;
+  std::int32_t status = 99;
+};
+
+// The header digit texts and source values of groups.sky (see make_groups.py).
+const std::string kHD1 = "05123143522AB00" + std::string("0123456789abcdef0123456789abcdef0123456789");
+const std::string kHD2 = "10231070500FD" + std::string(44, 'A');
+const std::string kHG3 = "06001000000" + std::string(46, '0');
+const std::string kHG4 = "06002000000" + std::string(46, '0');
+const std::string kHG5 = "06003235959" + std::string(46, '0');
+
+int x1(int s, int j) { return (j * 3 + s) % 300 - 150; }
+int x2(int s, int j) { return (j * 7 + s) % 300 - 150; }
+int amp(int s, int j) { return j + s; }
+int dop(int, int j) { return j % 33 - 16; }
+int err(int s, int j) { return (j + s) % 7; }
+
+struct ExpectedRecord {
+  int s;  // subcase tag of the source formulas
+  const std::string* digits;
+  int group_code;
+  int line_index;
+  float edge;
+  float freq_mhz;
+  float range_km;
+  int offset, reference, peak;
+  int announced;  // sources on the data line
+};
+
+void expect_digits(const SkyMapRecord& r, const std::string& text) {
+  std::vector<int> d = hex_digits(text);
+  ASSERT_EQ(d.size(), 57U);
+  for (int n = 1; n <= 57; ++n) EXPECT_EQ(r.HeaderDigits.D(n), d[static_cast<std::size_t>(n - 1)]) << "D" << n;
+  for (int n = 58; n <= 89; ++n) EXPECT_EQ(r.HeaderDigits.D(n), 0) << "D" << n;
+}
+
+void expect_record(const SkyMapRecord& r, const ExpectedRecord& e) {
+  expect_digits(r, *e.digits);
+  EXPECT_EQ(r.GroupCode, e.group_code);
+  EXPECT_EQ(r.LineIndex, e.line_index);
+  EXPECT_FLOAT_EQ(r.EdgeZenith, e.edge);
+  EXPECT_FLOAT_EQ(r.Frequency, e.freq_mhz * 1000.0F);
+  EXPECT_FLOAT_EQ(r.Range, e.range_km);
+  EXPECT_EQ(r.AmplitudeOffset, e.offset);
+  EXPECT_EQ(r.ReferenceLevel, e.reference);
+  EXPECT_EQ(r.PeakAmplitude, e.peak);
+  int kept = std::min(e.announced, kMaxPoints);
+  ASSERT_EQ(r.SourceTotal, kept);
+  for (int j = 1; j <= kept; ++j) {
+    SCOPED_TRACE("source " + std::to_string(j));
+    const SourcePoint& p = r.Points[static_cast<std::size_t>(j - 1)];
+    EXPECT_FLOAT_EQ(p.MapX1, static_cast<float>(x1(e.s, j)) / 10.0F);
+    EXPECT_FLOAT_EQ(p.MapX2, static_cast<float>(x2(e.s, j)) / 10.0F);
+    EXPECT_EQ(p.Amplitude, amp(e.s, j));
+    EXPECT_EQ(p.DopplerNumber, dop(e.s, j));
+    EXPECT_EQ(p.Error, err(e.s, j));
+    EXPECT_FALSE(p.rejected);
+  }
+}
+
+TEST(ReadMapData, FixtureDeliversEveryGroupRecordByRecord) {
+  Reader rd(data_path("groups.sky"));
+  // The junk line (type 7), the blank line (type 0) and the type-3 header are passed over in the
+  // first call; the type-1 group of three lines gives three records with its digits.
+  const std::vector<ExpectedRecord> group1 = {
+      {1, &kHD1, -12, 1, 40.0F, 2.8F, 220.0F, 2, 30, 59, 2},
+      {2, &kHD1, -12, 2, 40.0F, 2.8F, 222.5F, 2, 30, 40, 0},
+      {3, &kHD1, -12, 3, 35.5F, 3.1234F, 180.0F, -5, 25, 61, 27},
+  };
+  for (const ExpectedRecord& e : group1) {
+    SCOPED_TRACE("group 1 line " + std::to_string(e.line_index));
+    ASSERT_EQ(rd.next(), 0);
+    expect_record(*rd.record, e);
+  }
+
+  // Type 2: the new digits and no sources; the line fields and GroupCode stay as they were.
+  ASSERT_EQ(rd.next(), 0);
+  {
+    SCOPED_TRACE("type 2");
+    expect_record(*rd.record, {3, &kHD2, -12, 3, 35.5F, 3.1234F, 180.0F, -5, 25, 61, 0});
+    EXPECT_EQ(rd.record->HeaderDigits.D(12), 15);  // "F"
+    EXPECT_EQ(rd.record->HeaderDigits.D(20), 10);  // "A"
+  }
+
+  // 300 sources announced: the first 256 kept, the rest read and dropped.
+  ASSERT_EQ(rd.next(), 0);
+  {
+    SCOPED_TRACE("300 sources");
+    expect_record(*rd.record, {5, &kHG3, 5, 1, 40.0F, 4.35F, 300.0F, 0, 0, 10, 300});
+  }
+
+  // A header announcing 0 data lines: its group ends after the first data line, and the next call
+  // reads the next header.
+  ASSERT_EQ(rd.next(), 0);
+  {
+    SCOPED_TRACE("count 0");
+    expect_record(*rd.record, {6, &kHG4, 7, 1, 40.0F, 1.9F, 150.0F, 1, 2, 3, 1});
+  }
+  EXPECT_FALSE(rd.state.in_group);
+
+  // 26 sources: one chunk; an I5 field beyond 16 bits is held at 32767.
+  ASSERT_EQ(rd.next(), 0);
+  {
+    SCOPED_TRACE("26 sources");
+    const SkyMapRecord& r = *rd.record;
+    expect_digits(r, kHG5);
+    ASSERT_EQ(r.SourceTotal, 26);
+    EXPECT_EQ(r.Points[4].Amplitude, 32767);
+    EXPECT_EQ(r.Points[4].DopplerNumber, -9999);
+    EXPECT_EQ(r.Points[25].Amplitude, amp(7, 26));
+    EXPECT_EQ(r.Points[25].Error, err(7, 26));
+  }
+  ASSERT_EQ(rd.next(), 0);
+  {
+    SCOPED_TRACE("last line");
+    expect_record(*rd.record, {8, &kHG5, 8, 2, 40.0F, 31.0F, 1000.5F, 0, 0, 0, 0});
+  }
+
+  EXPECT_EQ(rd.next(), -1);
+  EXPECT_EQ(rd.record->SourceTotal, 0);
+  EXPECT_EQ(rd.next(), -1);
+
+  // The span over all data lines, in km and MHz.
+  EXPECT_FLOAT_EQ(rd.span.LowRange, 150.0F);
+  EXPECT_FLOAT_EQ(rd.span.HighRange, 1000.5F);
+  EXPECT_FLOAT_EQ(rd.span.LowFreq, 1.9F);
+  EXPECT_FLOAT_EQ(rd.span.HighFreq, 31.0F);
+}
+
+// A compact text of everything a record delivers, to compare two readings.
+std::string summary(const SkyMapRecord& r, std::int32_t status) {
+  std::ostringstream o;
+  o << status << '|';
+  for (auto d : r.HeaderDigits.slots) o << d << ',';
+  o << '|' << r.GroupCode << ' ' << r.LineIndex << ' ' << r.EdgeZenith << ' ' << r.Frequency << ' '
+    << r.Range << ' ' << r.AmplitudeOffset << ' ' << r.ReferenceLevel << ' ' << r.PeakAmplitude
+    << ' ' << r.SourceTotal << '|';
+  for (int j = 0; j < r.SourceTotal; ++j) {
+    const SourcePoint& p = r.Points[static_cast<std::size_t>(j)];
+    o << p.MapX1 << ' ' << p.MapX2 << ' ' << p.Amplitude << ' ' << p.DopplerNumber << ' ' << p.Error
+      << ';';
+  }
+  return o.str();
+}
+
+std::vector<std::string> read_summaries(const std::string& path) {
+  Reader rd(path);
+  std::vector<std::string> out;
+  for (int guard = 0; guard < 100000; ++guard) {
+    std::int32_t st = rd.next();
+    out.push_back(summary(*rd.record, st));
+    if (st != 0) break;
+  }
+  return out;
+}
+
+TEST(ReadMapData, CrLfLinesReadLikeLfLines) {
+  std::vector<std::string> lines = split_lines(read_all(data_path("groups.sky")));
+  std::string crlf = write_temp("groups_crlf.sky", join_lines(lines, lines.size(), "\r\n"));
+  std::vector<std::string> a = read_summaries(data_path("groups.sky"));
+  std::vector<std::string> b = read_summaries(crlf);
+  EXPECT_EQ(a.size(), 9U);
+  EXPECT_EQ(a, b);
+}
+
+TEST(ReadMapData, EndOfFileInsideARecordGivesEndOfDataWithNoSources) {
+  std::vector<std::string> lines = split_lines(read_all(data_path("groups.sky")));
+  // Lines of groups.sky: 4 the first type-1 header, 5 its data line 1, 6-10 its blocks, 11 data
+  // line 2, 12 data line 3 (27 sources), 13-17 and 18-22 its two chunks.
+  struct Case {
+    std::size_t kept_lines;
+    int records_before_end;
+  } cases[] = {
+      {4, 0},   // after the header, before its first data line
+      {5, 0},   // after a data line, before its block lines
+      {8, 0},   // inside the block lines
+      {12, 2},  // after data line 3, before its blocks
+      {18, 2},  // inside the second chunk
+      {21, 2},  // one line short of the last block line
+      {22, 3},  // the group complete
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("lines kept: " + std::to_string(c.kept_lines));
+    std::string path = write_temp("truncated.sky", join_lines(lines, c.kept_lines, "\n"));
+    Reader rd(path);
+    int records = 0;
+    while (rd.next() == 0 && records < 10) ++records;
+    EXPECT_EQ(records, c.records_before_end);
+    EXPECT_EQ(rd.status, -1);
+    EXPECT_EQ(rd.record->SourceTotal, 0);
+    // The end of the file inside the group leaves the group open.
+    EXPECT_EQ(rd.state.in_group, c.kept_lines < 22);
+  }
+}
+
+// Header and data lines for the small files built inside the tests (same columns as the fixture).
+std::string header(int type, const std::string& digits, int count, int code) {
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "%3d 5   4%3d", count, code);
+  char head[16];
+  std::snprintf(head, sizeof head, " %2d  5.1 ", type);
+  return std::string(head) + digits + tail;
+}
+
+std::string data_line(int index, const char* freq_range, int n) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "   %2d  40.0%s  2 30 59%3d  7  7  0", index, freq_range, n);
+  return buf;
+}
+
+const std::string kPlainDigits = "07100120000" + std::string(46, '0');
+
+TEST(ReadMapData, RestartLeavesAnOpenGroup) {
+  // The group announces two lines, but a new header follows its first one (the sounder started a
+  // new sounding): reading on inside the group would take the header for a data line.
+  std::string text = header(1, kPlainDigits, 2, 4) + "\n" + data_line(1, "  2.8000 220.0", 0) +
+                     "\n" + header(2, kHD2, 0, 0) + "\n";
+  std::string path = write_temp("restart.sky", text);
+  Reader rd(path);
+  ASSERT_EQ(rd.next(), 0);
+  EXPECT_TRUE(rd.state.in_group);
+  ASSERT_EQ(rd.next(true), 0);
+  EXPECT_FALSE(rd.state.in_group);
+  expect_digits(*rd.record, kHD2);
+  EXPECT_EQ(rd.record->SourceTotal, 0);
+  EXPECT_EQ(rd.next(), -1);
+}
+
+TEST(ReadMapData, FirstDataLineSetsTheSpan) {
+  struct Case {
+    const char* freq_range;  // columns 12-25
+    RangeFreqSpan expected;
+  } cases[] = {
+      {"  2.8000 220.0", {220.0F, 220.0F, 2.8F, 2.8F}},
+      // 30 MHz or more: the lowest frequency stays at 30 (strict comparison).
+      {" 30.0000 500.0", {500.0F, 500.0F, 30.0F, 30.0F}},
+      {" 31.5000 999.9", {999.9F, 999.9F, 30.0F, 31.5F}},
+      // 1000 km: the lowest range stays at 1000.
+      {"  5.00001000.0", {1000.0F, 1000.0F, 5.0F, 5.0F}},
+      // A range field without a point takes its last digit as the decimal.
+      {"  5.0000  2205", {220.5F, 220.5F, 5.0F, 5.0F}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freq_range);
+    std::string path = write_temp(
+        "span.sky", header(1, kPlainDigits, 1, 0) + "\n" + data_line(1, c.freq_range, 0) + "\n");
+    Reader rd(path);
+    ASSERT_EQ(rd.next(), 0);
+    EXPECT_FLOAT_EQ(rd.span.LowRange, c.expected.LowRange);
+    EXPECT_FLOAT_EQ(rd.span.HighRange, c.expected.HighRange);
+    EXPECT_FLOAT_EQ(rd.span.LowFreq, c.expected.LowFreq);
+    EXPECT_FLOAT_EQ(rd.span.HighFreq, c.expected.HighFreq);
+  }
+}
+
+TEST(ReadMapData, UnconvertibleDataOrBlockLineStopsTheRun) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message_tail;
+  } cases[] = {
+      {"letter in the amplitude offset",
+       header(1, kPlainDigits, 1, 0) + "\n    1  40.0  2.8000 220.0  x 30 59  0  7  7  0\n",
+       ":2: cannot read the data line"},
+      {"letter in the unused fields",
+       header(1, kPlainDigits, 1, 0) + "\n    1  40.0  2.8000 220.0  2 30 59  0  7  Q  0\n",
+       ":2: cannot read the data line"},
+      {"letter in an amplitude",
+       header(1, kPlainDigits, 1, 0) + "\n" + data_line(1, "  2.8000 220.0", 2) +
+           "\n    -1.5 -0.8\n    -0.2 -1.5\n      10   1O\n       1    2\n       3    6\n",
+       ":5: cannot read the source block line"},
+      {"two points in a map coordinate",
+       header(1, kPlainDigits, 1, 0) + "\n" + data_line(1, "  2.8000 220.0", 1) +
+           "\n   -1..5\n    -0.2\n      10\n       1\n       3\n",
+       ":3: cannot read the source block line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = write_temp("bad.sky", c.text);
+    Reader rd(path);
+    try {
+      rd.next();
+      ADD_FAILURE() << "no stop";
+    } catch (const util::RunStop& stop) {
+      EXPECT_EQ(stop.status, util::ExitStatus::kInputConversion);
+      EXPECT_EQ(stop.message, "qorv: " + path + c.message_tail);
+    }
+  }
+}
+
+TEST(ReadMapData, UnconvertibleHeaderEndsTheData) {
+  std::string bad_digits = kPlainDigits;
+  bad_digits[20] = 'G';
+  std::string text = header(2, kPlainDigits, 0, 0) + "\n" + header(2, bad_digits, 0, 0) + "\n" +
+                     header(2, kHD2, 0, 0) + "\n";
+  Reader rd(write_temp("badheader.sky", text));
+  ASSERT_EQ(rd.next(), 0);
+  EXPECT_EQ(rd.next(), -1);
+  EXPECT_EQ(rd.record->SourceTotal, 0);
+}
+
+TEST(ReadMapHd, ReadsTheFirstLineAsAHeader) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"type 1", header(1, kHD1, 3, -12) + "\n", true},
+      {"group type is not examined", header(7, kHD1, 0, 0) + "\n", true},
+      {"empty file", "", false},
+      {"unconvertible line", "  1  5.1 0512314352Z\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    util::TextInFile f;
+    ASSERT_TRUE(f.open(write_temp("hd.sky", c.text)));
+    auto r = std::make_unique<SkyMapRecord>();
+    r->HeaderDigits.set(1, 9);
+    r->HeaderDigits.set(60, 3);
+    r->GroupCode = 42;
+    r->SourceTotal = 5;
+    EXPECT_EQ(READMAPHD(f, *r), c.ok);
+    if (c.ok) {
+      std::vector<int> d = hex_digits(kHD1);
+      for (int n = 1; n <= 57; ++n) EXPECT_EQ(r->HeaderDigits.D(n), d[static_cast<std::size_t>(n - 1)]);
+    } else {
+      EXPECT_EQ(r->HeaderDigits.D(1), 9);
+    }
+    // The rest of the record is untouched.
+    EXPECT_EQ(r->HeaderDigits.D(60), 3);
+    EXPECT_EQ(r->GroupCode, 42);
+    EXPECT_EQ(r->SourceTotal, 5);
+  }
+}
+
+// The station files read to the end, checked against counts taken from their own columns: in these
+// files a data line is exactly a line of 46 columns (a header has 81, a block line 3 + 5k), its
+// columns 35-37 hold its number of sources, and the five block lines of a chunk hold one field
+// per source each.
+TEST(ReadMapData, StationFilesReadToTheEnd) {
+  for (const char* name : {"KR835_2024099160913.SKY", "KR835_2024099162113.SKY"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> lines = split_lines(read_all(data_path(name)));
+    ASSERT_FALSE(lines.empty());
+    long data_lines = 0;
+    long announced = 0;
+    long block_fields = 0;
+    float low_range = 1000.0F, high_range = 0.0F, low_freq = 30.0F, high_freq = 0.0F;
+    for (const std::string& l : lines) {
+      if (l.size() == 46) {
+        ++data_lines;
+        announced += std::stol(l.substr(34, 3));
+        float f = std::stof(l.substr(11, 8));
+        float r = std::stof(l.substr(19, 6));
+        low_range = std::min(low_range, r);
+        high_range = std::max(high_range, r);
+        low_freq = std::min(low_freq, f);
+        high_freq = std::max(high_freq, f);
+      } else if (l.size() != 81) {
+        ASSERT_EQ((l.size() - 3) % 5, 0U) << l;
+        block_fields += static_cast<long>((l.size() - 3) / 5);
+      }
+    }
+    ASSERT_GT(data_lines, 0);
+    EXPECT_EQ(block_fields, 5 * announced);
+
+    Reader rd(data_path(name));
+    long subcases = 0;
+    long sources = 0;
+    std::string first_digits;
+    while (rd.next() == 0) {
+      ++subcases;
+      sources += rd.record->SourceTotal;
+      if (subcases == 1) {
+        for (int n = 1; n <= 11; ++n) first_digits += static_cast<char>('0' + rd.record->HeaderDigits.D(n));
+      }
+    }
+    EXPECT_EQ(rd.status, -1);
+    EXPECT_EQ(subcases, data_lines);
+    EXPECT_EQ(sources, announced);
+    EXPECT_EQ(first_digits, std::string(name).substr(8, 11));  // YYDDDHHMMSS of the file name
+    EXPECT_FLOAT_EQ(rd.span.LowRange, low_range);
+    EXPECT_FLOAT_EQ(rd.span.HighRange, high_range);
+    EXPECT_FLOAT_EQ(rd.span.LowFreq, low_freq);
+    EXPECT_FLOAT_EQ(rd.span.HighFreq, high_freq);
+  }
+}
+
+// Reads a file to its end (or to a stop) and checks that every record stays inside its arrays.
+void read_whatever(const std::string& path) {
+  Reader rd(path);
+  try {
+    for (int calls = 0; calls < 1000000; ++calls) {
+      std::int32_t st = rd.next(calls % 97 == 96);
+      ASSERT_TRUE(st == 0 || st == -1);
+      ASSERT_GE(rd.record->SourceTotal, 0);
+      ASSERT_LE(rd.record->SourceTotal, kMaxPoints);
+      for (int n = 58; n <= 89; ++n) ASSERT_EQ(rd.record->HeaderDigits.D(n), 0);
+      if (st == -1) {
+        EXPECT_EQ(rd.record->SourceTotal, 0);
+        return;
+      }
+    }
+    ADD_FAILURE() << "the reader did not reach the end";
+  } catch (const util::RunStop& stop) {
+    EXPECT_EQ(stop.status, util::ExitStatus::kInputConversion);
+  }
+}
+
+TEST(ReadMapData, GarbageFilesNeitherCrashNorOverrun) {
+  std::mt19937 rng(20240409);
+  // Any bytes at all.
+  for (int f = 0; f < 4; ++f) {
+    std::string bytes(65536, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() & 0xFF);
+    read_whatever(write_temp("garbage.sky", bytes));
+  }
+  // Lines of digits, blanks and signs, most of them looking like type-1 headers or data lines, so
+  // that groups, counts and source blocks of every size are met.
+  const std::string alphabet = "  0123456789-+.    999";
+  for (int f = 0; f < 40; ++f) {
+    std::string text;
+    for (int l = 0; l < 400; ++l) {
+      std::size_t len = rng() % 140;
+      std::string line(len, ' ');
+      for (char& c : line) c = alphabet[rng() % alphabet.size()];
+      if (rng() % 4 == 0 && len > 3) line[1] = ' ', line[2] = static_cast<char>('0' + rng() % 4);
+      text += line + ((rng() % 2) ? "\n" : "\r\n");
+    }
+    read_whatever(write_temp("garbage_lines.sky", text));
+  }
+}
+
+}  // namespace
+}  // namespace qorv::input
