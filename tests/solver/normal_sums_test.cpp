@@ -90,7 +90,7 @@ TEST_F(NormalSumsTest, ThreeSourcesGiveTheirDriftExactly) {
   EXPECT_NEAR(vel[2], 5.0F, 1e-4F);
   // The normal matrix of unit weights is M^T M, its determinant det(M)^2 = 0.25^2.
   EXPECT_NEAR(det, 0.0625, 1e-6);
-  EXPECT_NEAR(RMSESQ(sums, vel), 0.0F, 0.01F);
+  EXPECT_EQ(RMSESQ(sums, vel), 0.0F);
   EXPECT_EQ(RMSESQ(sums, {10.0F, 20.0F, 5.0F}), 0.0F);
   EXPECT_EQ(console.out(), "");
 }

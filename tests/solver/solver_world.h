@@ -46,8 +46,9 @@ struct SolverWorld {
 
   // Stores a source (angles in degrees, stored in tenths) in the listed bins and counts it there;
   // returns its store index.
-  int add(float zenith, float azimuth, float los_velocity, std::initializer_list<int> in_bins = {1},
-          std::int8_t amplitude = 30, std::int8_t error = 1) {
+  int add(float zenith, float azimuth, float los_velocity,
+          std::initializer_list<int> in_bins = {1}, std::int8_t amplitude = 30,
+          std::int8_t error = 1) {
     const int s = store.SourceCount + 1;
     const auto i = static_cast<std::size_t>(s - 1);
     store.Zenith10[i] = static_cast<std::int16_t>(util::IROUND(zenith * 10.0F));
@@ -73,8 +74,8 @@ struct SolverWorld {
   }
 
   // Stores a source whose velocity is exactly the drift's component along its stored direction.
-  int add_fitting(float zenith, float azimuth, const Drift& d, std::initializer_list<int> in_bins = {1},
-                  std::int8_t amplitude = 30) {
+  int add_fitting(float zenith, float azimuth, const Drift& d,
+                  std::initializer_list<int> in_bins = {1}, std::int8_t amplitude = 30) {
     const int s = add(zenith, azimuth, 0.0F, in_bins, amplitude);
     store.LosVelocity[static_cast<std::size_t>(s - 1)] = projected(s, d);
     return s;
