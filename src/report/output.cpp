@@ -20,6 +20,8 @@ using util::Layout;
 constexpr std::string_view kHeaderStart{"\x1B%9\x11", 4};  // ESC % 9 DC1
 constexpr std::string_view kRuleStart{"\x1B%9\r", 4};      // ESC % 9 CR
 constexpr char kFormFeed = '\f';
+// The separator lines of the header hold a single blank.
+constexpr std::string_view kBlankLine{" "};
 
 // Texts of the page title by GraphKind 1..3, each blank-padded to 30 characters.
 constexpr std::array<std::string_view, 3> kGraphTitles{
@@ -177,7 +179,7 @@ void write_bin_table(util::TextOutFile& channel, const driver::BinTable& bins) {
     real_row("Azimuth", bins.BinAzimuth);
     real_row("BWzen  ", bins.BinZenithWidth);
     real_row("BWaz   ", bins.BinAzimuthWidth);
-    channel.line(util::free_form({" "}));
+    channel.line(kBlankLine);
   }
 }
 
@@ -220,7 +222,7 @@ void write_graph_header(util::TextOutFile& channel, ReportState& state, const Re
     symbol_values.emplace_back(symbols[static_cast<std::size_t>(l)]);
   }
   write_lines(channel, util::write_layout(kSymbols, symbol_values));
-  channel.line(util::free_form({" "}));
+  channel.line(kBlankLine);
 
   channel.line(util::format_line(kBinTitle, {view.bins.BinCount}));
   write_bin_table(channel, view.bins);
@@ -232,7 +234,7 @@ void write_graph_header(util::TextOutFile& channel, ReportState& state, const Re
   channel.line(util::format_line(kSettings, {o.Weight, o.Sort, o.MinSrc, o.MinDop, o.MaxDop,
                                              o.Verr, o.MaxVh, o.MaxVz, o.CaseSNR, o.MinLobe,
                                              o.SrcSNR, o.SrcErr}));
-  channel.line(util::free_form({" "}));
+  channel.line(kBlankLine);
 
   channel.line(std::string_view(state.GraphTitleLine).substr(0, kHeaderLinePrinted));
   channel.line(std::string_view(state.GraphAxisLine).substr(0, kHeaderLinePrinted));

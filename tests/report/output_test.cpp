@@ -255,7 +255,7 @@ TEST_F(OutputTest, BinTableRowsOfThreeBins) {
       "  Azimuth  0.0 90.0359.9",
       "  BWzen   40.0 10.0  5.0",
       "  BWaz   360.0 45.0*****",
-      "  ",
+      " ",
       " Cleaning = B",
   };
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(l[9 + i], expected[i]) << i;
