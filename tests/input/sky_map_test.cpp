@@ -455,48 +455,87 @@ TEST(ReadMapData, StationFilesReadToTheEnd) {
 }
 
 // Reads a file to its end (or to a stop) and checks that every record stays inside its arrays.
-void read_whatever(const std::string& path) {
+// Returns the number of records delivered with sources.
+int read_whatever(const std::string& path) {
   Reader rd(path);
+  int with_sources = 0;
   try {
     for (int calls = 0; calls < 1000000; ++calls) {
       std::int32_t st = rd.next(calls % 97 == 96);
-      ASSERT_TRUE(st == 0 || st == -1);
-      ASSERT_GE(rd.record->SourceTotal, 0);
-      ASSERT_LE(rd.record->SourceTotal, kMaxPoints);
-      for (int n = 58; n <= 89; ++n) ASSERT_EQ(rd.record->HeaderDigits.D(n), 0);
-      if (st == -1) {
+      EXPECT_TRUE(st == 0 || st == -1);
+      EXPECT_GE(rd.record->SourceTotal, 0);
+      EXPECT_LE(rd.record->SourceTotal, kMaxPoints);
+      for (int n = 58; n <= 89; ++n) EXPECT_EQ(rd.record->HeaderDigits.D(n), 0);
+      if (st != 0) {
         EXPECT_EQ(rd.record->SourceTotal, 0);
-        return;
+        return with_sources;
       }
+      if (rd.record->SourceTotal > 0) ++with_sources;
     }
     ADD_FAILURE() << "the reader did not reach the end";
   } catch (const util::RunStop& stop) {
     EXPECT_EQ(stop.status, util::ExitStatus::kInputConversion);
   }
+  return with_sources;
 }
 
 TEST(ReadMapData, GarbageFilesNeitherCrashNorOverrun) {
   std::mt19937 rng(20240409);
+  auto pick = [&](const std::string& from) { return from[rng() % from.size()]; };
+  auto text_of = [&](std::size_t len, const std::string& from) {
+    std::string t(len, ' ');
+    for (char& c : t) c = pick(from);
+    return t;
+  };
   // Any bytes at all.
   for (int f = 0; f < 4; ++f) {
     std::string bytes(65536, '\0');
     for (char& c : bytes) c = static_cast<char>(rng() & 0xFF);
     read_whatever(write_temp("garbage.sky", bytes));
   }
-  // Lines of digits, blanks and signs, most of them looking like type-1 headers or data lines, so
-  // that groups, counts and source blocks of every size are met.
-  const std::string alphabet = "  0123456789-+.    999";
-  for (int f = 0; f < 40; ++f) {
+  // Lines shaped like headers, data lines and block lines, with random counts (negative, zero,
+  // past 256 and past 16 bits), random lengths and now and then a character that does not
+  // convert, so that groups, chunks and the ends of files are met at every point.
+  const std::string digits = "0123456789     ";
+  const std::string hex = "01234567890123456789ABCDEFabcdef";
+  const std::string any = "0123456789 -+.EZ\x80";
+  int with_sources = 0;
+  for (int f = 0; f < 60; ++f) {
+    std::vector<std::string> lines;
+    while (lines.size() < 400) {
+      int type = static_cast<int>(rng() % 5);
+      int count = static_cast<int>(rng() % 12) - 3;
+      char tc[32];
+      std::snprintf(tc, sizeof tc, "%2d%3d", type, count);
+      std::string t = tc;
+      lines.push_back(" " + t.substr(0, 2) + "  5.1 " + text_of(57, hex) + t.substr(2) +
+                      text_of(rng() % 70, digits));
+      if (type != 1) continue;
+      int data_lines = static_cast<int>(rng() % 6);
+      for (int d = 1; d <= data_lines; ++d) {
+        int n = rng() % 3 == 0 ? static_cast<int>(rng() % 330) - 10 : static_cast<int>(rng() % 40);
+        char nf[16];
+        std::snprintf(nf, sizeof nf, "%3d", n);
+        char index[16];
+        std::snprintf(index, sizeof index, "%2d", rng() % 4 == 0 ? static_cast<int>(rng() % 12) : d);
+        lines.push_back("   " + std::string(index) + " " + text_of(19, digits) + text_of(9, digits) +
+                        nf + text_of(9, digits));
+        // Mostly the announced block lines, sometimes a few more or fewer.
+        long blocks = 5L * ((std::max(n, 0) + 25) / 26);
+        if (rng() % 5 == 0) blocks += static_cast<long>(rng() % 7) - 3;
+        for (long k = 0; k < blocks; ++k) lines.push_back("   " + text_of(rng() % 140, digits));
+      }
+    }
     std::string text;
-    for (int l = 0; l < 400; ++l) {
-      std::size_t len = rng() % 140;
-      std::string line(len, ' ');
-      for (char& c : line) c = alphabet[rng() % alphabet.size()];
-      if (rng() % 4 == 0 && len > 3) line[1] = ' ', line[2] = static_cast<char>('0' + rng() % 4);
+    for (std::string& line : lines) {
+      if (rng() % 40 == 0) line.resize(rng() % (line.size() + 1));
+      if (rng() % 300 == 0 && !line.empty()) line[rng() % line.size()] = pick(any);
       text += line + ((rng() % 2) ? "\n" : "\r\n");
     }
-    read_whatever(write_temp("garbage_lines.sky", text));
+    with_sources += read_whatever(write_temp("garbage_lines.sky", text));
   }
+  // The shaped lines do reach the source blocks.
+  EXPECT_GT(with_sources, 100);
 }
 
 }  // namespace
