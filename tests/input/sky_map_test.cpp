@@ -294,6 +294,17 @@ TEST(ReadMapData, RestartLeavesAnOpenGroup) {
   EXPECT_EQ(rd.next(), -1);
 }
 
+TEST(ReadMapData, NegativeSourceCountMeansNoSources) {
+  std::string text = header(1, kPlainDigits, 2, 0) + "\n" + data_line(1, "  2.8000 220.0", -5) + "\n" +
+                     data_line(2, "  2.8000 222.0", 0) + "\n";
+  Reader rd(write_temp("negative.sky", text));
+  ASSERT_EQ(rd.next(), 0);
+  EXPECT_EQ(rd.record->SourceTotal, 0);
+  ASSERT_EQ(rd.next(), 0);
+  EXPECT_EQ(rd.record->LineIndex, 2);
+  EXPECT_EQ(rd.next(), -1);
+}
+
 TEST(ReadMapData, FirstDataLineSetsTheSpan) {
   struct Case {
     const char* freq_range;  // columns 12-25
