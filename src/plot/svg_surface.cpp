@@ -150,7 +150,8 @@ void SvgSurface::segment(int style, float x0, float y0, float x1, float y1) {
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
   add("<line x1=\"" + number(x0) + "\" y1=\"" + number(y0) + "\" x2=\"" + number(x1) +
       "\" y2=\"" + number(y1) + "\" stroke=\"black\" stroke-width=\"" +
-      std::string(style == 2 ? kThickWidth : kThinWidth) + "\" stroke-linecap=\"round\"/>\n");
+      std::string(style == 2 ? kThickWidth : kThinWidth) + "\" stroke-linecap=\"round\"/>\n",
+      false);
 }
 
 void SvgSurface::text(float x, float y, std::string_view text) {
@@ -163,7 +164,7 @@ void SvgSurface::text(float x, float y, std::string_view text) {
   const std::string_view stretch = font_stretch(font_);
   if (stretch != "normal") element += " font-stretch=\"" + std::string(stretch) + "\"";
   element += " xml:space=\"preserve\">" + escaped(text) + "</text>\n";
-  add(element);
+  add(element, true);
 }
 
 void SvgSurface::flush() {
@@ -178,6 +179,7 @@ void SvgSurface::start_picture() {
   const std::string h = head(number_);
   if (std::fwrite(h.data(), 1, h.size(), file_.get()) != h.size()) fail();
   body_end_ = static_cast<long>(h.size());
+  texts_.clear();
   if (std::fwrite(kClosingTag.data(), 1, kClosingTag.size(), file_.get()) != kClosingTag.size() ||
       std::fflush(file_.get()) != 0) {
     fail();
@@ -185,26 +187,40 @@ void SvgSurface::start_picture() {
   elements_ = 0;
 }
 
-void SvgSurface::add(const std::string& element) {
+void SvgSurface::add(const std::string& element, bool is_text) {
   // Drawing before any clear starts the first picture.
   if (number_ == 0) {
     start_picture();
     in_background_ = true;
   }
+  if (is_text && texts_.count(element) != 0) return;
   if (elements_ >= max_elements_) {
     // The picture is full: continue in the next one, on the same background.
     write_pending();
     start_picture();
     pending_ = background_;
     elements_ = background_elements_;
+    remember_texts(background_);
     in_background_ = false;
+    if (is_text && texts_.count(element) != 0) return;
   }
   pending_ += element;
   ++elements_;
+  if (is_text) texts_.insert(element);
   // The background is kept while it fills at most half a picture.
   if (in_background_ && background_elements_ < max_elements_ / 2) {
     background_ += element;
     ++background_elements_;
+  }
+}
+
+void SvgSurface::remember_texts(const std::string& elements) {
+  std::size_t start = 0;
+  while (start < elements.size()) {
+    const std::size_t end = elements.find('\n', start);
+    const std::size_t stop = end == std::string::npos ? elements.size() : end + 1;
+    if (elements.compare(start, 5, "<text") == 0) texts_.insert(elements.substr(start, stop - start));
+    start = stop;
   }
 }
 

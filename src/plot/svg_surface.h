@@ -4,6 +4,7 @@
 // Every clear starts the next picture. After every flush the current picture file is a complete
 // SVG document: the elements drawn since the last flush are written in place of its closing tag,
 // which is then written again, so neither memory nor the work of a flush grows with the picture.
+// A text already in the picture (same place, font and characters) is not written again.
 // A picture holds at most `max_elements` elements; one more continues in the next picture, which
 // starts with the background of the picture (what was drawn between its clear and its first
 // flush: the dial grid and the labels). A picture that cannot be written stops the run.
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "plot/drawing_surface.h"
 
@@ -63,7 +65,8 @@ class SvgSurface final : public DrawingSurface {
   };
 
   void start_picture();
-  void add(const std::string& element);
+  void add(const std::string& element, bool is_text);
+  void remember_texts(const std::string& elements);
   void write_pending();
   [[noreturn]] void fail() const;
 
@@ -77,6 +80,7 @@ class SvgSurface final : public DrawingSurface {
   std::string background_;      // elements from the clear up to the first flush
   std::size_t background_elements_ = 0;
   bool in_background_ = false;
+  std::unordered_set<std::string> texts_;  // the text elements of the current picture
   SurfaceFont font_;
 };
 
