@@ -262,9 +262,11 @@ TEST_F(SvgTest, PlotRunGivesOneLineElementPerSegment) {
   const auto plot = [&](int hour, int minute, std::int16_t bin, float vh) {
     const int d[11] = {1, 0, 2, 3, 1, hour / 10, hour % 10, minute / 10, minute % 10, 0, 0};
     for (int i = 0; i < 11; ++i) record.HeaderDigits.set(i + 1, static_cast<std::int16_t>(d[i]));
-    auto& t = stats.table[static_cast<std::size_t>(bin - 1)];
-    t[0] = {5.0F, vh, 123.0F};
-    t[1] = {1.0F, 10.0F, 20.0F};
+    if (bin >= 1) {
+      auto& t = stats.table[static_cast<std::size_t>(bin - 1)];
+      t[0] = {5.0F, vh, 123.0F};
+      t[1] = {1.0F, 10.0F, 20.0F};
+    }
     const PlotView view{opts, stats, record, times};
     OUTPUTGR(bin, state, recorder, view, console);
   };
