@@ -14,7 +14,11 @@ import sys
 # The sounding program digits 12..57 of a real station's header (the time digits 1..11 vary).
 PROGRAM = "FFFD782050000000500800460427099114207200088010"
 TAIL = " 5   4 16350"
-DOPPLER_RES_HZ = 0.0625  # resolution of that program (checked against the decoder)
+# The Doppler resolution that program decodes to (TQS decoding: 4 antennas x 8 frequencies x 128
+# Doppler lines x 1 pulse at 50 Hz, that is 1 / 81.92 s); it has 128 Doppler lines, 64 on each side.
+DOPPLER_RES_HZ = 1.0 / 81.92
+HALF_LINES = 64
+SPEED = 25.0  # m/s: at 4.3 MHz one Doppler line is 0.43 m/s, so every source stays within 63 lines
 C = 299792458.0
 
 
@@ -39,7 +43,7 @@ def main():
             hh, mm = (minute // 60) % 24, minute % 60
             yy = 24 + minute // (1440 * 365)
             turn = 2 * math.pi * (minute % 1440) / 1440.0
-            vx, vy, vz = 60 * math.cos(turn), 60 * math.sin(turn), 5 * math.sin(2 * turn)
+            vx, vy, vz = SPEED * math.cos(turn), SPEED * math.sin(turn), 2 * math.sin(2 * turn)
             lines = []
             index = 0
             for freq in (4.3, 4.35):
@@ -54,11 +58,13 @@ def main():
                         x1.append(-20 * rho * math.sin(az))
                         x2.append(20 * rho * math.cos(az))
                         vlos = (vx * math.sin(zen) * math.cos(az) + vy * math.sin(zen) * math.sin(az)
-                                + vz * math.cos(zen)) + rng.gauss(0.0, 3.0)
+                                + vz * math.cos(zen)) + rng.gauss(0.0, 1.5)
                         fd = -2.0 * freq * 1e6 * vlos / C
-                        k = int(round(fd / DOPPLER_RES_HZ))
-                        k = max(-60, min(60, k))
-                        dop.append(k if k != 0 else 1)
+                        # Line N > 0 covers shifts ((N-1)R, NR], line N < 0 covers [NR, (N+1)R).
+                        lines_out = fd / DOPPLER_RES_HZ
+                        k = math.floor(lines_out) + 1 if fd > 0 else -math.floor(-lines_out) - 1
+                        k = max(1 - HALF_LINES, min(HALF_LINES - 1, k))
+                        dop.append(k)
                         amp.append(rng.randint(5, 30))
                         err.append(rng.randint(0, 8))
                     lines.append("   %2d %5.1f%8.4f%6.1f%3d%3d%3d%3d%3d%3d%3d"
