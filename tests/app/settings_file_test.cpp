@@ -1,6 +1,8 @@
 // The settings file reader: entry syntax, numeric and text values, faulty lines.
 #include "app/settings_file.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -98,7 +100,7 @@ TEST(SettingsFile, CommentsAndOddCodes) {
 }
 
 TEST(SettingsFile, InputReadsTheFileUntilTheFirstFaultyLine) {
-  std::string path = ::testing::TempDir() + "/settings.onl";
+  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-settings.onl";
   {
     std::ofstream f(path, std::ios::binary);
     f << "comment\r\n*101 mode <2>\r\n*104 <1\n*106 <3>\n";

@@ -1,6 +1,8 @@
 // Time codes, the code sort, WAIT with a fake clock, and finding and opening the data file.
 #include "input/input_file.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -149,7 +151,7 @@ const std::string kHeaderLine = "  1  5.1 05123143522" + std::string(46, '0') + 
 const std::string kDataLine = "    1  40.0  2.8000 220.0  2 30 59  0  7  7  0";
 
 std::string fresh_path(const std::string& name) {
-  std::string path = ::testing::TempDir() + "/" + name;
+  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
   std::remove(path.c_str());
   return path;
 }

@@ -1,6 +1,8 @@
 // The sky-map record reader: groups, data lines, source blocks, end of data and bad input.
 #include "input/sky_map.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +28,7 @@ std::string read_all(const std::string& path) {
 }
 
 std::string write_temp(const std::string& name, const std::string& bytes) {
-  std::string path = ::testing::TempDir() + "/" + name;
+  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
   std::ofstream f(path, std::ios::binary);
   f << bytes;
   return path;

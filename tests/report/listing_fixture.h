@@ -2,6 +2,8 @@
 // file in the test's temporary folder, and golden-file comparison.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -133,7 +135,7 @@ inline std::vector<std::string> crlf_lines(const std::string& bytes) {
 // A report file in the test's temporary folder.
 class ReportFile {
  public:
-  explicit ReportFile(const std::string& name) : path_(::testing::TempDir() + "/" + name) {
+  explicit ReportFile(const std::string& name) : path_(::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name) {
     EXPECT_TRUE(channel.open(path_));
   }
   // Closes the channel and returns every byte written.
@@ -153,7 +155,7 @@ class ReportFile {
 inline void expect_golden(const std::string& actual, const std::string& name) {
   std::string expected = read_bytes(std::string(QORV_TEST_DATA) + "/" + name);
   if (actual == expected) return;
-  std::string out = ::testing::TempDir() + "/" + name;
+  std::string out = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
   std::ofstream(out, std::ios::binary) << actual;
   ADD_FAILURE() << "output differs from golden file " << name << "; actual bytes in " << out;
   EXPECT_EQ(crlf_lines(actual), crlf_lines(expected));

@@ -1,6 +1,8 @@
 // Text file line ends.
 #include "util/text_file.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,7 @@ namespace qorv::util {
 namespace {
 
 TEST(TextFile, ReadsLfAndCrLfAndWritesCrLf) {
-  std::string path = ::testing::TempDir() + "/lines.txt";
+  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-lines.txt";
   {
     std::ofstream f(path, std::ios::binary);
     f << "one\r\ntwo\nthree";
@@ -40,7 +42,7 @@ TEST(TextFile, ReadsLfAndCrLfAndWritesCrLf) {
 }
 
 TEST(TextFile, VeryLongLineKeepsMemoryFlat) {
-  std::string path = ::testing::TempDir() + "/long.txt";
+  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-long.txt";
   {
     std::ofstream f(path, std::ios::binary);
     f << std::string(1 << 20, 'x') << "\nnext\n";
