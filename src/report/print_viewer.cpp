@@ -1,0 +1,362 @@
+// The printer report viewer: the printer's reading of the stream and the SVG drawing of a page.
+#include "report/print_viewer.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace qorv::report {
+
+namespace {
+
+constexpr std::uint8_t kFirstGraphic = 0x20;  // blank
+constexpr std::uint8_t kLastText = 0x7E;
+// A user-defined character occupies 11 of the 12 dot columns of its cell; the 12th stays empty.
+constexpr int kCellDotColumns = kCellWidth / kDotColumnPitch;
+static_assert(kCellDotColumns > kPatternColumns);
+
+// Escape sequences: the byte after ESC, and for ESC "%" the byte after that.
+constexpr std::uint8_t kLoadStart = '$';
+constexpr std::uint8_t kModeSelect = '2';
+constexpr std::uint8_t kGraphEnd = '-';
+constexpr std::uint8_t kListEnd = '=';
+constexpr std::uint8_t kPercent = '%';
+constexpr std::uint8_t kCharacterHeader = 'A';
+constexpr std::uint8_t kSpacing = '9';
+
+bool is_graphic(int byte) { return byte >= kFirstGraphic && byte <= kLastText; }
+
+// The printer while it reads the stream.
+class StreamReader {
+ public:
+  explicit StreamReader(std::string_view bytes) : bytes_(bytes) { current_.fill(-1); }
+
+  PrintDocument read() {
+    while (pos_ < bytes_.size()) step();
+    if (!line_.empty()) page_.lines.push_back(std::move(line_));
+    if (doc_.pages.empty() || page_has_ink()) doc_.pages.push_back(std::move(page_));
+    return std::move(doc_);
+  }
+
+ private:
+  // The byte at pos_ + k, or -1 past the end of the stream.
+  int at(std::size_t k) const {
+    return pos_ + k < bytes_.size() ? static_cast<std::uint8_t>(bytes_[pos_ + k]) : -1;
+  }
+
+  // A problem found at the 0-based stream position `where`.
+  void note(PrintProblem problem, std::size_t where) {
+    if (doc_.problem_count == 0) {
+      doc_.first_problem = problem;
+      doc_.first_problem_byte = where + 1;
+    }
+    ++doc_.problem_count;
+  }
+
+  void step() {
+    const auto byte = static_cast<std::uint8_t>(bytes_[pos_]);
+    if (byte == kPrinterEsc) {
+      escape();
+      return;
+    }
+    ++pos_;
+    if (byte == kPrinterLf) {
+      end_line();
+      return;
+    }
+    if (byte == kPrinterFf) {
+      end_page();
+      return;
+    }
+    if (byte < kFirstGraphic) return;  // CR and unknown control bytes move nothing
+    put(byte);
+  }
+
+  void put(std::uint8_t byte) {
+    if (line_.size() >= kMaxPrintColumns) {
+      if (!line_overflow_noted_) note(PrintProblem::kLineTooLong, pos_ - 1);
+      line_overflow_noted_ = true;
+      return;
+    }
+    line_.push_back(PrintCell{byte, current_[byte]});
+  }
+
+  void end_line() {
+    page_.lines.push_back(std::move(line_));
+    line_ = {};
+    line_overflow_noted_ = false;
+  }
+
+  void end_page() {
+    if (!line_.empty()) end_line();
+    doc_.pages.push_back(std::move(page_));
+    page_ = {};
+  }
+
+  bool page_has_ink() const {
+    for (const auto& line : page_.lines) {
+      for (const auto& cell : line) {
+        if (cell_kind(cell) != CellKind::kBlank) return true;
+      }
+    }
+    return false;
+  }
+
+  // pos_ is at an ESC: consumes the sequence.
+  void escape() {
+    const int c1 = at(1);
+    if (c1 < 0) return truncated();
+    switch (c1) {
+      case kLoadStart:
+      case kModeSelect:
+      case kGraphEnd:
+      case kListEnd:
+        pos_ += 2;
+        return;
+      case kPercent:
+        return percent_sequence();
+      default:
+        return unknown(1, c1);
+    }
+  }
+
+  void percent_sequence() {
+    const int c2 = at(2);
+    if (c2 < 0) return truncated();
+    if (c2 == kCharacterHeader) return character_definition();
+    if (c2 != kSpacing) return unknown(2, c2);
+    const int c3 = at(3);
+    if (c3 < 0) return truncated();
+    if (c3 != kPrinterCr && c3 != kPrinterDc1) return unknown(3, c3);
+    pos_ += 4;
+  }
+
+  // ESC "%" "A", the character code and its 11 pattern bytes (binary: any byte value is a pattern).
+  void character_definition() {
+    const int code = at(3);
+    if (code < 0) return truncated();
+    CharacterPattern pattern{};
+    std::size_t read = 0;
+    for (; read < pattern.size(); ++read) {
+      const int b = at(4 + read);
+      if (b < 0) break;
+      pattern[read] = static_cast<std::uint8_t>(b);
+    }
+    if (read < pattern.size()) note(PrintProblem::kDefinitionCutShort, pos_);
+    // The columns that did arrive define the character; the missing ones stay empty.
+    current_[static_cast<std::size_t>(code)] = static_cast<std::int32_t>(doc_.glyphs.size());
+    doc_.glyphs.push_back(pattern);
+    pos_ += 4 + read;
+  }
+
+  void truncated() {
+    note(PrintProblem::kTruncatedEscape, pos_);
+    pos_ = bytes_.size();
+  }
+
+  // The sequence matched up to (not including) byte `k` of it, whose value `c` is unknown there: a
+  // graphic byte is the unknown command and goes with it; any other byte is read on its own.
+  void unknown(std::size_t k, int c) {
+    note(PrintProblem::kUnknownEscape, pos_);
+    pos_ += is_graphic(c) ? k + 1 : k;
+  }
+
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+  std::array<std::int32_t, 256> current_{};  // definition index per code, -1 undefined
+  PrintDocument doc_;
+  PrintPage page_;
+  PrintLine line_;
+  bool line_overflow_noted_ = false;
+};
+
+void append_int(std::string& out, long long v) { out += std::to_string(v); }
+
+// A length in units written in points (5 units to the point), with one decimal.
+void append_points(std::string& out, long long units) {
+  const long long tenths = units * 2;
+  append_int(out, tenths / 10);
+  out += '.';
+  append_int(out, tenths % 10);
+  out += "pt";
+}
+
+void append_escaped(std::string& out, std::uint8_t byte) {
+  switch (byte) {
+    case '&':
+      out += "&amp;";
+      return;
+    case '<':
+      out += "&lt;";
+      return;
+    case '>':
+      out += "&gt;";
+      return;
+    default:
+      out += static_cast<char>(byte);
+  }
+}
+
+long long cell_left(std::size_t column) {
+  return kPageMarginX + static_cast<long long>(column) * kCellWidth;
+}
+long long line_top(std::size_t line) {
+  return kPageMarginY + static_cast<long long>(line) * kLinePitch;
+}
+
+void append_text(std::string& out, const PrintLine& line, std::size_t index) {
+  for (std::size_t c = 0; c < line.size();) {
+    if (cell_kind(line[c]) != CellKind::kText) {
+      ++c;
+      continue;
+    }
+    out += "<text x=\"";
+    append_int(out, cell_left(c));
+    out += "\" y=\"";
+    append_int(out, line_top(index) + kTextBaseline);
+    out += "\">";
+    for (; c < line.size() && cell_kind(line[c]) == CellKind::kText; ++c) {
+      append_escaped(out, line[c].byte);
+    }
+    out += "</text>\n";
+  }
+}
+
+// The dots of a line, row by row, as maximal runs of neighbouring dot columns. The 12th dot column of
+// every cell is empty, so a run never reaches into the next cell.
+void append_dots(std::string& out, const PrintDocument& doc, const PrintLine& line,
+                 std::size_t index) {
+  const std::size_t columns = line.size() * kCellDotColumns;
+  auto dot = [&](int row, std::size_t d) {
+    const PrintCell& cell = line[d / kCellDotColumns];
+    if (cell_kind(cell) != CellKind::kGlyph) return false;
+    const auto& pattern = doc.glyphs[static_cast<std::size_t>(cell.glyph)];
+    return dot_set(pattern, row, static_cast<int>(d % kCellDotColumns));
+  };
+  for (int row = 0; row < kDotRows; ++row) {
+    for (std::size_t d = 0; d < columns;) {
+      if (!dot(row, d)) {
+        ++d;
+        continue;
+      }
+      const std::size_t first = d;
+      while (d < columns && dot(row, d)) ++d;
+      const long long run = static_cast<long long>(d - first);
+      out += "<rect x=\"";
+      append_int(out, kPageMarginX + static_cast<long long>(first) * kDotColumnPitch);
+      out += "\" y=\"";
+      append_int(out, line_top(index) + row * kDotRowPitch);
+      out += "\" width=\"";
+      append_int(out, (run - 1) * kDotColumnPitch + kDotSize);
+      out += "\" height=\"";
+      append_int(out, kDotSize);
+      out += "\"/>\n";
+    }
+  }
+}
+
+// An empty box where the text's capitals stand.
+void append_placeholders(std::string& out, const PrintLine& line, std::size_t index) {
+  for (std::size_t c = 0; c < line.size(); ++c) {
+    if (cell_kind(line[c]) != CellKind::kPlaceholder) continue;
+    out += "<rect x=\"";
+    append_int(out, cell_left(c) + 6);
+    out += "\" y=\"";
+    append_int(out, line_top(index) + 2);
+    out += "\" width=\"24\" height=\"36\"/>\n";
+  }
+}
+
+}  // namespace
+
+bool dot_set(const CharacterPattern& pattern, int row, int column) {
+  if (row < 0 || row >= kDotRows || column < 0 || column >= kPatternColumns) return false;
+  return ((pattern[static_cast<std::size_t>(column)] >> row) & 1U) != 0;
+}
+
+std::vector<std::string> dot_matrix(const CharacterPattern& pattern) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < kDotRows; ++row) {
+    std::string text;
+    for (int column = 0; column < kPatternColumns; ++column) {
+      text += dot_set(pattern, row, column) ? '#' : '.';
+    }
+    rows.push_back(std::move(text));
+  }
+  return rows;
+}
+
+CellKind cell_kind(const PrintCell& cell) {
+  if (cell.glyph >= 0) return CellKind::kGlyph;
+  if (cell.byte == ' ') return CellKind::kBlank;
+  if (cell.byte > kLastText) return CellKind::kPlaceholder;
+  assert(cell.byte > ' ' && "control bytes never become cells");
+  return CellKind::kText;
+}
+
+PrintDocument interpret_print_stream(std::string_view bytes) {
+  return StreamReader(bytes).read();
+}
+
+std::string problem_summary(const PrintDocument& doc) {
+  if (doc.problem_count == 0) return {};
+  std::string text = "byte " + std::to_string(doc.first_problem_byte) + ": ";
+  switch (doc.first_problem) {
+    case PrintProblem::kNone:
+      break;
+    case PrintProblem::kTruncatedEscape:
+      text += "escape sequence cut short by the end of the file";
+      break;
+    case PrintProblem::kDefinitionCutShort:
+      text += "character definition cut short by the end of the file";
+      break;
+    case PrintProblem::kUnknownEscape:
+      text += "unknown escape sequence skipped";
+      break;
+    case PrintProblem::kLineTooLong:
+      text += "line longer than " + std::to_string(kMaxPrintColumns) +
+              " columns, the rest of it dropped";
+      break;
+  }
+  if (doc.problem_count > 1) {
+    text += " (and " + std::to_string(doc.problem_count - 1) + " more problem";
+    text += doc.problem_count > 2 ? "s)" : ")";
+  }
+  return text;
+}
+
+std::string line_bytes(const PrintLine& line) {
+  std::string text;
+  for (const auto& cell : line) text += static_cast<char>(cell.byte);
+  return text;
+}
+
+std::string render_page_svg(const PrintDocument& doc, const PrintPage& page) {
+  std::size_t columns = kMinPageColumns;
+  for (const auto& line : page.lines) columns = std::max(columns, line.size());
+  const std::size_t lines = std::max<std::size_t>(page.lines.size(), 1);
+  const long long width = 2LL * kPageMarginX + static_cast<long long>(columns) * kCellWidth;
+  const long long height = 2LL * kPageMarginY + static_cast<long long>(lines) * kLinePitch;
+
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"";
+  append_points(out, width);
+  out += "\" height=\"";
+  append_points(out, height);
+  out += "\" viewBox=\"0 0 ";
+  append_int(out, width);
+  out += ' ';
+  append_int(out, height);
+  out += "\">\n<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+  out += "<g font-family=\"monospace\" font-size=\"";
+  append_int(out, kFontSize);
+  out += "\" fill=\"#000\">\n";
+  for (std::size_t i = 0; i < page.lines.size(); ++i) append_text(out, page.lines[i], i);
+  out += "</g>\n<g fill=\"#000\">\n";
+  for (std::size_t i = 0; i < page.lines.size(); ++i) append_dots(out, doc, page.lines[i], i);
+  out += "</g>\n<g fill=\"none\" stroke=\"#000\" stroke-width=\"3\">\n";
+  for (std::size_t i = 0; i < page.lines.size(); ++i) append_placeholders(out, page.lines[i], i);
+  out += "</g>\n</svg>\n";
+  return out;
+}
+
+}  // namespace qorv::report
