@@ -1,0 +1,679 @@
+// Tests of the printer report viewer: the printer's reading of a report and the SVG pages.
+#include "report/print_viewer.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using qorv::report::CellKind;
+using qorv::report::CharacterPattern;
+using qorv::report::PrintDocument;
+using qorv::report::PrintLine;
+using qorv::report::PrintPage;
+using qorv::report::PrintProblem;
+
+std::string data_path(const std::string& name) { return std::string(QORV_TEST_DATA) + "/print/" + name; }
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The glyph a line's cell was printed with.
+const CharacterPattern& glyph_of(const PrintDocument& doc, const PrintLine& line, std::size_t column) {
+  return doc.glyphs.at(static_cast<std::size_t>(line.at(column - 1).glyph));
+}
+
+// The first line of the page whose bytes start with `prefix`, or -1.
+int find_line(const PrintPage& page, const std::string& prefix) {
+  for (std::size_t i = 0; i < page.lines.size(); ++i) {
+    if (qorv::report::line_bytes(page.lines[i]).starts_with(prefix)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The level characters as the report loads them into the printer.
+
+struct GlyphCase {
+  std::uint8_t code;
+  std::vector<std::string> picture;  // 8 dot rows, top row first
+};
+
+TEST(PrintGlyphs, LevelCharactersDrawTheirDigitsFromTheLoadedPatterns) {
+  // Bit value 1 is the top dot row: the loaded patterns then read as the level digits. (The other
+  // order would turn the "4" upside down and put its bar in row 4.)
+  const std::vector<GlyphCase> cases = {
+      {0xB1, {"...........",
+              "..#........",
+              "..#........",
+              "..#........",
+              "..#........",
+              "..#........",
+              "...........",
+              "..........."}},
+      {0xB4, {"...........",
+              "#..........",
+              "#....#.....",
+              "#.#..#.....",
+              ".....#.....",
+              ".....#.....",
+              "...........",
+              "..........."}},
+      {0xB6, {"...........",
+              "#..........",
+              "#..........",
+              "#..#.#.....",
+              "#....#.....",
+              "#..#.#.....",
+              "...........",
+              "..........."}},
+      {0xAE, {"...........",  // the rule character: one dot in the middle of the digit rows
+              "...........",
+              "...........",
+              ".....#.....",
+              "...........",
+              "...........",
+              "...........",
+              "..........."}},
+  };
+  std::string stream = read_bytes(data_path("setup_graph_line.PRN"));
+  for (const auto& c : cases) stream += static_cast<char>(c.code);
+  const PrintDocument doc = qorv::report::interpret_print_stream(stream);
+  ASSERT_EQ(doc.pages.size(), 1U);
+  const PrintLine& last = doc.pages[0].lines.back();
+  ASSERT_EQ(last.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(static_cast<int>(cases[i].code));
+    ASSERT_EQ(qorv::report::cell_kind(last[i]), CellKind::kGlyph);
+    EXPECT_EQ(qorv::report::dot_matrix(glyph_of(doc, last, i + 1)), cases[i].picture);
+  }
+}
+
+TEST(PrintGlyphs, LevelCharactersDarkenWithTheLevel) {
+  // The 16 level characters, loaded in level order, darken step by step (level 0 has 2 dots, level
+  // L above 0 has L + 4), so the picture's density follows the level even where a small digit is
+  // hard to read.
+  const PrintDocument doc =
+      qorv::report::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
+  ASSERT_EQ(doc.glyphs.size(), 17U);
+  int darker_than = -1;
+  for (int level = 0; level < 16; ++level) {
+    SCOPED_TRACE(level);
+    int dots = 0;
+    for (const auto& row : qorv::report::dot_matrix(doc.glyphs[static_cast<std::size_t>(level)])) {
+      for (char c : row) dots += c == '#' ? 1 : 0;
+    }
+    EXPECT_EQ(dots, level == 0 ? 2 : level + 4);
+    EXPECT_GT(dots, darker_than);
+    darker_than = dots;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The printer set-up and one graph line.
+
+TEST(PrintSetUp, LoadsTheCharactersAndLeavesOnlyTheLeadingBlanks) {
+  const PrintDocument doc =
+      qorv::report::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
+  EXPECT_EQ(doc.problem_count, 0U);
+  EXPECT_EQ(qorv::report::problem_summary(doc), "");
+  ASSERT_EQ(doc.pages.size(), 1U);
+  const auto& lines = doc.pages[0].lines;
+  ASSERT_EQ(lines.size(), 3U);
+  // The character-load line and the mode line print one blank each: every control sequence is
+  // consumed, the pattern bytes included (they hold NUL, "$", ">" and other bytes).
+  EXPECT_EQ(qorv::report::line_bytes(lines[0]), " ");
+  EXPECT_EQ(qorv::report::line_bytes(lines[1]), " ");
+  // The graph line keeps its 138 columns, and each level character is drawn from the pattern that
+  // was loaded for its code.
+  const PrintLine& graph = lines[2];
+  EXPECT_EQ(graph.size(), 138U);
+  EXPECT_EQ(qorv::report::line_bytes(graph).substr(0, 11), " 23:55  1\xC3|");
+  const std::map<std::uint8_t, CharacterPattern> loaded = {
+      {0xB0, {0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {0xB2, {0x3A, 0x00, 0x00, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+      {0xC3, {0x3E, 0x00, 0x00, 0x3E, 0x00, 0x00, 0x3A, 0x00, 0x00, 0x24, 0x00}},
+      {0xC5, {0x3E, 0x00, 0x00, 0x3E, 0x00, 0x00, 0x3E, 0x00, 0x00, 0x1C, 0x00}},
+      {0xC6, {0x3E, 0x00, 0x00, 0x3E, 0x00, 0x00, 0x3E, 0x00, 0x00, 0x3A, 0x00}},
+      {0xAE, {0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00}},
+  };
+  int glyph_cells = 0;
+  for (std::size_t c = 1; c <= graph.size(); ++c) {
+    const std::uint8_t byte = graph[c - 1].byte;
+    if (byte < 0x80) {
+      EXPECT_NE(qorv::report::cell_kind(graph[c - 1]), CellKind::kGlyph) << "column " << c;
+      continue;
+    }
+    SCOPED_TRACE("column " + std::to_string(c));
+    ASSERT_EQ(qorv::report::cell_kind(graph[c - 1]), CellKind::kGlyph);
+    ASSERT_TRUE(loaded.contains(byte)) << static_cast<int>(byte);
+    EXPECT_EQ(glyph_of(doc, graph, c), loaded.at(byte));
+    ++glyph_cells;
+  }
+  EXPECT_EQ(glyph_cells, 30);
+}
+
+TEST(PrintSetUp, PageMatchesTheGoldenSvg) {
+  // Regenerate with tests/report/data/print/make_golden.sh and review the difference.
+  const PrintDocument doc =
+      qorv::report::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
+  ASSERT_EQ(doc.pages.size(), 1U);
+  EXPECT_EQ(qorv::report::render_page_svg(doc, doc.pages[0]),
+            read_bytes(data_path("setup_graph_line.svg")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The SVG drawing: decoded back into cells, it must give the page it was drawn from.
+
+struct DrawnPage {
+  std::map<std::pair<int, int>, char> text;         // (line, column) -> character, 1-based
+  std::set<std::tuple<int, int, int, int>> dots;    // (line, column, dot row, dot column)
+  std::set<std::pair<int, int>> placeholders;       // (line, column)
+  int dot_elements = 0;
+  bool runs_are_maximal = true;
+};
+
+std::string unescape(std::string s) {
+  for (const auto& [from, to] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) {
+      s.replace(at, std::string(from).size(), to);
+    }
+  }
+  return s;
+}
+
+// The three groups of the page (text, dots, placeholders), decoded with the page geometry.
+DrawnPage decode_svg(const std::string& svg) {
+  using namespace qorv::report;
+  DrawnPage page;
+  const std::size_t dots_start = svg.find("<g fill=\"#000\">");
+  const std::size_t boxes_start = svg.find("<g fill=\"none\"");
+  EXPECT_NE(dots_start, std::string::npos);
+  EXPECT_NE(boxes_start, std::string::npos);
+  const std::string text_part = svg.substr(0, dots_start);
+  const std::string dot_part = svg.substr(dots_start, boxes_start - dots_start);
+  const std::string box_part = svg.substr(boxes_start);
+
+  const std::regex text_re(R"re(<text x="(\d+)" y="(\d+)">([^<]*)</text>)re");
+  for (std::sregex_iterator it(text_part.begin(), text_part.end(), text_re), end; it != end; ++it) {
+    const int x = std::stoi((*it)[1]);
+    const int y = std::stoi((*it)[2]);
+    EXPECT_EQ((x - kPageMarginX) % kCellWidth, 0) << "text off the grid at x " << x;
+    EXPECT_EQ((y - kPageMarginY - kTextBaseline) % kLinePitch, 0) << "text off the grid at y " << y;
+    const int line = (y - kPageMarginY - kTextBaseline) / kLinePitch + 1;
+    const int column = (x - kPageMarginX) / kCellWidth + 1;
+    const std::string word = unescape((*it)[3]);
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      page.text[{line, column + static_cast<int>(i)}] = word[i];
+    }
+  }
+
+  const std::regex rect_re(R"re(<rect x="(\d+)" y="(\d+)" width="(\d+)" height="(\d+)"/>)re");
+  std::map<std::pair<int, int>, std::set<int>> row_dots;  // (line, row) -> dot columns of the line
+  std::vector<std::tuple<int, int, int, int>> runs;       // (line, row, first, last)
+  for (std::sregex_iterator it(dot_part.begin(), dot_part.end(), rect_re), end; it != end; ++it) {
+    const int x = std::stoi((*it)[1]) - kPageMarginX;
+    const int y = std::stoi((*it)[2]) - kPageMarginY;
+    const int width = std::stoi((*it)[3]);
+    EXPECT_EQ(std::stoi((*it)[4]), kDotSize);
+    EXPECT_EQ(x % kDotColumnPitch, 0);
+    EXPECT_EQ((width - kDotSize) % kDotColumnPitch, 0);
+    const int line = y / kLinePitch + 1;
+    const int row = (y % kLinePitch) / kDotRowPitch;
+    const int first = x / kDotColumnPitch;
+    const int last = first + (width - kDotSize) / kDotColumnPitch;
+    ++page.dot_elements;
+    runs.emplace_back(line, row, first, last);
+    for (int d = first; d <= last; ++d) {
+      const int per_cell = kCellWidth / kDotColumnPitch;
+      page.dots.emplace(line, d / per_cell + 1, row, d % per_cell);
+      const bool fresh = row_dots[std::pair{line, row}].insert(d).second;
+      EXPECT_TRUE(fresh) << "a dot drawn twice";
+    }
+  }
+  for (const auto& [line, row, first, last] : runs) {
+    const auto& in_row = row_dots[std::pair{line, row}];
+    if (in_row.contains(first - 1) || in_row.contains(last + 1)) page.runs_are_maximal = false;
+  }
+
+  for (std::sregex_iterator it(box_part.begin(), box_part.end(), rect_re), end; it != end; ++it) {
+    const int x = std::stoi((*it)[1]) - kPageMarginX;
+    const int y = std::stoi((*it)[2]) - kPageMarginY;
+    page.placeholders.emplace(y / kLinePitch + 1, x / kCellWidth + 1);
+  }
+  return page;
+}
+
+// What the page must look like, cell by cell.
+DrawnPage expected_drawing(const PrintDocument& doc, const PrintPage& page) {
+  DrawnPage drawn;
+  for (std::size_t l = 0; l < page.lines.size(); ++l) {
+    const PrintLine& line = page.lines[l];
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      const int ln = static_cast<int>(l) + 1;
+      const int col = static_cast<int>(c) + 1;
+      switch (qorv::report::cell_kind(line[c])) {
+        case CellKind::kBlank:
+          break;
+        case CellKind::kText:
+          drawn.text[{ln, col}] = static_cast<char>(line[c].byte);
+          break;
+        case CellKind::kPlaceholder:
+          drawn.placeholders.emplace(ln, col);
+          break;
+        case CellKind::kGlyph:
+          for (int row = 0; row < qorv::report::kDotRows; ++row) {
+            for (int d = 0; d < qorv::report::kPatternColumns; ++d) {
+              if (qorv::report::dot_set(glyph_of(doc, line, c + 1), row, d)) {
+                drawn.dots.emplace(ln, col, row, d);
+              }
+            }
+          }
+          break;
+      }
+    }
+  }
+  return drawn;
+}
+
+// A small check of well-formed XML for the element subset the pages use: tags nest and close,
+// attribute values are quoted, text holds no raw "<" or "&" outside an entity.
+bool well_formed(const std::string& svg) {
+  if (!svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")) return false;
+  std::vector<std::string> open;
+  std::size_t i = svg.find('\n') + 1;
+  while (i < svg.size()) {
+    const unsigned char ch = static_cast<unsigned char>(svg[i]);
+    if (ch != '\n' && (ch < 0x20 || ch > 0x7E)) return false;
+    if (ch == '&') {
+      const std::size_t semi = svg.find(';', i);
+      if (semi == std::string::npos) return false;
+      const std::string entity = svg.substr(i, semi - i + 1);
+      if (entity != "&lt;" && entity != "&gt;" && entity != "&amp;") return false;
+      i = semi + 1;
+      continue;
+    }
+    if (ch == '>') return false;
+    if (ch != '<') {
+      ++i;
+      continue;
+    }
+    const std::size_t close = svg.find('>', i);
+    if (close == std::string::npos) return false;
+    std::string tag = svg.substr(i + 1, close - i - 1);
+    i = close + 1;
+    if (std::count(tag.begin(), tag.end(), '"') % 2 != 0) return false;
+    if (tag.starts_with("/")) {
+      if (open.empty() || open.back() != tag.substr(1)) return false;
+      open.pop_back();
+      continue;
+    }
+    const bool empty = tag.ends_with("/");
+    const std::string name = tag.substr(0, tag.find_first_of(" /"));
+    if (!empty) open.push_back(name);
+  }
+  return open.empty();
+}
+
+TEST(PrintSvg, DrawsEveryCellOnTheGridAndEachLevelFromItsPattern) {
+  for (const char* name : {"graph-day-change.PRN", "graph-xyz.PRN", "setup_graph_line.PRN"}) {
+    SCOPED_TRACE(name);
+    const PrintDocument doc = qorv::report::interpret_print_stream(read_bytes(data_path(name)));
+    for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      const std::string svg = qorv::report::render_page_svg(doc, doc.pages[p]);
+      EXPECT_TRUE(well_formed(svg));
+      const DrawnPage drawn = decode_svg(svg);
+      const DrawnPage expected = expected_drawing(doc, doc.pages[p]);
+      EXPECT_EQ(drawn.text, expected.text);
+      EXPECT_EQ(drawn.dots, expected.dots);
+      EXPECT_EQ(drawn.placeholders, expected.placeholders);
+      EXPECT_TRUE(drawn.runs_are_maximal);
+      EXPECT_FALSE(drawn.dots.empty());
+    }
+  }
+}
+
+TEST(PrintSvg, OneElementPerRunOfDotsNotPerDot) {
+  // A character with a full top row: 11 neighbouring dots are one rectangle 10 pitches + 1 dot
+  // wide; two such characters side by side stay two runs (the 12th column of a cell is empty).
+  std::string stream = "\x1b%AA";
+  stream += std::string(11, '\x01');
+  stream += "AA";
+  const PrintDocument doc = qorv::report::interpret_print_stream(stream);
+  const std::string svg = qorv::report::render_page_svg(doc, doc.pages.at(0));
+  const DrawnPage drawn = decode_svg(svg);
+  EXPECT_EQ(drawn.dots.size(), 22U);
+  EXPECT_EQ(drawn.dot_elements, 2);
+  EXPECT_NE(svg.find("<rect x=\"36\" y=\"60\" width=\"35\" height=\"5\"/>"), std::string::npos);
+  EXPECT_NE(svg.find("<rect x=\"72\" y=\"60\" width=\"35\" height=\"5\"/>"), std::string::npos);
+}
+
+TEST(PrintSvg, TextIsEscapedAndUndefinedHighBytesArePlaceholders) {
+  const PrintDocument doc = qorv::report::interpret_print_stream("a<b&c>d \x80\xFF\x7F");
+  const std::string svg = qorv::report::render_page_svg(doc, doc.pages.at(0));
+  EXPECT_TRUE(well_formed(svg));
+  EXPECT_NE(svg.find(">a&lt;b&amp;c&gt;d</text>"), std::string::npos);
+  const DrawnPage drawn = decode_svg(svg);
+  EXPECT_EQ(drawn.placeholders, (std::set<std::pair<int, int>>{{1, 9}, {1, 10}, {1, 11}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Columns: the graph's frame, ticks and day-change rules under the header's axis line.
+
+// The columns (1-based) of the last digit of each number of the axis line, from `first` to `last`.
+std::set<int> axis_value_ends(const std::string& axis, int first, int last) {
+  std::set<int> ends;
+  for (int c = first; c <= last && c <= static_cast<int>(axis.size()); ++c) {
+    const char here = axis[static_cast<std::size_t>(c - 1)];
+    const char next = c < static_cast<int>(axis.size()) ? axis[static_cast<std::size_t>(c)] : ' ';
+    if (std::isdigit(static_cast<unsigned char>(here)) && !std::isdigit(static_cast<unsigned char>(next))) {
+      ends.insert(c);
+    }
+  }
+  return ends;
+}
+
+bool is_rule(const PrintDocument& doc, const PrintLine& line, std::size_t column) {
+  return column <= line.size() && line[column - 1].byte == 0xAE &&
+         qorv::report::dot_matrix(glyph_of(doc, line, column))[3] == ".....#.....";
+}
+
+TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
+  // Content 1 of the day-change report: the azimuth block spans columns 11 to 71 of the printed
+  // line (a leading blank, then graph columns 10 to 70), one axis value every 5 classes.
+  const PrintDocument doc =
+      qorv::report::interpret_print_stream(read_bytes(data_path("graph-day-change.PRN")));
+  ASSERT_EQ(doc.pages.size(), 2U);
+  constexpr int kBlockFirst = 11;
+  constexpr int kBlockLast = 71;
+  for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    const PrintPage& page = doc.pages[p];
+    const int axis_at = find_line(page, "   UT ");
+    ASSERT_GE(axis_at, 0);
+    const std::string axis = qorv::report::line_bytes(page.lines[static_cast<std::size_t>(axis_at)]);
+    const std::set<int> ends = axis_value_ends(axis, kBlockFirst, kBlockLast);
+    ASSERT_EQ(ends.size(), 13U);  // 0, 30, ..., 360
+    EXPECT_EQ(*ends.begin(), kBlockFirst);
+    EXPECT_EQ(*ends.rbegin(), kBlockLast);
+
+    // The frame rule under the axis line starts in the block's first column.
+    const PrintLine& rule = page.lines.at(static_cast<std::size_t>(axis_at) + 1);
+    for (std::size_t c = 1; c < kBlockFirst; ++c) {
+      EXPECT_EQ(qorv::report::cell_kind(rule[c - 1]), CellKind::kBlank) << c;
+    }
+    for (std::size_t c = kBlockFirst; c <= kBlockLast; ++c) EXPECT_TRUE(is_rule(doc, rule, c)) << c;
+
+    int graph_lines = 0;
+    for (const PrintLine& line : page.lines) {
+      if (line.size() < kBlockLast || line[kBlockFirst - 1].byte != '|') continue;
+      ++graph_lines;
+      const bool day_line = line[1].byte == ' ' && line[3].byte != ' ';
+      SCOPED_TRACE(qorv::report::line_bytes(line).substr(0, 9));
+      for (int c = kBlockFirst; c <= kBlockLast; ++c) {
+        const auto cell = static_cast<std::size_t>(c);
+        const bool mark = line[cell - 1].byte == '|' || is_rule(doc, line, cell);
+        const bool level = qorv::report::cell_kind(line[cell - 1]) == CellKind::kGlyph && !mark;
+        if (ends.contains(c)) {
+          // A tick or border under every axis value, unless a level character covers it.
+          EXPECT_TRUE(mark || level) << "column " << c;
+        } else if (day_line) {
+          // On the day's first line every column between the ticks carries the rule.
+          EXPECT_TRUE(is_rule(doc, line, cell) || level) << "column " << c;
+        } else {
+          EXPECT_FALSE(mark) << "a frame mark off the axis at column " << c;
+        }
+      }
+    }
+    EXPECT_GE(graph_lines, p == 0 ? 6 : 2);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages.
+
+TEST(PrintPages, DayChangeFooterEndsThePageAndTheNewHeaderStartsTheNext) {
+  const PrintDocument doc =
+      qorv::report::interpret_print_stream(read_bytes(data_path("graph-day-change.PRN")));
+  ASSERT_EQ(doc.pages.size(), 2U);
+  EXPECT_EQ(doc.problem_count, 0U);
+  const PrintPage& first = doc.pages[0];
+  const PrintPage& second = doc.pages[1];
+
+  // Page 1 ends with the footer: frame rule, axis line, title line, and the blank before the form
+  // feed.
+  ASSERT_GE(first.lines.size(), 4U);
+  const std::size_t n = first.lines.size();
+  EXPECT_TRUE(is_rule(doc, first.lines[n - 4], 11));
+  EXPECT_TRUE(qorv::report::line_bytes(first.lines[n - 3]).starts_with("   UT     0   30"));
+  EXPECT_TRUE(qorv::report::line_bytes(first.lines[n - 2]).find("Azimuth ( 6.0 deg, 90=East)") != std::string::npos);
+  EXPECT_EQ(qorv::report::line_bytes(first.lines[n - 1]), " ");
+  EXPECT_EQ(find_line(first, " 23:55"), static_cast<int>(n) - 5);
+
+  // Page 2: the line end after the form feed, the header-start line (one blank), then the header of
+  // the new day; its first graph line carries the day of year and the day rule.
+  ASSERT_GE(second.lines.size(), 5U);
+  EXPECT_TRUE(second.lines[0].empty());
+  EXPECT_EQ(qorv::report::line_bytes(second.lines[1]), " ");
+  EXPECT_TRUE(qorv::report::line_bytes(second.lines[2]).find("DENSITY GRAPH") != std::string::npos);
+  EXPECT_GE(find_line(second, "                                                  Start time: 2010 232 00:00:00"), 0);
+  const int day = find_line(second, "   232  1");
+  ASSERT_GE(day, 0);
+  EXPECT_TRUE(is_rule(doc, second.lines[static_cast<std::size_t>(day) - 1], 11));  // the header's frame rule
+  EXPECT_EQ(find_line(second, " 00:05"), day + 1);
+  EXPECT_EQ(find_line(first, "   232"), -1);
+
+  // The other report has no form feed: one page.
+  const PrintDocument xyz = qorv::report::interpret_print_stream(read_bytes(data_path("graph-xyz.PRN")));
+  EXPECT_EQ(xyz.pages.size(), 1U);
+  EXPECT_EQ(xyz.problem_count, 0U);
+}
+
+struct PageCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::vector<std::string>> pages;  // the lines of each page
+};
+
+TEST(PrintPages, FormFeedsLineEndsAndControlBytes) {
+  const std::vector<PageCase> cases = {
+      {"empty file", "", {{}}},
+      {"form feed mid-line", "ab\x0c" "cd", {{"ab"}, {"cd"}}},
+      {"form feed line ends the last page", "ab\r\n \x0c\r\n", {{"ab", " "}}},
+      {"trailing blanks make no page", "ab\x0c\r\n  \r\n", {{"ab"}}},
+      {"blank sheet between two form feeds", "a\x0c\x0c" "b", {{"a"}, {}, {"b"}}},
+      {"empty lines count", "a\r\n\r\n\r\nb\r\n", {{"a", "", "", "b"}}},
+      {"LF alone ends a line, CR alone moves nothing", "a\nb\rc\r\n", {{"a", "bc"}}},
+      {"unknown control bytes are skipped", std::string("a\x00\x01\x07\x1f" "b", 7), {{"ab"}}},
+      {"no line end at the end", "a\r\nb", {{"a", "b"}}},
+      {"set-up sequences print nothing", " \x1b$\x1b%A\xb0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b"
+                                         "x\r\n \x1b" "2\x1b%9\r\x1b-\x1b%9\x11\x1b=y\r\n",
+       {{" x", " y"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrintDocument doc = qorv::report::interpret_print_stream(c.bytes);
+    EXPECT_EQ(doc.problem_count, 0U);
+    ASSERT_EQ(doc.pages.size(), c.pages.size());
+    for (std::size_t p = 0; p < c.pages.size(); ++p) {
+      std::vector<std::string> lines;
+      for (const auto& line : doc.pages[p].lines) lines.push_back(qorv::report::line_bytes(line));
+      EXPECT_EQ(lines, c.pages[p]) << "page " << p + 1;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged input.
+
+struct BadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;  // of the only page
+  PrintProblem problem;
+  std::size_t byte;  // 1-based position of the first problem
+  std::size_t count;
+};
+
+TEST(PrintDamage, ReadsWhatItCanAndNamesTheFirstProblem) {
+  const std::vector<BadCase> cases = {
+      {"file ends after ESC", "ab\x1b", {"ab"}, PrintProblem::kTruncatedEscape, 3, 1},
+      {"file ends after ESC %", "ab\r\n\x1b%", {"ab"}, PrintProblem::kTruncatedEscape, 5, 1},
+      {"file ends after ESC % 9", "ab\x1b%9", {"ab"}, PrintProblem::kTruncatedEscape, 3, 1},
+      {"file ends before the code", "ab\r\n\x1b%A", {"ab"}, PrintProblem::kTruncatedEscape, 5, 1},
+      {"definition cut short", "ab\r\n\x1b%A\xb0\x3e\x00", {"ab"}, PrintProblem::kDefinitionCutShort, 5, 1},
+      {"unknown ESC command", "a\x1bZb", {"ab"}, PrintProblem::kUnknownEscape, 2, 1},
+      {"unknown ESC % command", "a\x1b%Xb", {"ab"}, PrintProblem::kUnknownEscape, 2, 1},
+      {"unknown spacing", "a\x1b%9Xb", {"ab"}, PrintProblem::kUnknownEscape, 2, 1},
+      {"ESC before a line end", "a\x1b\r\nb\x1b%\r\nc", {"a", "b", "c"}, PrintProblem::kUnknownEscape, 2, 2},
+      {"ESC before a high byte", "a\x1b\x80" "b", {"a\x80" "b"}, PrintProblem::kUnknownEscape, 2, 1},
+      {"ESC ESC", "a\x1b\x1b$b", {"ab"}, PrintProblem::kUnknownEscape, 2, 1},
+      {"line too long", std::string(450, 'x') + "\r\n" + std::string(401, 'y'),
+       {std::string(400, 'x'), std::string(400, 'y')}, PrintProblem::kLineTooLong, 401, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrintDocument doc = qorv::report::interpret_print_stream(c.bytes);
+    ASSERT_EQ(doc.pages.size(), 1U);
+    std::vector<std::string> lines;
+    for (const auto& line : doc.pages[0].lines) lines.push_back(qorv::report::line_bytes(line));
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(doc.first_problem, c.problem);
+    EXPECT_EQ(doc.first_problem_byte, c.byte);
+    EXPECT_EQ(doc.problem_count, c.count);
+  }
+}
+
+TEST(PrintDamage, CutDefinitionKeepsTheColumnsThatArrived) {
+  const PrintDocument doc = qorv::report::interpret_print_stream("\x1b%A\xb0\x3e\x14");
+  ASSERT_EQ(doc.glyphs.size(), 1U);
+  EXPECT_EQ(doc.glyphs[0], (CharacterPattern{0x3E, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(qorv::report::problem_summary(doc),
+            "byte 1: character definition cut short by the end of the file");
+}
+
+TEST(PrintDamage, SummaryIsOneLineWithTheCountOfTheOthers) {
+  EXPECT_EQ(qorv::report::problem_summary(qorv::report::interpret_print_stream("a\x1bZ\x1bY\x1bX\x1b")),
+            "byte 2: unknown escape sequence skipped (and 3 more problems)");
+  EXPECT_EQ(qorv::report::problem_summary(qorv::report::interpret_print_stream("\x1bZ\x1b")),
+            "byte 1: unknown escape sequence skipped (and 1 more problem)");
+}
+
+TEST(PrintDamage, RandomBytesAndCutReportsGiveWellFormedPages) {
+  std::mt19937 random(20100819);
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 60; ++i) {
+    std::string bytes(random() % 3000, '\0');
+    for (auto& b : bytes) b = static_cast<char>(random() % 256);
+    // Some inputs rich in the bytes the printer reacts to.
+    if (i % 3 == 0) {
+      for (auto& b : bytes) {
+        if (random() % 4 == 0) b = "\x1b%A9$2-=\r\n\x0c\x11"[random() % 13];
+      }
+    }
+    inputs.push_back(std::move(bytes));
+  }
+  const std::string report = read_bytes(data_path("graph-day-change.PRN"));
+  for (std::size_t cut : {1UL, 2UL, 3UL, 4UL, 10UL, 100UL, 258UL, 300UL, 2000UL, 4899UL}) {
+    inputs.push_back(report.substr(0, cut));
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE("input " + std::to_string(i));
+    const PrintDocument doc = qorv::report::interpret_print_stream(inputs[i]);
+    ASSERT_GE(doc.pages.size(), 1U);
+    const std::string summary = qorv::report::problem_summary(doc);
+    EXPECT_EQ(summary.find('\n'), std::string::npos);
+    EXPECT_EQ(summary.empty(), doc.problem_count == 0);
+    for (const auto& page : doc.pages) {
+      for (const auto& line : page.lines) EXPECT_LE(line.size(), qorv::report::kMaxPrintColumns);
+      const std::string svg = qorv::report::render_page_svg(doc, page);
+      ASSERT_TRUE(well_formed(svg));
+      const DrawnPage drawn = decode_svg(svg);
+      const DrawnPage expected = expected_drawing(doc, page);
+      EXPECT_EQ(drawn.text, expected.text);
+      EXPECT_EQ(drawn.dots, expected.dots);
+      EXPECT_EQ(drawn.placeholders, expected.placeholders);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command.
+
+class PrintCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = ::testing::TempDir() + "qorv-print-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string cmd = "rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    (void)std::system(cmd.c_str());
+  }
+  // Runs qorv-print with `args`; returns its exit status, stdout and stderr.
+  int run(const std::string& args, std::string& out, std::string& err) {
+    const std::string cmd = std::string("'") + QORV_PRINT_EXE + "' " + args + " >'" + dir_ +
+                            "/out' 2>'" + dir_ + "/err'";
+    const int status = std::system(cmd.c_str());
+    out = read_bytes(dir_ + "/out");
+    err = read_bytes(dir_ + "/err");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void copy(const std::string& from, const std::string& to) {
+    std::ofstream(dir_ + "/" + to, std::ios::binary) << read_bytes(from);
+  }
+  std::string dir_;
+};
+
+TEST_F(PrintCommand, WritesOnePicturePerPageNextToTheInput) {
+  copy(data_path("graph-day-change.PRN"), "PRN");
+  std::string out, err;
+  EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 0);
+  EXPECT_EQ(out, dir_ + "/PRN-001.svg\n" + dir_ + "/PRN-002.svg\n");
+  EXPECT_EQ(err, "");
+  const PrintDocument doc =
+      qorv::report::interpret_print_stream(read_bytes(data_path("graph-day-change.PRN")));
+  EXPECT_EQ(read_bytes(dir_ + "/PRN-002.svg"), qorv::report::render_page_svg(doc, doc.pages[1]));
+}
+
+TEST_F(PrintCommand, DamagedReportGivesItsPagesAndOneWarningLine) {
+  const std::string report = read_bytes(data_path("graph-day-change.PRN"));
+  std::ofstream(dir_ + "/PRN", std::ios::binary) << report.substr(0, 100);
+  std::string out, err;
+  EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 0);
+  EXPECT_EQ(out, dir_ + "/PRN-001.svg\n");
+  EXPECT_EQ(err, "qorv-print: " + dir_ +
+                     "/PRN: byte 94: character definition cut short by the end of the file\n");
+}
+
+TEST_F(PrintCommand, MissingInputIsOneLineAndStatus2) {
+  std::string out, err;
+  EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 2);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "qorv-print: " + dir_ + "/PRN: cannot read the file (No such file or directory)\n");
+  EXPECT_EQ(run("", out, err), 2);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+}  // namespace
