@@ -5,7 +5,7 @@ set -eu
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
-for f in bin/qorv share/man/man1/qorv.1 share/man/man1/qorv-print.1 share/qorv/zuxsetup.onl; do
+for f in bin/qorv bin/qorv-print share/man/man1/qorv.1 share/man/man1/qorv-print.1 share/qorv/zuxsetup.onl; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 "$prefix/bin/qorv" --version | grep -q '^qorv 1.2.1$'
