@@ -65,13 +65,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 class ScratchDir {
  public:
   ScratchDir() {
-    static int serial = 0;  // one process, one thread: a plain counter names the directories
-    path_ = fs::path(::testing::TempDir()) /
-            ("bad-input-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
+    std::string pattern = (fs::path(::testing::TempDir()) / "bad-input-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
-  ~ScratchDir() { fs::remove_all(path_); }
+  ~ScratchDir() {
+    if (!path_.empty()) fs::remove_all(path_);
+  }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   const fs::path& path() const { return path_; }
@@ -418,13 +417,15 @@ std::string settings() { return fixture("drift.onl"); }
 
 class BadInputRun : public ::testing::Test {
  protected:
-  // The run on a text, once per text.
-  static const Outcome& reference(const std::string& data) {
-    static std::map<std::string, Outcome> runs;
-    auto it = runs.find(data);
-    if (it == runs.end()) it = runs.emplace(data, run_on(data, settings())).first;
+  // The run on a good text with the test settings, once per text and test.
+  const Outcome& reference(const std::string& data) {
+    auto it = references_.find(data);
+    if (it == references_.end()) it = references_.emplace(data, run_on(data, settings())).first;
     return it->second;
   }
+
+ private:
+  std::map<std::string, Outcome> references_;
 };
 
 TEST_F(BadInputRun, TheGoodFileGivesOneLinePerSounding) {
