@@ -20,6 +20,7 @@ struct RunStop {
   std::string message;  // the whole line, without its line end
 };
 
-inline constexpr const char* kStoppedMessage = " qorv stopped on request; the report file is closed.";
+// Every report file is flushed and closed by then, so nothing written before the stop is lost.
+inline constexpr const char* kStoppedMessage = " qorv stopped on request.";
 
 }  // namespace qorv::util
