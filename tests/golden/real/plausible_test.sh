@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The real station files of one morning, one velocity interval per sounding: every DVL line splits
+# into its 24 fields, holds finite numbers and a drift well under 1000 m/s.
+# usage: plausible_test.sh QORV
+set -eu
+qorv=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$here/day.sky" "$here/setup.onl" "$work/"
+cd "$work"
+"$qorv" KR835 day.sky setup.onl > stdout
+grep -q '^  Finishing processing after 768  Subcases.$' stdout || { cat stdout; exit 1; }
+lines=$(wc -l < DRIFT.DVL)
+[ "$lines" -ge 2 ] || { echo "only $lines DVL lines"; exit 1; }
+tr -d '\r' < DRIFT.DVL | awk '
+  NF != 24 { print "line " NR ": " NF " fields"; bad = 1 }
+  $1 != "DVL" || $2 != "V2" || $4 != "KR835" { print "line " NR ": wrong identification"; bad = 1 }
+  {
+    for (i = 10; i <= 19; i++) if ($i !~ /^-?[0-9]+\.[0-9][0-9]$/) { print "line " NR ": field " i " is " $i; bad = 1 }
+    if ($10 + 0 > 1000 || $10 + 0 < -1000 || $12 + 0 > 1000 || $12 + 0 < -1000) { print "line " NR ": drift " $10 " " $12; bad = 1 }
+    if ($16 + 0 < 0 || $16 + 0 >= 1000) { print "line " NR ": horizontal speed " $16; bad = 1 }
+    if ($14 + 0 < 0 || $14 + 0 > 360) { print "line " NR ": azimuth " $14; bad = 1 }
+  }
+  END { exit bad }'
