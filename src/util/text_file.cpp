@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace qorv::util {
@@ -11,7 +13,10 @@ TextInFile::TextInFile(TextInFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       path_(std::move(other.path_)),
       line_number_(other.line_number_),
-      size_(other.size_) {}
+      size_(other.size_),
+      buffer_(std::move(other.buffer_)),
+      begin_(std::exchange(other.begin_, 0)),
+      end_(std::exchange(other.end_, 0)) {}
 
 TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
   if (this != &other) {
@@ -20,6 +25,9 @@ TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
     path_ = std::move(other.path_);
     line_number_ = other.line_number_;
     size_ = other.size_;
+    buffer_ = std::move(other.buffer_);
+    begin_ = std::exchange(other.begin_, 0);
+    end_ = std::exchange(other.end_, 0);
   }
   return *this;
 }
@@ -30,6 +38,7 @@ bool TextInFile::open(const std::string& path) {
   line_number_ = 0;
   file_ = std::fopen(path.c_str(), "rb");
   size_ = -1;
+  if (file_ != nullptr && buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kReadBufferSize);
   struct stat st{};
   if (file_ != nullptr && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
   return file_ != nullptr;
@@ -38,22 +47,45 @@ bool TextInFile::open(const std::string& path) {
 double TextInFile::fraction_read() const {
   if (file_ == nullptr || size_ <= 0) return -1.0;
   long pos = std::ftell(file_);
-  return pos < 0 ? -1.0 : static_cast<double>(pos) / static_cast<double>(size_);
+  if (pos < 0) return -1.0;
+  // The bytes still in the buffer have not been read as far as the lines are concerned.
+  const long long consumed = static_cast<long long>(pos) - static_cast<long long>(end_ - begin_);
+  return static_cast<double>(consumed) / static_cast<double>(size_);
 }
 
 void TextInFile::close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  begin_ = 0;
+  end_ = 0;
+}
+
+bool TextInFile::fill() {
+  begin_ = 0;
+  end_ = std::fread(buffer_.get(), 1, kReadBufferSize, file_);
+  return end_ > 0;
 }
 
 bool TextInFile::read_line(std::string& line) {
   line.clear();
   if (file_ == nullptr) return false;
-  int c = std::getc(file_);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
-    c = std::getc(file_);
+  if (begin_ == end_ && !fill()) return false;
+  // The line runs to the next LF or to the end of the file; only its first kMaxLineLength bytes
+  // are kept.
+  for (;;) {
+    const char* start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', available));
+    const std::size_t length = lf != nullptr ? static_cast<std::size_t>(lf - start) : available;
+    if (line.size() < kMaxLineLength) {
+      line.append(start, std::min(length, kMaxLineLength - line.size()));
+    }
+    if (lf != nullptr) {
+      begin_ += length + 1;
+      break;
+    }
+    begin_ = end_;
+    if (!fill()) break;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++line_number_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,8 @@ namespace qorv::util {
 // Longest line kept in memory; the rest of a longer line is read and dropped (no layout of the
 // system reaches past column 1000), so memory stays flat whatever the file holds.
 inline constexpr std::size_t kMaxLineLength = 4096;
+// Bytes read from the file at a time; lines are cut from this buffer.
+inline constexpr std::size_t kReadBufferSize = 64 * 1024;
 
 class TextInFile {
  public:
@@ -35,10 +38,16 @@ class TextInFile {
   const std::string& path() const { return path_; }
 
  private:
+  // Refills the buffer from the file; false when the file has no more bytes.
+  bool fill();
+
   std::FILE* file_ = nullptr;
   std::string path_;
   long line_number_ = 0;
   long long size_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;  // the bytes begin_..end_-1 of the buffer are not yet delivered
+  std::size_t end_ = 0;
 };
 
 class TextOutFile {
