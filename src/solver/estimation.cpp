@@ -34,13 +34,13 @@ int chosen_count(const ChosenSources& chosen) {
 }
 
 // Adds store source s to the sums with its weight, or withdraws it with the negated weight.
-void add_source(int s, bool withdraw, const options::RunOptions& opts,
-                const driver::BinTable& bins, driver::SourceStore& store, NormalSums& sums,
-                std::int16_t current_bin) {
+// `sight` is the unit vector of the current bin's reference direction (sight_unit).
+void add_source(int s, bool withdraw, const options::RunOptions& opts, const Vec3& sight,
+                driver::SourceStore& store, NormalSums& sums) {
   const float w = WEIGHT(store, s, opts.Weight, opts);
   const Vec3 r = source_direction(store, s);
   const float v = store.LosVelocity[source_slot(s)];
-  ADDTOSUMS(sums, bins, current_bin, v, withdraw ? -w : w, r[0], r[1], r[2]);
+  ADDTOSUMS(sums, sight, v, withdraw ? -w : w, r[0], r[1], r[2]);
 }
 
 // The next solution slot: the count grows up to the capacity; beyond it the last slot is reused
@@ -87,9 +87,10 @@ void INDIVELOS(const options::RunOptions& opts, const driver::BinTable& bins,
   }
   solutions.CountLos = 0;
   int excess = 0;
+  const Vec3 sight = sight_unit(bins, chosen.CurrentBin);
   for (int k = 1; k <= n; ++k) {
     const int s = chosen.ChosenList[slot(k)];
-    add_source(s, false, opts, bins, store, sums, chosen.CurrentBin);
+    add_source(s, false, opts, sight, store, sums);
     const float vlos = VELLOS(sums);
     const float rms = VLOSRMS(sums, vlos);
     if (INDLOSOK(vlos, rms, opts)) {
@@ -97,7 +98,7 @@ void INDIVELOS(const options::RunOptions& opts, const driver::BinTable& bins,
       solutions.LosVel[i] = vlos;
       solutions.LosRms[i] = rms;
     } else {
-      add_source(s, true, opts, bins, store, sums, chosen.CurrentBin);
+      add_source(s, true, opts, sight, store, sums);
     }
   }
   if (excess > 0) {
@@ -154,14 +155,15 @@ void INDIVEL3D(bool& stop, const options::RunOptions& opts, const driver::BinTab
     if (text_mode(opts)) console.line(" INDIVEL3D -- Not enough sources.");
     return;
   }
+  const Vec3 sight = sight_unit(bins, chosen.CurrentBin);
   for (int k = 1; k <= min_src - 1; ++k) {
-    add_source(chosen.ChosenList[slot(k)], false, opts, bins, store, sums, chosen.CurrentBin);
+    add_source(chosen.ChosenList[slot(k)], false, opts, sight, store, sums);
   }
   solutions.Count3D = 0;
   int excess = 0;
   for (int k = std::max(min_src, 1); k <= n; ++k) {
     const int s = chosen.ChosenList[slot(k)];
-    add_source(s, false, opts, bins, store, sums, chosen.CurrentBin);
+    add_source(s, false, opts, sight, store, sums);
     Vec3 vel{};
     double det = 0.0;
     bool singular = false;
@@ -178,7 +180,7 @@ void INDIVEL3D(bool& stop, const options::RunOptions& opts, const driver::BinTab
       solutions.FitRms[i] = rms;
       solutions.FitDet[i] = static_cast<float>(det);
     } else {
-      add_source(s, true, opts, bins, store, sums, chosen.CurrentBin);
+      add_source(s, true, opts, sight, store, sums);
     }
   }
   if (excess > 0 && text_mode(opts)) {

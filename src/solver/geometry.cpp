@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 #include "util/numeric.h"
 
@@ -22,6 +23,28 @@ std::size_t bin_slot(std::int16_t bin) {
   return static_cast<std::size_t>(bin - 1);
 }
 
+// Sines and cosines of the angles a store holds, tenths of a degree -3600..3600, taken from the
+// same routines on the same single-precision angles, so that a look-up gives the very value the
+// call would give. The tables are filled once and never change.
+constexpr int kTableTenths = 3600;
+
+struct TenthsTable {
+  std::array<float, 2 * kTableTenths + 1> sine{};
+  std::array<float, 2 * kTableTenths + 1> cosine{};
+  TenthsTable() {
+    for (int k = -kTableTenths; k <= kTableTenths; ++k) {
+      const float degrees = static_cast<float>(k) / 10.0F;
+      sine[static_cast<std::size_t>(k + kTableTenths)] = util::sind(degrees);
+      cosine[static_cast<std::size_t>(k + kTableTenths)] = util::cosd(degrees);
+    }
+  }
+};
+
+const TenthsTable& tenths_table() {
+  static const TenthsTable table;
+  return table;
+}
+
 }  // namespace
 
 std::size_t source_slot(int s) {
@@ -38,15 +61,29 @@ Vec3 CARTESIAN(float r, float zenith, float azimuth) {
 
 Vec3 source_direction(const driver::SourceStore& store, int s) {
   const std::size_t i = source_slot(s);
-  return CARTESIAN(1.0F, static_cast<float>(store.Zenith10[i]) / 10.0F,
-                   static_cast<float>(store.Azimuth10[i]) / 10.0F);
+  const int zenith10 = store.Zenith10[i];
+  const int azimuth10 = store.Azimuth10[i];
+  if (std::abs(zenith10) > kTableTenths || std::abs(azimuth10) > kTableTenths) {
+    return CARTESIAN(1.0F, static_cast<float>(zenith10) / 10.0F,
+                     static_cast<float>(azimuth10) / 10.0F);
+  }
+  // CARTESIAN(1, zenith, azimuth) with the sines and cosines looked up.
+  const TenthsTable& t = tenths_table();
+  const auto zi = static_cast<std::size_t>(zenith10 + kTableTenths);
+  const auto ai = static_cast<std::size_t>(azimuth10 + kTableTenths);
+  const float r = 1.0F;
+  const float sz = t.sine[zi];
+  return {r * sz * t.cosine[ai], r * sz * t.sine[ai], r * t.cosine[zi]};
+}
+
+Vec3 sight_unit(const driver::BinTable& bins, std::int16_t current_bin) {
+  const std::size_t b = bin_slot(current_bin);
+  return CARTESIAN(1.0F, bins.BinZenith[b], bins.BinAzimuth[b]);
 }
 
 float SIGHTLINE(const driver::BinTable& bins, std::int16_t current_bin, float x, float y,
                 float z) {
-  const std::size_t b = bin_slot(current_bin);
-  const Vec3 u = CARTESIAN(1.0F, bins.BinZenith[b], bins.BinAzimuth[b]);
-  return x * u[0] + y * u[1] + z * u[2];
+  return SIGHTLINE(sight_unit(bins, current_bin), x, y, z);
 }
 
 float WEIGHT(driver::SourceStore& store, int s, std::int16_t mode,

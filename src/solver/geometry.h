@@ -35,6 +35,14 @@ Vec3 source_direction(const driver::SourceStore& store, int s);
 // angle to the bin's reference direction.
 float SIGHTLINE(const driver::BinTable& bins, std::int16_t current_bin, float x, float y, float z);
 
+// The unit vector of the reference direction of bin `current_bin`: what SIGHTLINE projects on,
+// for callers that project many vectors on the same bin's direction.
+Vec3 sight_unit(const driver::BinTable& bins, std::int16_t current_bin);
+// SIGHTLINE on a unit vector from sight_unit: the same value, bit for bit.
+inline float SIGHTLINE(const Vec3& u, float x, float y, float z) {
+  return x * u[0] + y * u[1] + z * u[2];
+}
+
 // WEIGHT: the weight of stored source s (1..2000) in the fits, by mode (normally `Weight`):
 // 1 amplitude (dB), 2 amplitude x |v|, 3 10^(amplitude / 10), 4 10^(amplitude / 10) x |v|,
 // 5 |v|, anything else 1. A stored error of 0 is replaced by 1 in the store; when option 137

@@ -43,6 +43,10 @@ void ZEROSUMS(NormalSums& sums, std::int16_t& Count3D) {
 
 void ADDTOSUMS(NormalSums& sums, const driver::BinTable& bins, std::int16_t current_bin, float v,
                float w, float x, float y, float z) {
+  ADDTOSUMS(sums, sight_unit(bins, current_bin), v, w, x, y, z);
+}
+
+void ADDTOSUMS(NormalSums& sums, const Vec3& sight, float v, float w, float x, float y, float z) {
   Matrix3& m = sums.NormalMatrix;
   at(m, 1, 1) += w * x * x;
   at(m, 1, 2) += w * x * y;
@@ -58,7 +62,7 @@ void ADDTOSUMS(NormalSums& sums, const driver::BinTable& bins, std::int16_t curr
   sums.NormalRhs[2] += w * z * v;
   sums.SumW += w;
   sums.SumWVV += w * v * v;
-  const float p = SIGHTLINE(bins, current_bin, x, y, z);
+  const float p = SIGHTLINE(sight, x, y, z);
   sums.SumWPV += p * w * v;
   sums.SumWPP += p * w * p;
 }

@@ -32,6 +32,8 @@ void ZEROSUMS(NormalSums& sums, std::int16_t& Count3D);
 // the negated weight withdraws it again. p = SIGHTLINE of the unit vector for `current_bin`.
 void ADDTOSUMS(NormalSums& sums, const driver::BinTable& bins, std::int16_t current_bin, float v,
                float w, float x, float y, float z);
+// The same with the bin's reference unit vector already formed (sight_unit of geometry.h).
+void ADDTOSUMS(NormalSums& sums, const Vec3& sight, float v, float w, float x, float y, float z);
 
 // VELLOS: the weighted least-squares velocity along the bin's reference direction,
 // SumWPV / SumWPP; 1.0E30 when SumWPP is 0.
