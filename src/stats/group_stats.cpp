@@ -2,7 +2,11 @@
 #include "stats/group_stats.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "util/numeric.h"
 
@@ -25,6 +29,35 @@ void condense(std::span<float> values, int kind, const GraphScales& scales,
   MOMENT(values, stat(1), stat(2));
   MEDIAN4(values, stat(3), stat(4), stat(5));
   if (kind != 0) PDF(values, kind, scales, histogram, stat(6));
+}
+
+// Sorts x (at most kRadixCapacity values, no NaN) ascending by the bits of each value: four
+// passes of 8 bits over keys that order like the values (-0 before +0). No comparisons, so no
+// mispredicted branches: the quick way for the few hundred solutions of a bin.
+constexpr std::size_t kRadixCapacity = 2048;
+
+void radix_sort(std::span<float> x) {
+  const std::size_t n = x.size();
+  std::array<std::uint32_t, kRadixCapacity> first;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<std::uint32_t, kRadixCapacity> second;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto bits = std::bit_cast<std::uint32_t>(x[i]);
+    first[i] = (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+  }
+  std::uint32_t* from = first.data();
+  std::uint32_t* to = second.data();
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::array<std::size_t, 256> place{};
+    for (std::size_t i = 0; i < n; ++i) ++place[(from[i] >> shift) & 0xFFU];
+    std::size_t total = 0;
+    for (std::size_t& p : place) total += std::exchange(p, total);
+    for (std::size_t i = 0; i < n; ++i) to[place[(from[i] >> shift) & 0xFFU]++] = from[i];
+    std::swap(from, to);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t key = from[i];
+    x[i] = std::bit_cast<float>((key & 0x80000000U) != 0 ? key & 0x7FFFFFFFU : ~key);
+  }
 }
 
 }  // namespace
@@ -89,6 +122,25 @@ void MEDIAN4(std::span<float> x, float& median, float& upper, float& lower) {
 void SORT(std::span<float> x) {
   const std::size_t n = x.size();
   if (n < 2) return;
+  // Without NaNs, and without a +0 beside a -0, values that compare equal are the same bits, so
+  // any ascending sort leaves exactly the array the heap sort below leaves; the library's sort is
+  // the faster one. A NaN, or zeros of both signs, make the result depend on the order of the
+  // exchanges: then the heap sort runs as it always has.
+  bool nan = false;
+  bool plus_zero = false;
+  bool minus_zero = false;
+  for (const float v : x) {
+    nan = nan || std::isnan(v);
+    if (v == 0.0F) (std::signbit(v) ? minus_zero : plus_zero) = true;
+  }
+  if (!nan && !(plus_zero && minus_zero)) {
+    if (n <= kRadixCapacity) {
+      radix_sort(x);
+    } else {
+      std::sort(x.begin(), x.end());
+    }
+    return;
+  }
   // 1-based access: the heap's children of i are 2 i and 2 i + 1.
   auto at = [&x](std::size_t i) -> float& { return x[i - 1]; };
   std::size_t l = n / 2 + 1;
