@@ -12,15 +12,6 @@
 
 namespace {
 
-class NullSurface final : public qorv::plot::DrawingSurface {
- public:
-  void clear() override {}
-  void select_font(std::string_view) override {}
-  void segment(int, float, float, float, float) override {}
-  void text(float, float, std::string_view) override {}
-  void flush() override {}
-};
-
 constexpr const char* kSettings[] = {
     "*010<1>", "*012<1>", "*026<1>", "*101<2>", "*103<1>", "*104<1>", "*128<6>", "*130<2>",
     "*134<2>", "*138<3>", "*152<1>", "*161<1>", "*162<20>", "*166<2>", "*167<3>",
@@ -32,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string path = qorv::fuzz::write_input("data.sky", data, size);
   qorv::util::CaptureConsole console;
   qorv::util::FakeClock clock(3600);
-  NullSurface surface;
+  qorv::plot::NullSurface surface;
   auto ctx = std::make_unique<qorv::driver::RunContext>(console, clock, surface);
   ctx->ids.StationCode = "FUZZ ";
   ctx->ids.DataFileName = path;

@@ -464,23 +464,34 @@ bool plain_fixed(std::string_view f, int decimals, Real& value) {
 
 }  // namespace
 
+namespace {
+
+// Converts the text of an F field into Real: the quick exact path for plain fields, the decimal text
+// and std::from_chars for everything else. `err` is the 0-based offset of a bad character, or -1.
+template <typename Real, std::uint64_t kMaxMantissa, int kMaxPower>
+Real convert_fixed(std::string_view f, int decimals, int& err) {
+  err = -1;
+  Real quick = 0;
+  if (plain_fixed<Real, kMaxMantissa, kMaxPower>(f, decimals, quick)) return quick;
+  std::string text;
+  if (!fixed_to_decimal(f, decimals, text, err)) return 0;
+  Real value = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (r.ec == std::errc::result_out_of_range) {
+    return text[0] == '-' ? -std::numeric_limits<Real>::max() : std::numeric_limits<Real>::max();
+  }
+  return value;
+}
+
+}  // namespace
+
 float FieldCursor::read_real(int width, int decimals) {
   int first = 0;
   std::string_view f = take(width, first);
   if (!ok()) return 0.0F;
-  float quick = 0.0F;
-  if (plain_fixed<float, std::uint64_t{1} << 24, 10>(f, decimals, quick)) return quick;
-  std::string text;
   int err = -1;
-  if (!fixed_to_decimal(f, decimals, text, err)) {
-    fail(first + err);
-    return 0.0F;
-  }
-  float value = 0.0F;
-  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec == std::errc::result_out_of_range) {
-    return text[0] == '-' ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
-  }
+  const float value = convert_fixed<float, std::uint64_t{1} << 24, 10>(f, decimals, err);
+  if (err >= 0) fail(first + err);
   return value;
 }
 
@@ -488,19 +499,9 @@ double FieldCursor::read_double(int width, int decimals) {
   int first = 0;
   std::string_view f = take(width, first);
   if (!ok()) return 0.0;
-  double quick = 0.0;
-  if (plain_fixed<double, std::uint64_t{1} << 53, 22>(f, decimals, quick)) return quick;
-  std::string text;
   int err = -1;
-  if (!fixed_to_decimal(f, decimals, text, err)) {
-    fail(first + err);
-    return 0.0;
-  }
-  double value = 0.0;
-  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec == std::errc::result_out_of_range) {
-    return text[0] == '-' ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
-  }
+  const double value = convert_fixed<double, std::uint64_t{1} << 53, 22>(f, decimals, err);
+  if (err >= 0) fail(first + err);
   return value;
 }
 

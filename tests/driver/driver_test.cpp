@@ -17,15 +17,6 @@
 namespace qorv::driver {
 namespace {
 
-class NullSurface final : public plot::DrawingSurface {
- public:
-  void clear() override {}
-  void select_font(std::string_view) override {}
-  void segment(int, float, float, float, float) override {}
-  void text(float, float, std::string_view) override {}
-  void flush() override {}
-};
-
 // A console that asks the run to stop once it has seen `pass_limit` pass ends (the blank line).
 class StoppingConsole final : public util::Console {
  public:
@@ -116,7 +107,7 @@ class DriverRun : public ::testing::Test {
   std::filesystem::path dir_;
   std::filesystem::path old_;
   util::FakeClock clock_{3600};
-  NullSurface surface_;
+  plot::NullSurface surface_;
   std::unique_ptr<RunContext> ctx_;
 };
 

@@ -625,15 +625,6 @@ TEST_F(BadInputRun, MissingDataFileIsAwaitedSilently) {
   EXPECT_LT(o.seconds, 10.0);
 }
 
-class NullSurface final : public qorv::plot::DrawingSurface {
- public:
-  void clear() override {}
-  void select_font(std::string_view) override {}
-  void segment(int, float, float, float, float) override {}
-  void text(float, float, std::string_view) override {}
-  void flush() override {}
-};
-
 // The fake clock, watched: every sleep is noted with what the console held at that moment, and the
 // sleep that follows look `create_after_look` writes the data file.
 class WatchedClock final : public qorv::util::Clock {
@@ -661,7 +652,7 @@ struct DriverRun {
   qorv::util::CaptureConsole console;
   std::vector<std::string> dvl;
   void run(qorv::util::Clock& clock) {
-    NullSurface surface;
+    qorv::plot::NullSurface surface;
     auto ctx = std::make_unique<qorv::driver::RunContext>(console, clock, surface);
     ctx->ids.StationCode = "KR835";
     ctx->ids.DataFileName = "data.sky";
