@@ -38,19 +38,30 @@ constexpr std::size_t kRadixCapacity = 2048;
 
 void radix_sort(std::span<float> x) {
   const std::size_t n = x.size();
+  if (n < 2) return;
   std::array<std::uint32_t, kRadixCapacity> first;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::array<std::uint32_t, kRadixCapacity> second;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   for (std::size_t i = 0; i < n; ++i) {
     const auto bits = std::bit_cast<std::uint32_t>(x[i]);
     first[i] = (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
   }
+  // The four byte histograms in one pass; a pass whose byte is the same in every key is skipped.
+  std::array<std::array<std::uint32_t, 256>, 4> count{};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t key = first[i];
+    ++count[0][key & 0xFFU];
+    ++count[1][(key >> 8) & 0xFFU];
+    ++count[2][(key >> 16) & 0xFFU];
+    ++count[3][key >> 24];
+  }
   std::uint32_t* from = first.data();
   std::uint32_t* to = second.data();
-  for (int shift = 0; shift < 32; shift += 8) {
-    std::array<std::size_t, 256> place{};
-    for (std::size_t i = 0; i < n; ++i) ++place[(from[i] >> shift) & 0xFFU];
-    std::size_t total = 0;
-    for (std::size_t& p : place) total += std::exchange(p, total);
+  for (int pass = 0; pass < 4; ++pass) {
+    const int shift = 8 * pass;
+    std::array<std::uint32_t, 256>& place = count[static_cast<std::size_t>(pass)];
+    if (place[(from[0] >> shift) & 0xFFU] == n) continue;
+    std::uint32_t total = 0;
+    for (std::uint32_t& p : place) total += std::exchange(p, total);
     for (std::size_t i = 0; i < n; ++i) to[place[(from[i] >> shift) & 0xFFU]++] = from[i];
     std::swap(from, to);
   }
