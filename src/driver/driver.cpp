@@ -188,7 +188,7 @@ void VEL(RunContext& ctx) {
         window_step(ctx);
         convert_units(ctx.record);
         ++d.SubcaseNumber;
-        ctx.progress.subcase(d.SkyMapUnit.fraction_read(), d.IntervalCount);
+        ctx.progress.subcase([&d] { return d.SkyMapUnit.fraction_read(); }, d.IntervalCount);
         if (d.ReaderStatus == -1) break;  // the last record's time stays the record time
         ctx.times.PreviousRecordTime = ctx.times.RecordTime;
         ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;

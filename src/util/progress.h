@@ -18,13 +18,15 @@ class ProgressLine {
   // True when stderr is a terminal.
   static bool stderr_is_terminal();
 
-  // Called for every subcase; redraws the line at most four times a second. `fraction` is the
-  // share of the data file read (0..1), or negative when unknown.
-  void subcase(double fraction, std::int64_t intervals) {
+  // Called for every subcase; redraws the line at most four times a second. `fraction()` gives
+  // the share of the data file read (0..1, negative when unknown); it is only asked for when the
+  // line is redrawn, so a disabled line costs one test per subcase.
+  template <typename Fraction>
+  void subcase(Fraction fraction, std::int64_t intervals) {
     if (!enabled_) return;
     ++subcases_;
     if ((subcases_ & 255) != 0) return;
-    redraw(fraction, intervals);
+    redraw(fraction(), intervals);
   }
   // Erases the line (at the end of a pass or of the run).
   void finish();

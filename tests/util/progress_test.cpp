@@ -13,7 +13,7 @@ TEST(ProgressLine, DisabledWritesNothing) {
   ::testing::internal::CaptureStderr();
   {
     ProgressLine p(false);
-    for (int i = 0; i < 100000; ++i) p.subcase(0.5, 3);
+    for (int i = 0; i < 100000; ++i) p.subcase([] { return 0.5; }, 3);
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
@@ -23,7 +23,7 @@ TEST(ProgressLine, EnabledRewritesOneLineAndErasesIt) {
   {
     ProgressLine p(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int i = 0; i < 256; ++i) p.subcase(0.42, 7);
+    for (int i = 0; i < 256; ++i) p.subcase([] { return 0.42; }, 7);
     p.finish();
   }
   std::string err = ::testing::internal::GetCapturedStderr();
