@@ -34,6 +34,82 @@ int clamp_order(int n) {
   return n > 3 ? 3 : n;
 }
 
+// The decomposition and the back substitution for an order known when compiling: the loops are
+// the same, and the 3 x 3 system of every solution runs them unrolled.
+template <int n>
+void decompose(Matrix3& a, Pivots3& indx, float& d, bool& singular, util::Console& console) {
+  singular = false;
+  d = 1.0F;
+  Vec3 scale{};
+  for (int i = 1; i <= n; ++i) {
+    float big = 0.0F;
+    for (int j = 1; j <= n; ++j) {
+      const float e = std::abs(at(a, i, j));
+      if (e > big) big = e;
+    }
+    if (big == 0.0F) {
+      console.line(" LUDECOMP -- Singular matrix");
+      singular = true;
+      return;
+    }
+    at(scale, i) = 1.0F / big;
+  }
+  for (int j = 1; j <= n; ++j) {
+    for (int i = 1; i < j; ++i) {
+      float s = at(a, i, j);
+      for (int k = 1; k < i; ++k) s -= at(a, i, k) * at(a, k, j);
+      at(a, i, j) = s;
+    }
+    float big = 0.0F;
+    int imax = j;
+    for (int i = j; i <= n; ++i) {
+      float s = at(a, i, j);
+      for (int k = 1; k < j; ++k) s -= at(a, i, k) * at(a, k, j);
+      at(a, i, j) = s;
+      const float figure = at(scale, i) * std::abs(s);
+      // Equal figures move the pivot to the later row.
+      if (figure >= big) {
+        big = figure;
+        imax = i;
+      }
+    }
+    if (imax != j) {
+      for (int k = 1; k <= n; ++k) std::swap(at(a, imax, k), at(a, j, k));
+      d = -d;
+      at(scale, imax) = at(scale, j);
+    }
+    at(indx, j) = imax;
+    if (j < n) {
+      if (at(a, j, j) == 0.0F) at(a, j, j) = kTiny;
+      for (int i = j + 1; i <= n; ++i) at(a, i, j) = at(a, i, j) / at(a, j, j);
+    }
+  }
+  if (at(a, n, n) == 0.0F) at(a, n, n) = kTiny;
+}
+
+template <int n>
+void back_substitute(const Matrix3& a, const Pivots3& indx, Vec3& b) {
+  int ii = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int l = at(indx, i);
+    assert(l >= 1 && l <= n && "pivot row out of range");
+    if (l < 1 || l > n) return;
+    float s = at(b, l);
+    at(b, l) = at(b, i);
+    if (ii != 0) {
+      for (int j = ii; j < i; ++j) s -= at(a, i, j) * at(b, j);
+    } else if (s != 0.0F) {
+      ii = i;
+    }
+    at(b, i) = s;
+  }
+  for (int i = n; i >= 1; --i) {
+    float s = at(b, i);
+    for (int j = i + 1; j <= n; ++j) s -= at(a, i, j) * at(b, j);
+    at(b, i) = s / at(a, i, i);
+  }
+}
+
 }  // namespace
 
 void ZEROSUMS(NormalSums& sums, std::int16_t& Count3D) {
@@ -104,76 +180,30 @@ float RMSESQ(const NormalSums& sums, const Vec3& vel) {
 
 void LUDECOMP(Matrix3& a, int n, Pivots3& indx, float& d, bool& singular,
               util::Console& console) {
-  n = clamp_order(n);
-  singular = false;
-  d = 1.0F;
-  Vec3 scale{};
-  for (int i = 1; i <= n; ++i) {
-    float big = 0.0F;
-    for (int j = 1; j <= n; ++j) {
-      const float e = std::abs(at(a, i, j));
-      if (e > big) big = e;
-    }
-    if (big == 0.0F) {
-      console.line(" LUDECOMP -- Singular matrix");
-      singular = true;
+  switch (clamp_order(n)) {
+    case 1:
+      return decompose<1>(a, indx, d, singular, console);
+    case 2:
+      return decompose<2>(a, indx, d, singular, console);
+    case 3:
+      return decompose<3>(a, indx, d, singular, console);
+    default:
+      singular = false;
+      d = 1.0F;
       return;
-    }
-    at(scale, i) = 1.0F / big;
   }
-  for (int j = 1; j <= n; ++j) {
-    for (int i = 1; i < j; ++i) {
-      float s = at(a, i, j);
-      for (int k = 1; k < i; ++k) s -= at(a, i, k) * at(a, k, j);
-      at(a, i, j) = s;
-    }
-    float big = 0.0F;
-    int imax = j;
-    for (int i = j; i <= n; ++i) {
-      float s = at(a, i, j);
-      for (int k = 1; k < j; ++k) s -= at(a, i, k) * at(a, k, j);
-      at(a, i, j) = s;
-      const float figure = at(scale, i) * std::abs(s);
-      // Equal figures move the pivot to the later row.
-      if (figure >= big) {
-        big = figure;
-        imax = i;
-      }
-    }
-    if (imax != j) {
-      for (int k = 1; k <= n; ++k) std::swap(at(a, imax, k), at(a, j, k));
-      d = -d;
-      at(scale, imax) = at(scale, j);
-    }
-    at(indx, j) = imax;
-    if (j < n) {
-      if (at(a, j, j) == 0.0F) at(a, j, j) = kTiny;
-      for (int i = j + 1; i <= n; ++i) at(a, i, j) = at(a, i, j) / at(a, j, j);
-    }
-  }
-  if (n >= 1 && at(a, n, n) == 0.0F) at(a, n, n) = kTiny;
 }
 
 void LUBAKSUB(const Matrix3& a, int n, const Pivots3& indx, Vec3& b) {
-  n = clamp_order(n);
-  int ii = 0;
-  for (int i = 1; i <= n; ++i) {
-    const int l = at(indx, i);
-    assert(l >= 1 && l <= n && "pivot row out of range");
-    if (l < 1 || l > n) return;
-    float s = at(b, l);
-    at(b, l) = at(b, i);
-    if (ii != 0) {
-      for (int j = ii; j < i; ++j) s -= at(a, i, j) * at(b, j);
-    } else if (s != 0.0F) {
-      ii = i;
-    }
-    at(b, i) = s;
-  }
-  for (int i = n; i >= 1; --i) {
-    float s = at(b, i);
-    for (int j = i + 1; j <= n; ++j) s -= at(a, i, j) * at(b, j);
-    at(b, i) = s / at(a, i, i);
+  switch (clamp_order(n)) {
+    case 1:
+      return back_substitute<1>(a, indx, b);
+    case 2:
+      return back_substitute<2>(a, indx, b);
+    case 3:
+      return back_substitute<3>(a, indx, b);
+    default:
+      return;
   }
 }
 
@@ -184,9 +214,9 @@ void SOLVESYS(const NormalSums& sums, Vec3& vel, double& det, bool& singular,
   det = 0.0;
   Pivots3 indx{};
   float d = 1.0F;
-  LUDECOMP(work, 3, indx, d, singular, console);
+  decompose<3>(work, indx, d, singular, console);
   if (singular) return;
-  LUBAKSUB(work, 3, indx, vel);
+  back_substitute<3>(work, indx, vel);
   for (const float c : vel) {
     if (c < -kSolutionLimit || c >= kSolutionLimit) {
       vel = {0.0F, 0.0F, 0.0F};
