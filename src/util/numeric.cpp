@@ -17,13 +17,8 @@ R saturate(T x) {
 
 }  // namespace
 
-std::int32_t IROUND(float x) {
-  return trunc_to_int(x >= 0.0F ? x + 0.50001F : x - 0.50001F);
-}
-
 std::int32_t IROUND(double x) { return trunc_to_int(x >= 0.0 ? x + 0.50001 : x - 0.50001); }
 
-std::int32_t trunc_to_int(float x) { return saturate<float, std::int32_t>(x); }
 std::int32_t trunc_to_int(double x) { return saturate<double, std::int32_t>(x); }
 std::int16_t trunc_to_int16(float x) { return saturate<float, std::int16_t>(x); }
 
