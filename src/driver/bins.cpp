@@ -118,21 +118,45 @@ void SETBOUNDS(BinTable& bins, const options::RunOptions& opts, util::Console& c
 
 int PARTITION(BinTable& bins, const options::RunOptions& opts, float edge_zenith,
               float frequency_hz, float range_m, float zenith, float azimuth, BinNumbers& list) {
+  return PARTITION(bins, record_bins(bins, opts, edge_zenith, frequency_hz, range_m), zenith,
+                   azimuth, list);
+}
+
+RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, float edge_zenith,
+                       float frequency_hz, float range_m) {
   const float range_km = range_m / 1000.0F;
   const float frequency_mhz = frequency_hz / 1000000.0F;
+  RecordBins record;
   // In the layouts without sky sectors, a zenith limit of 0 means the sky map's own edge.
-  const bool edge_limit =
+  record.edge_limit =
       opts.option(kOptionLayout) <= 3.0F && opts.option(kOptionZenithLimit) == 0.0F;
-
-  int count = 0;
+  record.edge_zenith = edge_zenith;
   const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
   for (int b = 1; b <= bin_count; ++b) {
     const auto i = static_cast<std::size_t>(b - 1);
-    if (edge_limit) bins.BinZenithWidth[i] = edge_zenith;
     const bool inside = bins.BinRangeLow[i] <= range_km && range_km <= bins.BinRangeHigh[i] &&
                         bins.BinFreqLow[i] <= frequency_mhz &&
-                        frequency_mhz <= bins.BinFreqHigh[i] &&
-                        std::abs(zenith - bins.BinZenith[i]) <= bins.BinZenithWidth[i] &&
+                        frequency_mhz <= bins.BinFreqHigh[i];
+    if (!inside) continue;
+    record.bins[static_cast<std::size_t>(record.count)] = static_cast<std::uint8_t>(b);
+    ++record.count;
+  }
+  return record;
+}
+
+int PARTITION(BinTable& bins, const RecordBins& record, float zenith, float azimuth,
+              BinNumbers& list) {
+  if (record.edge_limit) {
+    const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
+    for (int b = 1; b <= bin_count; ++b) {
+      bins.BinZenithWidth[static_cast<std::size_t>(b - 1)] = record.edge_zenith;
+    }
+  }
+  int count = 0;
+  for (int k = 0; k < record.count; ++k) {
+    const int b = record.bins[static_cast<std::size_t>(k)];
+    const auto i = static_cast<std::size_t>(b - 1);
+    const bool inside = std::abs(zenith - bins.BinZenith[i]) <= bins.BinZenithWidth[i] &&
                         std::abs(azimuth - bins.BinAzimuth[i]) <= bins.BinAzimuthWidth[i];
     if (!inside) continue;
     list[static_cast<std::size_t>(count)] = static_cast<std::uint8_t>(b);

@@ -36,4 +36,20 @@ void SETBOUNDS(BinTable& bins, const options::RunOptions& opts, util::Console& c
 int PARTITION(BinTable& bins, const options::RunOptions& opts, float edge_zenith,
               float frequency_hz, float range_m, float zenith, float azimuth, BinNumbers& list);
 
+// The bins whose frequency and range limits take one record's frequency and range, in increasing
+// order: found once per record, so that each of its sources is checked by direction alone.
+struct RecordBins {
+  int count = 0;
+  BinNumbers bins{};
+  bool edge_limit = false;   // the zenith widths are the record's edge zenith
+  float edge_zenith = 0.0F;
+};
+RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, float edge_zenith,
+                       float frequency_hz, float range_m);
+
+// PARTITION for a source of the record `record` was found for: the same bins, counts and zenith
+// widths as PARTITION with that record's edge zenith, frequency and range.
+int PARTITION(BinTable& bins, const RecordBins& record, float zenith, float azimuth,
+              BinNumbers& list);
+
 }  // namespace qorv::driver

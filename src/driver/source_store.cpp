@@ -136,6 +136,9 @@ bool source_direction(float map_x1, float map_x2, float edge_zenith, float& zeni
 void store_sources(const input::SkyMapRecord& record, const options::RunOptions& opts,
                    float resolution_hz, BinTable& bins, SourceStore& store) {
   const int n = sources_of(record);
+  // The record's frequency and range decide its candidate bins once for all its sources.
+  const RecordBins record_in =
+      record_bins(bins, opts, record.EdgeZenith, record.Frequency, record.Range);
   for (int i = 1; i <= n; ++i) {
     const input::SourcePoint& p = point(record, i);
     if (p.rejected) continue;
@@ -146,8 +149,7 @@ void store_sources(const input::SkyMapRecord& record, const options::RunOptions&
     const float velocity = los_velocity(p.DopplerNumber, resolution_hz, record.Frequency);
 
     BinNumbers list{};
-    const int in_bins = PARTITION(bins, opts, record.EdgeZenith, record.Frequency, record.Range,
-                                  zenith, azimuth, list);
+    const int in_bins = PARTITION(bins, record_in, zenith, azimuth, list);
     if (in_bins <= 0) continue;
 
     // The store keeps at most 2000 sources; every further one overwrites the last.
