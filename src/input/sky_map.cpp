@@ -92,6 +92,86 @@ bool parse_data_line(std::string_view line, DataLine& d) {
                           ": cannot read the " + what};
 }
 
+// The quick way through the block lines, whose fields are nearly always plain: blanks, a sign
+// before the digits, digits and (in an F field) at most one point. Each such field is converted
+// exactly as FieldCursor converts it: the integer as read, the real as one exact division of its
+// digits by a power of ten. Anything else (a short line, an exponent, a bad character) is left to
+// FieldCursor, which reads the whole line again and finds the bad column.
+constexpr int kBlockSkip = 3;   // 3X
+constexpr int kBlockWidth = 5;  // I5 and F5.1
+
+bool plain_i5(const char* f, std::int16_t& v) {
+  long long value = 0;
+  bool negative = false;
+  bool seen_sign = false;
+  bool seen_digit = false;
+  for (int i = 0; i < kBlockWidth; ++i) {
+    const char c = f[i];
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !seen_sign && !seen_digit) {
+      seen_sign = true;
+      negative = c == '-';
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    seen_digit = true;
+    value = value * 10 + (c - '0');
+  }
+  v = saturate16(negative ? -value : value);
+  return true;
+}
+
+bool plain_f5_1(const char* f, float& v) {
+  // Five characters hold at most four digits after the point.
+  static constexpr std::array<float, kBlockWidth> kPowers{1.0F, 10.0F, 100.0F, 1000.0F, 10000.0F};
+  std::uint32_t mantissa = 0;
+  int digits = 0;
+  int fraction_digits = 0;
+  bool negative = false;
+  bool seen_sign = false;
+  bool seen_point = false;
+  for (int i = 0; i < kBlockWidth; ++i) {
+    const char c = f[i];
+    if (c == ' ') continue;
+    if (c >= '0' && c <= '9') {
+      ++digits;
+      mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
+      if (seen_point) ++fraction_digits;
+      continue;
+    }
+    if ((c == '+' || c == '-') && !seen_sign && digits == 0 && !seen_point) {
+      seen_sign = true;
+      negative = c == '-';
+      continue;
+    }
+    if (c == '.' && !seen_point) {
+      seen_point = true;
+      continue;
+    }
+    return false;
+  }
+  if (digits == 0) {  // a blank field, or a sign or point alone, reads as 0
+    v = 0.0F;
+    return true;
+  }
+  // Without a point the field has one decimal.
+  const int places = seen_point ? fraction_digits : 1;
+  v = static_cast<float>(mantissa) / kPowers[static_cast<std::size_t>(places)];
+  if (negative) v = -v;
+  return true;
+}
+
+template <typename T, bool (*kPlain)(const char*, T&)>
+bool plain_block(std::string_view line, int count, std::array<T, kChunkSources>& values) {
+  if (count < 0 || count > kChunkSources) return false;
+  if (line.size() < static_cast<std::size_t>(kBlockSkip + kBlockWidth * count)) return false;
+  const char* f = line.data() + kBlockSkip;
+  for (int j = 0; j < count; ++j, f += kBlockWidth) {
+    if (!kPlain(f, values[static_cast<std::size_t>(j)])) return false;
+  }
+  return true;
+}
+
 // One block line of a chunk: sources first..first+count-1 (0-based), the fields from column 4.
 // Sources past the record's 256 slots are converted (a bad one still stops the run) but dropped.
 // False at the end of the file.
@@ -99,6 +179,14 @@ bool read_real_block(util::TextInFile& file, std::string& line, SkyMapRecord& re
                      int count, float SourcePoint::*field) {
   if (!file.read_line(line)) return false;
   // (3X, 26F5.1)
+  std::array<float, kChunkSources> values{};
+  if (plain_block<float, plain_f5_1>(line, count, values)) {
+    for (int j = 0; j < count && first + j < kMaxPoints; ++j) {
+      record.Points[static_cast<std::size_t>(first + j)].*field =
+          values[static_cast<std::size_t>(j)];
+    }
+    return true;
+  }
   util::FieldCursor c(line);
   c.skip(3);
   for (int j = 0; j < count; ++j) {
@@ -114,6 +202,14 @@ bool read_int_block(util::TextInFile& file, std::string& line, SkyMapRecord& rec
                     int count, std::int16_t SourcePoint::*field) {
   if (!file.read_line(line)) return false;
   // (3X, 26I5)
+  std::array<std::int16_t, kChunkSources> values{};
+  if (plain_block<std::int16_t, plain_i5>(line, count, values)) {
+    for (int j = 0; j < count && first + j < kMaxPoints; ++j) {
+      record.Points[static_cast<std::size_t>(first + j)].*field =
+          values[static_cast<std::size_t>(j)];
+    }
+    return true;
+  }
   util::FieldCursor c(line);
   c.skip(3);
   for (int j = 0; j < count; ++j) {

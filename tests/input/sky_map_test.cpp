@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "util/run_stop.h"
+#include "util/text_field.h"
 
 namespace qorv::input {
 namespace {
@@ -367,6 +370,96 @@ TEST(ReadMapData, UnconvertibleDataOrBlockLineStopsTheRun) {
       EXPECT_EQ(stop.message, "qorv: " + path + c.message_tail);
     }
   }
+}
+
+TEST(ReadMapData, BlockFieldsReadAsTheFieldLibraryReadsThem) {
+  // Every form a block field may take, plain or not: each source must get the very value (the
+  // same bits) that FieldCursor gives for its field, whichever way the reader went.
+  const std::vector<std::string> reals = {
+      "  1.5", " -1.5", "-17.4", "  -.5", "   5.", "   15", "    0", "     ", "    -", "  - .",
+      "+12.3", "1 2.3", " -0.0", "1234.", ".1234", "99999", "-9999", "   +5", " 12.5", "  0.1",
+      "-.001", "  7.7", "- 3.3", "  3.3", "  1E1", " 2D-1"};
+  const std::vector<std::string> ints = {
+      "   22", "  -23", "    +", "     ", "1 2 3", "99999", "-9999", "   -0", "  + 5", "32767",
+      "32768", "-3276", "    7", "+   1", "00012", "  -00", "12345", "   -1", "    9", "  100",
+      "-   8", "   10", "   11", "   12", "   13", "   14"};
+  ASSERT_EQ(reals.size(), static_cast<std::size_t>(kChunkSources));
+  ASSERT_EQ(ints.size(), static_cast<std::size_t>(kChunkSources));
+  auto line_of = [](const std::vector<std::string>& fields, std::size_t from, std::size_t n) {
+    std::string line = "   ";
+    for (std::size_t j = 0; j < n; ++j) line += fields[(from + j) % fields.size()];
+    return line;
+  };
+  struct Case {
+    const char* name;
+    std::size_t sources;
+    std::size_t shift;  // the fields start at this entry of the tables
+    bool cut;           // the block lines end after their third field
+  } cases[] = {
+      {"every form, the exponents among them", 26, 0, false},
+      {"plain fields only", 23, 0, false},
+      {"plain fields in another order", 20, 3, false},
+      {"lines shorter than their fields", 6, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> block;
+    block.push_back(line_of(reals, c.shift, c.sources));
+    block.push_back(line_of(reals, c.shift + 1, c.sources));
+    block.push_back(line_of(ints, c.shift, c.sources));
+    block.push_back(line_of(ints, c.shift + 2, c.sources));
+    block.push_back(line_of(ints, c.shift + 4, c.sources));
+    if (c.cut) {
+      for (std::string& l : block) l.resize(3 + 3 * 5);
+    }
+    std::string text = header(1, kPlainDigits, 1, 0) + "\n" +
+                       data_line(1, "  2.8000 220.0", static_cast<int>(c.sources)) + "\n";
+    for (const std::string& l : block) text += l + "\n";
+    Reader rd(write_temp("fields.sky", text));
+    ASSERT_EQ(rd.next(), 0);
+    ASSERT_EQ(rd.record->SourceTotal, static_cast<int>(c.sources));
+
+    std::vector<util::FieldCursor> cursors;
+    for (const std::string& l : block) {
+      cursors.emplace_back(l);
+      cursors.back().skip(3);
+    }
+    auto int16_of = [](long long v) {
+      return static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767));
+    };
+    for (std::size_t j = 0; j < c.sources; ++j) {
+      SCOPED_TRACE(j);
+      const SourcePoint& p = rd.record->Points[j];
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(p.MapX1),
+                std::bit_cast<std::uint32_t>(cursors[0].read_real(5, 1)));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(p.MapX2),
+                std::bit_cast<std::uint32_t>(cursors[1].read_real(5, 1)));
+      EXPECT_EQ(p.Amplitude, int16_of(cursors[2].read_int(5)));
+      EXPECT_EQ(p.DopplerNumber, int16_of(cursors[3].read_int(5)));
+      EXPECT_EQ(p.Error, int16_of(cursors[4].read_int(5)));
+    }
+    for (const util::FieldCursor& f : cursors) EXPECT_TRUE(f.ok());
+  }
+  // A few of the values spelled out, so that a fault shared with the field library shows too.
+  const std::string text = header(1, kPlainDigits, 1, 0) + "\n" +
+                           data_line(1, "  2.8000 220.0", 4) + "\n" + "   " + "   15 -0.0  -.5+12.3" +
+                           "\n   1 2.3   5.-17.4    -\n   99999  -231 2 3   -0\n" +
+                           "       1    2    3    4\n       5    6    7    8\n";
+  Reader rd(write_temp("spelled.sky", text));
+  ASSERT_EQ(rd.next(), 0);
+  const auto& pts = rd.record->Points;
+  EXPECT_EQ(pts[0].MapX1, 1.5F);
+  EXPECT_TRUE(std::signbit(pts[1].MapX1) && pts[1].MapX1 == 0.0F);
+  EXPECT_EQ(pts[2].MapX1, -0.5F);
+  EXPECT_EQ(pts[3].MapX1, 12.3F);
+  EXPECT_EQ(pts[0].MapX2, 12.3F);
+  EXPECT_EQ(pts[1].MapX2, 5.0F);
+  EXPECT_EQ(pts[2].MapX2, -17.4F);
+  EXPECT_EQ(pts[3].MapX2, 0.0F);
+  EXPECT_EQ(pts[0].Amplitude, 32767);
+  EXPECT_EQ(pts[1].Amplitude, -23);
+  EXPECT_EQ(pts[2].Amplitude, 123);
+  EXPECT_EQ(pts[3].Amplitude, 0);
 }
 
 TEST(ReadMapData, UnconvertibleHeaderEndsTheData) {
