@@ -31,29 +31,36 @@ void condense(std::span<float> values, int kind, const GraphScales& scales,
   if (kind != 0) PDF(values, kind, scales, histogram, stat(6));
 }
 
-// Sorts x (at most kRadixCapacity values, no NaN) ascending by the bits of each value: four
-// passes of 8 bits over keys that order like the values (-0 before +0). No comparisons, so no
-// mispredicted branches: the quick way for the few hundred solutions of a bin.
+// Sorts x (at most kRadixCapacity values) ascending by the bits of each value: four passes of 8
+// bits over keys that order like the values (-0 before +0). No comparisons, so no mispredicted
+// branches: the quick way for the few hundred solutions of a bin. The keys and their byte
+// histograms are formed in one sweep, which also looks for a NaN and for zeros of both signs:
+// with either, x is left as it is and the result is false (the heap sort must decide then).
 constexpr std::size_t kRadixCapacity = 2048;
 
-void radix_sort(std::span<float> x) {
+bool radix_sort(std::span<float> x) {
   const std::size_t n = x.size();
-  if (n < 2) return;
+  if (n < 2) return true;
   std::array<std::uint32_t, kRadixCapacity> first;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::array<std::uint32_t, kRadixCapacity> second;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<std::array<std::uint32_t, 256>, 4> count{};
+  bool nan = false;
+  bool plus_zero = false;
+  bool minus_zero = false;
   for (std::size_t i = 0; i < n; ++i) {
     const auto bits = std::bit_cast<std::uint32_t>(x[i]);
-    first[i] = (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
-  }
-  // The four byte histograms in one pass; a pass whose byte is the same in every key is skipped.
-  std::array<std::array<std::uint32_t, 256>, 4> count{};
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t key = first[i];
+    nan |= (bits & 0x7FFFFFFFU) > 0x7F800000U;
+    plus_zero |= bits == 0U;
+    minus_zero |= bits == 0x80000000U;
+    const std::uint32_t key = (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+    first[i] = key;
     ++count[0][key & 0xFFU];
     ++count[1][(key >> 8) & 0xFFU];
     ++count[2][(key >> 16) & 0xFFU];
     ++count[3][key >> 24];
   }
+  if (nan || (plus_zero && minus_zero)) return false;
+  // A pass whose byte is the same in every key is skipped.
   std::uint32_t* from = first.data();
   std::uint32_t* to = second.data();
   for (int pass = 0; pass < 4; ++pass) {
@@ -69,6 +76,7 @@ void radix_sort(std::span<float> x) {
     const std::uint32_t key = from[i];
     x[i] = std::bit_cast<float>((key & 0x80000000U) != 0 ? key & 0x7FFFFFFFU : ~key);
   }
+  return true;
 }
 
 }  // namespace
@@ -134,23 +142,23 @@ void SORT(std::span<float> x) {
   const std::size_t n = x.size();
   if (n < 2) return;
   // Without NaNs, and without a +0 beside a -0, values that compare equal are the same bits, so
-  // any ascending sort leaves exactly the array the heap sort below leaves; the library's sort is
-  // the faster one. A NaN, or zeros of both signs, make the result depend on the order of the
-  // exchanges: then the heap sort runs as it always has.
-  bool nan = false;
-  bool plus_zero = false;
-  bool minus_zero = false;
-  for (const float v : x) {
-    nan = nan || std::isnan(v);
-    if (v == 0.0F) (std::signbit(v) ? minus_zero : plus_zero) = true;
-  }
-  if (!nan && !(plus_zero && minus_zero)) {
-    if (n <= kRadixCapacity) {
-      radix_sort(x);
-    } else {
-      std::sort(x.begin(), x.end());
+  // any ascending sort leaves exactly the array the heap sort below leaves; the radix sort, or for
+  // a longer array the library's sort, is the faster one. A NaN, or zeros of both signs, make the
+  // result depend on the order of the exchanges: then the heap sort runs as it always has.
+  if (n <= kRadixCapacity) {
+    if (radix_sort(x)) return;
+  } else {
+    bool nan = false;
+    bool plus_zero = false;
+    bool minus_zero = false;
+    for (const float v : x) {
+      nan = nan || std::isnan(v);
+      if (v == 0.0F) (std::signbit(v) ? minus_zero : plus_zero) = true;
     }
-    return;
+    if (!nan && !(plus_zero && minus_zero)) {
+      std::sort(x.begin(), x.end());
+      return;
+    }
   }
   // 1-based access: the heap's children of i are 2 i and 2 i + 1.
   auto at = [&x](std::size_t i) -> float& { return x[i - 1]; };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -92,6 +93,80 @@ TEST(GroupSort, SortsAscendingLikeTheLibrary) {
   for (std::size_t i = 0; i < descending.size(); ++i) descending[i] = -static_cast<float>(i);
   SORT(descending);
   EXPECT_TRUE(std::is_sorted(descending.begin(), descending.end()));
+}
+
+// The heap sort as the system has always sorted, 1-based: the reference for the exact bits SORT
+// leaves, which for zeros of both signs or a NaN depend on the order of its exchanges.
+void reference_heap_sort(std::vector<float>& x) {
+  const std::size_t n = x.size();
+  if (n < 2) return;
+  auto at = [&x](std::size_t i) -> float& { return x[i - 1]; };
+  std::size_t l = n / 2 + 1;
+  std::size_t ir = n;
+  for (;;) {
+    float q;
+    if (l > 1) {
+      q = at(--l);
+    } else {
+      q = at(ir);
+      at(ir) = at(1);
+      if (--ir == 1) {
+        at(1) = q;
+        return;
+      }
+    }
+    std::size_t i = l;
+    std::size_t j = 2 * l;
+    while (j <= ir) {
+      if (j < ir && at(j) < at(j + 1)) ++j;
+      if (q < at(j)) {
+        at(i) = at(j);
+        i = j;
+        j = 2 * j;
+      } else {
+        j = ir + 1;
+      }
+    }
+    at(i) = q;
+  }
+}
+
+std::vector<std::uint32_t> bits_of(const std::vector<float>& x) {
+  std::vector<std::uint32_t> b;
+  for (float v : x) b.push_back(std::bit_cast<std::uint32_t>(v));
+  return b;
+}
+
+TEST(GroupSort, LeavesTheHeapSortsBitsWithSignedZerosAndNaNs) {
+  std::mt19937 gen(777);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<float> kinds;  // the values drawn from, duplicates and all
+  } cases[] = {
+      {"plain values", {-2.5F, -1.0F, 0.5F, 3.0F, 7.25F, 100.0F}},
+      {"+0 only", {0.0F, 1.0F, -1.0F, 2.0F}},
+      {"-0 only", {-0.0F, 1.0F, -1.0F, 2.0F}},
+      {"zeros of both signs", {0.0F, -0.0F, 1.0F, -1.0F, 0.0F, -0.0F}},
+      {"a NaN among them", {nan, 1.0F, -3.0F, 2.0F, 0.0F}},
+      {"NaNs and zeros of both signs", {nan, 0.0F, -0.0F, 5.0F}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uniform_int_distribution<std::size_t> kind(0, c.kinds.size() - 1);
+    for (std::size_t n : {2U, 3U, 17U, 178U, 2048U, 2049U}) {
+      SCOPED_TRACE(n);
+      for (int round = 0; round < 3; ++round) {
+        std::vector<float> x(n);
+        for (float& v : x) v = c.kinds[kind(gen)] * static_cast<float>(1 + pick(gen) % 2);
+        std::vector<float> expected = x;
+        reference_heap_sort(expected);
+        SORT(x);
+        ASSERT_EQ(bits_of(x), bits_of(expected));
+      }
+    }
+  }
 }
 
 TEST(GroupSort, NotANumberStaysInsideTheVector) {
