@@ -25,17 +25,21 @@ std::size_t bin_slot(std::int16_t bin) {
 
 // Sines and cosines of the angles a store holds, tenths of a degree -3600..3600, taken from the
 // same routines on the same single-precision angles, so that a look-up gives the very value the
-// call would give. The tables are filled once and never change.
+// call would give. The sine and cosine of an angle sit side by side, in one cache line. The table
+// is filled once and never changes.
 constexpr int kTableTenths = 3600;
 
+struct SineCosine {
+  float sine = 0.0F;
+  float cosine = 0.0F;
+};
+
 struct TenthsTable {
-  std::array<float, 2 * kTableTenths + 1> sine{};
-  std::array<float, 2 * kTableTenths + 1> cosine{};
+  std::array<SineCosine, 2 * kTableTenths + 1> angle{};
   TenthsTable() {
     for (int k = -kTableTenths; k <= kTableTenths; ++k) {
       const float degrees = static_cast<float>(k) / 10.0F;
-      sine[static_cast<std::size_t>(k + kTableTenths)] = util::sind(degrees);
-      cosine[static_cast<std::size_t>(k + kTableTenths)] = util::cosd(degrees);
+      angle[static_cast<std::size_t>(k + kTableTenths)] = {util::sind(degrees), util::cosd(degrees)};
     }
   }
 };
@@ -69,11 +73,11 @@ Vec3 source_direction(const driver::SourceStore& store, int s) {
   }
   // CARTESIAN(1, zenith, azimuth) with the sines and cosines looked up.
   const TenthsTable& t = tenths_table();
-  const auto zi = static_cast<std::size_t>(zenith10 + kTableTenths);
-  const auto ai = static_cast<std::size_t>(azimuth10 + kTableTenths);
+  const SineCosine& z = t.angle[static_cast<std::size_t>(zenith10 + kTableTenths)];
+  const SineCosine& a = t.angle[static_cast<std::size_t>(azimuth10 + kTableTenths)];
   const float r = 1.0F;
-  const float sz = t.sine[zi];
-  return {r * sz * t.cosine[ai], r * sz * t.sine[ai], r * t.cosine[zi]};
+  const float sz = z.sine;
+  return {r * sz * a.cosine, r * sz * a.sine, r * z.cosine};
 }
 
 Vec3 sight_unit(const driver::BinTable& bins, std::int16_t current_bin) {
