@@ -118,8 +118,8 @@ void SETBOUNDS(BinTable& bins, const options::RunOptions& opts, util::Console& c
 
 int PARTITION(BinTable& bins, const options::RunOptions& opts, float edge_zenith,
               float frequency_hz, float range_m, float zenith, float azimuth, BinNumbers& list) {
-  return PARTITION(bins, record_bins(bins, opts, edge_zenith, frequency_hz, range_m), zenith,
-                   azimuth, list);
+  RecordBins record = record_bins(bins, opts, edge_zenith, frequency_hz, range_m);
+  return PARTITION(bins, record, zenith, azimuth, list);
 }
 
 RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, float edge_zenith,
@@ -144,9 +144,10 @@ RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, fl
   return record;
 }
 
-int PARTITION(BinTable& bins, const RecordBins& record, float zenith, float azimuth,
-              BinNumbers& list) {
-  if (record.edge_limit) {
+int PARTITION(BinTable& bins, RecordBins& record, float zenith, float azimuth, BinNumbers& list) {
+  // Every source of the record would set the same widths: the first one does.
+  if (record.edge_limit && !record.widths_set) {
+    record.widths_set = true;
     const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
     for (int b = 1; b <= bin_count; ++b) {
       bins.BinZenithWidth[static_cast<std::size_t>(b - 1)] = record.edge_zenith;

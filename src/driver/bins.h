@@ -43,13 +43,13 @@ struct RecordBins {
   BinNumbers bins{};
   bool edge_limit = false;   // the zenith widths are the record's edge zenith
   float edge_zenith = 0.0F;
+  bool widths_set = false;   // the first source that reached PARTITION has set them
 };
 RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, float edge_zenith,
                        float frequency_hz, float range_m);
 
 // PARTITION for a source of the record `record` was found for: the same bins, counts and zenith
 // widths as PARTITION with that record's edge zenith, frequency and range.
-int PARTITION(BinTable& bins, const RecordBins& record, float zenith, float azimuth,
-              BinNumbers& list);
+int PARTITION(BinTable& bins, RecordBins& record, float zenith, float azimuth, BinNumbers& list);
 
 }  // namespace qorv::driver

@@ -137,7 +137,7 @@ void store_sources(const input::SkyMapRecord& record, const options::RunOptions&
                    float resolution_hz, BinTable& bins, SourceStore& store) {
   const int n = sources_of(record);
   // The record's frequency and range decide its candidate bins once for all its sources.
-  const RecordBins record_in =
+  RecordBins record_in =
       record_bins(bins, opts, record.EdgeZenith, record.Frequency, record.Range);
   for (int i = 1; i <= n; ++i) {
     const input::SourcePoint& p = point(record, i);
