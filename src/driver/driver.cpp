@@ -1,6 +1,9 @@
 // The processing driver: passes over the data file, subcases and velocity intervals.
 #include "driver/driver.h"
 
+#include <algorithm>
+#include <span>
+
 #include "app/run_options.h"
 #include "plot/screen_plot.h"
 #include "report/output.h"
@@ -68,8 +71,14 @@ void convert_units(input::SkyMapRecord& record) {
 }
 
 void take_record_time(RunContext& ctx) {
-  ctx.times.RecordTime = util::PARSETIME(ctx.record.HeaderDigits.time_digits());
-  ctx.times.RecordTimeText = util::time_field(util::CTIMELTT(ctx.record.HeaderDigits.time_digits()));
+  const std::span<const std::int16_t> digits = ctx.record.HeaderDigits.time_digits();
+  ctx.times.RecordTime = util::PARSETIME(digits);
+  DriverState& d = ctx.driver;
+  if (d.TimeText.empty() || !std::equal(digits.begin(), digits.end(), d.TimeTextDigits.begin())) {
+    std::copy(digits.begin(), digits.end(), d.TimeTextDigits.begin());
+    d.TimeText = util::time_field(util::CTIMELTT(digits));
+  }
+  ctx.times.RecordTimeText = d.TimeText;
 }
 
 void window_step(RunContext& ctx) {

@@ -1,7 +1,9 @@
 // The processing driver: passes over the data file, subcases, velocity intervals.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "app/run_options.h"
 #include "driver/bins.h"
@@ -37,6 +39,10 @@ struct DriverState {
   input::DigitSlots IntervalHeaderDigits;
   std::int16_t DopplerHalfWidth = 0;
   std::int64_t IntervalCount = 0;  // velocity intervals solved in the run (progress line)
+  // The time digits of the record whose time text was formed last, and that text: the records of
+  // one sounding share their header's time, and the text is formed once for them.
+  std::array<std::int16_t, 11> TimeTextDigits{};
+  std::string TimeText;
 };
 
 // Every run record, one instance for the whole run (large: create it on the heap).
