@@ -122,43 +122,8 @@ bool plain_i5(const char* f, std::int16_t& v) {
 }
 
 bool plain_f5_1(const char* f, float& v) {
-  // Five characters hold at most four digits after the point.
-  static constexpr std::array<float, kBlockWidth> kPowers{1.0F, 10.0F, 100.0F, 1000.0F, 10000.0F};
-  std::uint32_t mantissa = 0;
-  int digits = 0;
-  int fraction_digits = 0;
-  bool negative = false;
-  bool seen_sign = false;
-  bool seen_point = false;
-  for (int i = 0; i < kBlockWidth; ++i) {
-    const char c = f[i];
-    if (c == ' ') continue;
-    if (c >= '0' && c <= '9') {
-      ++digits;
-      mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
-      if (seen_point) ++fraction_digits;
-      continue;
-    }
-    if ((c == '+' || c == '-') && !seen_sign && digits == 0 && !seen_point) {
-      seen_sign = true;
-      negative = c == '-';
-      continue;
-    }
-    if (c == '.' && !seen_point) {
-      seen_point = true;
-      continue;
-    }
-    return false;
-  }
-  if (digits == 0) {  // a blank field, or a sign or point alone, reads as 0
-    v = 0.0F;
-    return true;
-  }
-  // Without a point the field has one decimal.
-  const int places = seen_point ? fraction_digits : 1;
-  v = static_cast<float>(mantissa) / kPowers[static_cast<std::size_t>(places)];
-  if (negative) v = -v;
-  return true;
+  // The field library's own quick conversion: the same value the layout reader gives.
+  return util::quick_fixed_float(std::string_view(f, kBlockWidth), 1, v);
 }
 
 template <typename T, bool (*kPlain)(const char*, T&)>

@@ -408,60 +408,6 @@ bool fixed_to_decimal(std::string_view f, int decimals, std::string& out, int& e
   return true;
 }
 
-// Exact powers of ten of a real type up to the largest one it holds exactly.
-template <typename Real, int kMaxPower>
-constexpr std::array<Real, kMaxPower + 1> exact_powers_of_ten() {
-  std::array<Real, kMaxPower + 1> p{};
-  Real v = 1;
-  for (int i = 0; i <= kMaxPower; ++i, v *= 10) p[static_cast<std::size_t>(i)] = v;
-  return p;
-}
-
-// The short way for the common F field: blanks, a sign before the digits, digits and at most one
-// point, no exponent. When the digits form an integer that the real type holds exactly and the
-// scale is a power of ten that it holds exactly, one division gives the correctly rounded value,
-// the very value the decimal conversion below gives. False when the field needs that conversion
-// (an exponent, a bad character, too many digits): nothing is decided here then.
-template <typename Real, std::uint64_t kMaxMantissa, int kMaxPower>
-bool plain_fixed(std::string_view f, int decimals, Real& value) {
-  static constexpr std::array<Real, kMaxPower + 1> kPowers =
-      exact_powers_of_ten<Real, kMaxPower>();
-  std::uint64_t mantissa = 0;
-  int digits = 0;
-  int fraction_digits = 0;
-  bool negative = false;
-  bool seen_sign = false;
-  bool seen_point = false;
-  for (char c : f) {
-    if (c == ' ') continue;
-    if (is_digit(c)) {
-      if (++digits > 19) return false;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (seen_point) ++fraction_digits;
-      continue;
-    }
-    if ((c == '+' || c == '-') && !seen_sign && digits == 0 && !seen_point) {
-      seen_sign = true;
-      negative = c == '-';
-      continue;
-    }
-    if (c == '.' && !seen_point) {
-      seen_point = true;
-      continue;
-    }
-    return false;
-  }
-  if (digits == 0) {  // a blank field, or a sign or point alone, reads as 0
-    value = 0;
-    return true;
-  }
-  const int places = seen_point ? fraction_digits : decimals;
-  if (mantissa > kMaxMantissa || places < 0 || places > kMaxPower) return false;
-  value = static_cast<Real>(mantissa) / kPowers[static_cast<std::size_t>(places)];
-  if (negative) value = -value;
-  return true;
-}
-
 }  // namespace
 
 namespace {
@@ -472,7 +418,7 @@ template <typename Real, std::uint64_t kMaxMantissa, int kMaxPower>
 Real convert_fixed(std::string_view f, int decimals, int& err) {
   err = -1;
   Real quick = 0;
-  if (plain_fixed<Real, kMaxMantissa, kMaxPower>(f, decimals, quick)) return quick;
+  if (quick_fixed<Real, kMaxMantissa, kMaxPower>(f, decimals, quick)) return quick;
   std::string text;
   if (!fixed_to_decimal(f, decimals, text, err)) return 0;
   Real value = 0;

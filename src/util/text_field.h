@@ -7,6 +7,7 @@
 // written in either case; blanks between descriptors are ignored.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -132,6 +133,66 @@ class FieldCursor {
   int column_ = 0;  // 0-based
   int error_column_ = 0;
 };
+
+// Exact powers of ten of a real type up to the largest one it holds exactly.
+template <typename Real, int kMaxPower>
+constexpr std::array<Real, kMaxPower + 1> exact_powers_of_ten() {
+  std::array<Real, kMaxPower + 1> p{};
+  Real v = 1;
+  for (int i = 0; i <= kMaxPower; ++i, v *= 10) p[static_cast<std::size_t>(i)] = v;
+  return p;
+}
+
+// The short way for the common F field: blanks, a sign before the digits, digits and at most one
+// point, no exponent. When the digits form an integer that the real type holds exactly and the
+// scale is a power of ten that it holds exactly, one division gives the correctly rounded value,
+// the very value the full decimal conversion gives. False when the field needs that conversion
+// (an exponent, a bad character, too many digits): nothing is decided here then.
+template <typename Real, std::uint64_t kMaxMantissa, int kMaxPower>
+inline bool quick_fixed(std::string_view f, int decimals, Real& value) {
+  static constexpr std::array<Real, kMaxPower + 1> kPowers =
+      exact_powers_of_ten<Real, kMaxPower>();
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction_digits = 0;
+  bool negative = false;
+  bool seen_sign = false;
+  bool seen_point = false;
+  for (char c : f) {
+    if (c == ' ') continue;
+    if (c >= '0' && c <= '9') {
+      if (++digits > 19) return false;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (seen_point) ++fraction_digits;
+      continue;
+    }
+    if ((c == '+' || c == '-') && !seen_sign && digits == 0 && !seen_point) {
+      seen_sign = true;
+      negative = c == '-';
+      continue;
+    }
+    if (c == '.' && !seen_point) {
+      seen_point = true;
+      continue;
+    }
+    return false;
+  }
+  if (digits == 0) {  // a blank field, or a sign or point alone, reads as 0
+    value = 0;
+    return true;
+  }
+  const int places = seen_point ? fraction_digits : decimals;
+  if (mantissa > kMaxMantissa || places < 0 || places > kMaxPower) return false;
+  value = static_cast<Real>(mantissa) / kPowers[static_cast<std::size_t>(places)];
+  if (negative) value = -value;
+  return true;
+}
+
+// The quick conversion of an Fw.d field into single precision (integers up to 2^24, powers of ten
+// up to 10^10 are exact in a float).
+inline bool quick_fixed_float(std::string_view f, int decimals, float& value) {
+  return quick_fixed<float, std::uint64_t{1} << 24, 10>(f, decimals, value);
+}
 
 // One value read by a layout.
 struct ReadValue {
