@@ -139,13 +139,14 @@ bool plain_block(std::string_view line, int count, std::array<T, kChunkSources>&
 
 // One block line of a chunk: sources first..first+count-1 (0-based), the fields from column 4.
 // Sources past the record's 256 slots are converted (a bad one still stops the run) but dropped.
+// Plain fields take the quick sweep; any other line goes through the field cursor, `slow`.
 // False at the end of the file.
-bool read_real_block(util::TextInFile& file, std::string& line, SkyMapRecord& record, int first,
-                     int count, float SourcePoint::*field) {
+template <typename T, bool (*kPlain)(const char*, T&), typename Slow>
+bool read_block(util::TextInFile& file, std::string& line, SkyMapRecord& record, int first,
+                int count, T SourcePoint::*field, Slow slow) {
   if (!file.read_line(line)) return false;
-  // (3X, 26F5.1)
-  std::array<float, kChunkSources> values{};
-  if (plain_block<float, plain_f5_1>(line, count, values)) {
+  std::array<T, kChunkSources> values{};
+  if (plain_block<T, kPlain>(line, count, values)) {
     for (int j = 0; j < count && first + j < kMaxPoints; ++j) {
       record.Points[static_cast<std::size_t>(first + j)].*field =
           values[static_cast<std::size_t>(j)];
@@ -155,7 +156,7 @@ bool read_real_block(util::TextInFile& file, std::string& line, SkyMapRecord& re
   util::FieldCursor c(line);
   c.skip(3);
   for (int j = 0; j < count; ++j) {
-    float v = c.read_real(5, 1);
+    T v = slow(c);
     int slot = first + j;
     if (slot < kMaxPoints) record.Points[static_cast<std::size_t>(slot)].*field = v;
   }
@@ -163,27 +164,19 @@ bool read_real_block(util::TextInFile& file, std::string& line, SkyMapRecord& re
   return true;
 }
 
+// (3X, 26F5.1)
+bool read_real_block(util::TextInFile& file, std::string& line, SkyMapRecord& record, int first,
+                     int count, float SourcePoint::*field) {
+  return read_block<float, plain_f5_1>(file, line, record, first, count, field,
+                                       [](util::FieldCursor& c) { return c.read_real(5, 1); });
+}
+
+// (3X, 26I5)
 bool read_int_block(util::TextInFile& file, std::string& line, SkyMapRecord& record, int first,
                     int count, std::int16_t SourcePoint::*field) {
-  if (!file.read_line(line)) return false;
-  // (3X, 26I5)
-  std::array<std::int16_t, kChunkSources> values{};
-  if (plain_block<std::int16_t, plain_i5>(line, count, values)) {
-    for (int j = 0; j < count && first + j < kMaxPoints; ++j) {
-      record.Points[static_cast<std::size_t>(first + j)].*field =
-          values[static_cast<std::size_t>(j)];
-    }
-    return true;
-  }
-  util::FieldCursor c(line);
-  c.skip(3);
-  for (int j = 0; j < count; ++j) {
-    std::int16_t v = saturate16(c.read_int(5));
-    int slot = first + j;
-    if (slot < kMaxPoints) record.Points[static_cast<std::size_t>(slot)].*field = v;
-  }
-  if (!c.ok()) conversion_stop(file, "source block line");
-  return true;
+  return read_block<std::int16_t, plain_i5>(
+      file, line, record, first, count, field,
+      [](util::FieldCursor& c) { return saturate16(c.read_int(5)); });
 }
 
 // The source blocks of a data line with `sources` sources: five lines per chunk of 26. False at

@@ -143,6 +143,22 @@ void ADDTOSUMS(NormalSums& sums, const Vec3& sight, float v, float w, float x, f
   sums.SumWPP += p * w * p;
 }
 
+namespace {
+
+// The weighted rms of a residual sum of squares t over the weight sum: 1.0E15 for empty sums, 0 for
+// a sum that rounding made negative.
+float rms_of(float t, float sum_w) {
+  if (sum_w == 0.0F) {
+    t = kEmptyFit;
+  } else {
+    t = t / sum_w;
+  }
+  if (t <= 0.0F) t = 0.0F;
+  return std::sqrt(t);
+}
+
+}  // namespace
+
 float VELLOS(const NormalSums& sums) {
   if (sums.SumWPP == 0.0F) return kEmptyFit;
   return sums.SumWPV / sums.SumWPP;
@@ -151,13 +167,7 @@ float VELLOS(const NormalSums& sums) {
 float VLOSRMS(const NormalSums& sums, float vlos) {
   // The residual sum is formed from the running sums; its cancellation is part of the result.
   float t = vlos * vlos * sums.SumWPP - 2.0F * vlos * sums.SumWPV + sums.SumWVV;
-  if (sums.SumW == 0.0F) {
-    t = kEmptyFit;
-  } else {
-    t = t / sums.SumW;
-  }
-  if (t <= 0.0F) t = 0.0F;
-  return std::sqrt(t);
+  return rms_of(t, sums.SumW);
 }
 
 float RMSESQ(const NormalSums& sums, const Vec3& vel) {
@@ -169,13 +179,7 @@ float RMSESQ(const NormalSums& sums, const Vec3& vel) {
   float t = vx * vx * at(a, 1, 1) + vy * vy * at(a, 2, 2) + vz * vz * at(a, 3, 3) + sums.SumWVV +
             2.0F * (vx * vy * at(a, 1, 2) + vx * vz * at(a, 1, 3) + vy * vz * at(a, 2, 3)) -
             2.0F * (b[0] * vx + b[1] * vy + b[2] * vz);
-  if (sums.SumW == 0.0F) {
-    t = kEmptyFit;
-  } else {
-    t = t / sums.SumW;
-  }
-  if (t <= 0.0F) t = 0.0F;
-  return std::sqrt(t);
+  return rms_of(t, sums.SumW);
 }
 
 void LUDECOMP(Matrix3& a, int n, Pivots3& indx, float& d, bool& singular,

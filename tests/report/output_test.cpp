@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "listing_fixture.h"
 #include "report/graph_line.h"
 #include "stats/class_scales.h"
 
@@ -18,30 +19,8 @@ namespace qorv::report {
 namespace {
 
 // The run records the report reads, each owned here.
-struct Records {
-  options::RunOptions opts;
-  options::RunIdentities ids;
-  driver::BinTable bins;
-  solver::BinSolutions solutions;
-  stats::GroupStats stats;
-  stats::GraphScales scales;
-  util::RunTimes times;
-  input::SkyMapRecord record;
-  input::RangeFreqSpan span;
-  input::DigitSlots digits;
-  solver::DopFilterCounters filter;
-
-  ReportView view() const {
-    return ReportView{opts, ids, bins, solutions, stats, scales, times, record, span, digits, filter};
-  }
-};
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Records = testing::ReportRecords;
+using testing::read_bytes;
 
 // The lines of a report file (CR LF line ends); a missing final line end shows as a last line.
 std::vector<std::string> split_lines(const std::string& bytes) {
