@@ -1,8 +1,14 @@
 // Program entry: the command line, the settings, the analysis, the exit status.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "app/run_options.h"
 #include "app/settings_file.h"
@@ -21,6 +27,8 @@ using qorv::util::Value;
 constexpr std::size_t kArgumentBuffer = 1000;
 constexpr std::size_t kStationCodeLength = 5;
 constexpr std::size_t kFileNameLength = 200;
+constexpr int kMaxThreads = 64;
+constexpr int kDefaultMaxThreads = 8;
 
 std::string padded(std::string_view s, std::size_t n) {
   std::string r(s.substr(0, n));
@@ -44,11 +52,30 @@ constexpr const char* kHelp =
     "  DRIFT.DVL      \"DVL V2\" velocity lines or the statistics dump (list mode, code 130 = 2)\n"
     "  PRN            the printed report: density graphs or listings (view it with qorv-print)\n"
     "  PLOT0001.SVG   screen plots, when code 103 is above 0\n"
+    "Environment:\n"
+    "  QORV_THREADS   threads of the analysis, 1 to 64 (default: the processors, at most 8);\n"
+    "                 the output is the same for any count\n"
     "Exit status: 0 done (also when stopped with Ctrl-C); 2 the settings file cannot be read;\n"
     "3 a data line or ionosphere file line cannot be converted, or FOHMF2.DAT is missing;\n"
     "4 an argument longer than 1000 characters.\n"
     "Settings reference: zuxsetup.onl in share/qorv of the installation (examples/ in the\n"
     "source tree) explains every entry; see also qorv(1).\n";
+
+// Threads of the analysis: QORV_THREADS (1 to 64) when set, otherwise one a processor, at most
+// 8. The output does not depend on it.
+int analysis_threads() {
+  const char* env = std::getenv("QORV_THREADS");
+  if (env != nullptr && *env != '\0') {
+    const char* end = env + std::strlen(env);
+    int n = 0;
+    const auto [p, ec] = std::from_chars(env, end, n);
+    if (ec == std::errc() && p == end && n >= 1 && n <= kMaxThreads) return n;
+    std::fprintf(stderr, "qorv: QORV_THREADS=%.20s is not a thread count from 1 to %d: ignored\n",
+                 env, kMaxThreads);
+  }
+  const auto processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors, 1, kDefaultMaxThreads);
+}
 
 // INITVEL: the settings file and the start-up check.
 void INITVEL(qorv::driver::RunContext& ctx) {
@@ -100,6 +127,7 @@ int run(int argc, char** argv) {
     console.line(qorv::util::free_form({"****Rest of input parameters are ignored"}));
   }
   INITVEL(*ctx);
+  ctx->threads = analysis_threads();
   qorv::driver::VEL(*ctx);
   return 0;
 }

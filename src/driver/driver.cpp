@@ -2,9 +2,11 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "app/run_options.h"
+#include "driver/interval_solver.h"
 #include "plot/screen_plot.h"
 #include "report/output.h"
 #include "report/printer_setup.h"
@@ -54,7 +56,13 @@ class DriverHooks final : public solver::BinHooks {
   RunContext& ctx_;
 };
 
-void velcalc(RunContext& ctx) {
+void velcalc(RunContext& ctx, IntervalSolver* workers) {
+  if (workers != nullptr) {
+    workers->submit();
+    workers->replay_ready();
+    ++ctx.driver.IntervalCount;
+    return;
+  }
   solver::SolverIo io{ctx.opts,   ctx.bins,      ctx.store,  ctx.sums,
                       ctx.chosen, ctx.solutions, ctx.filter, ctx.console};
   DriverHooks hooks(ctx);
@@ -105,6 +113,45 @@ void open_report_channel(RunContext& ctx) {
 
 void check_stop_request() {
   if (util::stop_requested()) throw util::RunStop{util::ExitStatus::kOk, util::kStoppedMessage};
+}
+
+// The records of a pass after the first: sources into the store, intervals closed as they end.
+void read_records(RunContext& ctx, IntervalSolver* solver) {
+  DriverState& d = ctx.driver;
+  util::Console& console = solver != nullptr ? solver->ordered_console() : ctx.console;
+  if (d.ReaderStatus != -1) {
+    convert_units(ctx.record);
+    take_record_time(ctx);
+    ctx.times.PreviousRecordTime = ctx.times.RecordTime;
+    ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;
+    d.SubcaseNumber = 1;
+    d.IntervalHeaderDigits = ctx.record.HeaderDigits;
+    INITIALIZE(ctx);
+
+    for (;;) {
+      if (TIMEBREAK(ctx)) {
+        velcalc(ctx, solver);
+        INITIALIZE(ctx);
+        d.IntervalHeaderDigits = ctx.record.HeaderDigits;
+      }
+      FILTER(ctx.record, ctx.opts, d.DopplerHalfWidth);
+      CORRECT(ctx.record, ctx.opts, d.DopplerHalfWidth);
+      SAVESOURCE(ctx.record, ctx.opts, d.DopplerHalfWidth, ctx.bins, ctx.store, console);
+      check_stop_request();
+      input::READMAPDATA(d.SkyMapUnit, ctx.record, ctx.reader, ctx.span, d.ReaderStatus,
+                         d.ReaderRestart);
+      window_step(ctx);
+      convert_units(ctx.record);
+      ++d.SubcaseNumber;
+      ctx.progress.subcase([&d] { return d.SkyMapUnit.fraction_read(); }, d.IntervalCount);
+      if (d.ReaderStatus == -1) break;  // the last record's time stays the record time
+      ctx.times.PreviousRecordTime = ctx.times.RecordTime;
+      ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;
+      take_record_time(ctx);
+      if (ctx.times.RecordTime > ctx.times.RunEndTime) break;
+      if (d.SubcaseNumber > ctx.opts.MaxSubcases) break;
+    }
+  }
 }
 
 }  // namespace
@@ -173,43 +220,21 @@ void VEL(RunContext& ctx) {
       d.ReaderStatus = -1;
       d.ReaderRestart = true;
     }
-    if (d.ReaderStatus != -1) {
-      convert_units(ctx.record);
-      take_record_time(ctx);
-      ctx.times.PreviousRecordTime = ctx.times.RecordTime;
-      ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;
-      d.SubcaseNumber = 1;
-      d.IntervalHeaderDigits = ctx.record.HeaderDigits;
-      INITIALIZE(ctx);
-
-      for (;;) {
-        if (TIMEBREAK(ctx)) {
-          velcalc(ctx);
-          INITIALIZE(ctx);
-          d.IntervalHeaderDigits = ctx.record.HeaderDigits;
-        }
-        FILTER(ctx.record, ctx.opts, d.DopplerHalfWidth);
-        CORRECT(ctx.record, ctx.opts, d.DopplerHalfWidth);
-        SAVESOURCE(ctx.record, ctx.opts, d.DopplerHalfWidth, ctx.bins, ctx.store, ctx.console);
-        check_stop_request();
-        input::READMAPDATA(d.SkyMapUnit, ctx.record, ctx.reader, ctx.span, d.ReaderStatus,
-                           d.ReaderRestart);
-        window_step(ctx);
-        convert_units(ctx.record);
-        ++d.SubcaseNumber;
-        ctx.progress.subcase([&d] { return d.SkyMapUnit.fraction_read(); }, d.IntervalCount);
-        if (d.ReaderStatus == -1) break;  // the last record's time stays the record time
-        ctx.times.PreviousRecordTime = ctx.times.RecordTime;
-        ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;
-        take_record_time(ctx);
-        if (ctx.times.RecordTime > ctx.times.RunEndTime) break;
-        if (d.SubcaseNumber > ctx.opts.MaxSubcases) break;
-      }
+    std::optional<IntervalSolver> workers;
+    if (ctx.threads > 1) workers.emplace(ctx, ctx.threads - 1);
+    IntervalSolver* solver = workers ? &*workers : nullptr;
+    try {
+      read_records(ctx, solver);
+      // Pass end.
+      (void)TIMEBREAK(ctx);
+      velcalc(ctx, solver);
+      if (solver != nullptr) solver->finish();
+    } catch (...) {
+      // The intervals closed before a stop or a bad line are reported as in a one-thread run.
+      if (solver != nullptr) solver->finish();
+      throw;
     }
-
-    // Pass end.
-    (void)TIMEBREAK(ctx);
-    velcalc(ctx);
+    workers.reset();
     report_bin(ctx, 0);
     d.SkyMapUnit.close();
     ctx.progress.finish();

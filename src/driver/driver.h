@@ -55,6 +55,9 @@ struct RunContext {
   util::Clock& clock;
   plot::DrawingSurface& surface;
   util::ProgressLine progress;  // stderr only, never stdout
+  // Threads of the analysis: 1 solves every interval on the calling thread; more hand the
+  // closed intervals to that many - 1 worker threads (the output is the same).
+  int threads = 1;
 
   options::RunIdentities ids;
   options::RunOptions opts;

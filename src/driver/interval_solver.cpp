@@ -1,0 +1,430 @@
+// Velocity intervals solved on worker threads, replayed in interval order.
+#include "driver/interval_solver.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "driver/driver.h"
+#include "plot/screen_plot.h"
+#include "report/output.h"
+#include "solver/estimation.h"
+#include "stats/group_stats.h"
+
+namespace qorv::driver {
+namespace {
+
+// A value no solver step ever writes: a counter or class count still holding it was left
+// unchanged since the worker set it.
+constexpr std::int16_t kUnchanged = std::numeric_limits<std::int16_t>::min();
+
+void mark_unchanged(solver::DopFilterCounters& filter) {
+  filter.DopTested = kUnchanged;
+  filter.DopPassed = kUnchanged;
+  filter.DopPercent = kUnchanged;
+}
+
+void mark_unchanged(stats::HistogramTable& histogram) {
+  for (auto& row : histogram) row[0] = kUnchanged;
+}
+
+// Count of kept solutions of a kind, held to the table.
+std::size_t kept(std::int16_t count) {
+  return static_cast<std::size_t>(std::clamp<int>(count, 0, solver::kMaxSolutions));
+}
+
+template <typename T, std::size_t N>
+void copy_prefix(const std::array<T, N>& from, std::size_t n, std::vector<T>& to) {
+  to.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+template <typename T, std::size_t N>
+void restore_prefix(const std::vector<T>& from, std::array<T, N>& to) {
+  std::copy(from.begin(), from.end(), to.begin());
+}
+
+}  // namespace
+
+// What a plot or a report of one bin reads of the solver records, as the worker had them then.
+struct BinSnapshot {
+  std::int16_t Count3D = 0;
+  std::int16_t CountLos = 0;
+  std::vector<float> Vx, Vy, Vz, FitRms, FitDet, LosVel, LosRms;
+  std::array<std::array<float, stats::kStatQuantities>, stats::kStatistics> cells{};
+  std::int32_t Count3DByBin = 0;
+  std::int32_t CountLosByBin = 0;
+  std::array<bool, stats::kQuantities> row_written{};
+  stats::HistogramTable histogram{};
+  solver::DopFilterCounters filter{};
+};
+
+// One step of the one-thread run, kept for the replay.
+struct Step {
+  enum Kind : std::uint8_t { kLine, kText, kPlot, kReport } kind = kLine;
+  std::int16_t bin = 0;
+  std::size_t snapshot = 0;  // kPlot and kReport of a bin 1..25
+  std::string text;          // kLine and kText
+};
+
+// One stored source, as the store holds it.
+struct StoredSource {
+  std::int16_t Zenith10 = 0;
+  std::int16_t Azimuth10 = 0;
+  std::int8_t Amplitude = 0;
+  std::int8_t SourceError = 0;
+  bool Usable = false;
+  float LosVelocity = 0.0F;
+  BinNumbers BinList{};
+};
+
+struct IntervalSolver::Job {
+  // What the interval was handed over with.
+  std::int32_t SourceCount = 0;
+  std::vector<StoredSource> sources;  // the stored ones
+  BinTable bins;
+  util::RunTimes times;
+  input::SkyMapRecord record;
+  input::RangeFreqSpan span;
+  input::DigitSlots interval_digits;
+  // What solving it gave.
+  std::int16_t tries = kUnchanged;
+  std::vector<Step> steps;
+  std::vector<BinSnapshot> snapshots;  // the first snapshot_count are this interval's
+  std::size_t snapshot_count = 0;
+  std::exception_ptr error;
+  bool claimed = false;  // taken by a thread to be solved
+  bool done = false;
+
+  void clear_results() {
+    tries = kUnchanged;
+    steps.clear();
+    snapshot_count = 0;
+    error = nullptr;
+    claimed = false;
+    done = false;
+  }
+};
+
+// The solver records of one worker thread.
+struct IntervalSolver::Worker {
+  SourceStore store;
+  solver::NormalSums sums;
+  solver::ChosenSources chosen;
+  solver::BinSolutions solutions;
+  solver::DopFilterCounters filter;
+  stats::GroupStats stats;
+};
+
+namespace {
+
+// The worker's console: every line is kept as a step of the job.
+class StepConsole final : public util::Console {
+ public:
+  explicit StepConsole(std::vector<Step>& steps) : steps_(steps) {}
+  void line(std::string_view text) override {
+    steps_.push_back(Step{Step::kLine, 0, 0, std::string(text)});
+  }
+  void text(std::string_view text) override {
+    steps_.push_back(Step{Step::kText, 0, 0, std::string(text)});
+  }
+  // The solver never asks for a typed line.
+  std::string read_line() override { return {}; }
+
+ private:
+  std::vector<Step>& steps_;
+};
+
+class WorkerHooks final : public solver::BinHooks {
+ public:
+  WorkerHooks(IntervalSolver::Job& job, IntervalSolver::Worker& worker,
+              const stats::GraphScales& scales)
+      : job_(job), w_(worker), scales_(scales) {}
+
+  void group_stats(std::int16_t bin) override {
+    stats::GROUPVEL(bin, w_.solutions, scales_, w_.stats);
+  }
+  solver::DriftMeans mean_drift(std::int16_t bin) override {
+    return {w_.stats.stat(bin, 1, 2), w_.stats.stat(bin, 1, 3), w_.stats.stat(bin, 1, 1)};
+  }
+  void plot(std::int16_t bin) override { keep(Step::kPlot, bin); }
+  void report(std::int16_t bin) override { keep(Step::kReport, bin); }
+
+ private:
+  void keep(Step::Kind kind, std::int16_t bin) {
+    Step step{kind, bin, 0, {}};
+    if (bin >= 1 && bin <= kMaxBins) {
+      step.snapshot = take_snapshot(bin);
+    }
+    job_.steps.push_back(std::move(step));
+  }
+
+  std::size_t take_snapshot(std::int16_t bin) {
+    if (job_.snapshot_count == job_.snapshots.size()) job_.snapshots.emplace_back();
+    const std::size_t index = job_.snapshot_count++;
+    BinSnapshot& s = job_.snapshots[index];
+    const solver::BinSolutions& sol = w_.solutions;
+    s.Count3D = sol.Count3D;
+    s.CountLos = sol.CountLos;
+    const std::size_t n3d = kept(sol.Count3D);
+    const std::size_t nlos = kept(sol.CountLos);
+    copy_prefix(sol.Vx, n3d, s.Vx);
+    copy_prefix(sol.Vy, n3d, s.Vy);
+    copy_prefix(sol.Vz, n3d, s.Vz);
+    copy_prefix(sol.FitRms, n3d, s.FitRms);
+    copy_prefix(sol.FitDet, n3d, s.FitDet);
+    copy_prefix(sol.LosVel, nlos, s.LosVel);
+    copy_prefix(sol.LosRms, nlos, s.LosRms);
+
+    const auto b = static_cast<std::size_t>(bin - 1);
+    s.cells = w_.stats.table[b];
+    s.Count3DByBin = w_.stats.Count3DByBin[b];
+    s.CountLosByBin = w_.stats.CountLosByBin[b];
+    // Class counts of the rows written since the last snapshot; a written row never starts with
+    // kUnchanged (a count is at least 0).
+    for (std::size_t r = 0; r < s.histogram.size(); ++r) {
+      s.row_written[r] = w_.stats.Histogram[r][0] != kUnchanged;
+      if (s.row_written[r]) s.histogram[r] = w_.stats.Histogram[r];
+    }
+    mark_unchanged(w_.stats.Histogram);
+    s.filter = w_.filter;
+    mark_unchanged(w_.filter);
+    return index;
+  }
+
+  IntervalSolver::Job& job_;
+  IntervalSolver::Worker& w_;
+  const stats::GraphScales& scales_;
+};
+
+// Puts a snapshot into the run's records.
+void restore(const BinSnapshot& s, std::int16_t bin, RunContext& ctx) {
+  solver::BinSolutions& sol = ctx.solutions;
+  sol.Count3D = s.Count3D;
+  sol.CountLos = s.CountLos;
+  restore_prefix(s.Vx, sol.Vx);
+  restore_prefix(s.Vy, sol.Vy);
+  restore_prefix(s.Vz, sol.Vz);
+  restore_prefix(s.FitRms, sol.FitRms);
+  restore_prefix(s.FitDet, sol.FitDet);
+  restore_prefix(s.LosVel, sol.LosVel);
+  restore_prefix(s.LosRms, sol.LosRms);
+
+  const auto b = static_cast<std::size_t>(bin - 1);
+  ctx.stats.table[b] = s.cells;
+  ctx.stats.Count3DByBin[b] = s.Count3DByBin;
+  ctx.stats.CountLosByBin[b] = s.CountLosByBin;
+  for (std::size_t r = 0; r < s.histogram.size(); ++r) {
+    if (s.row_written[r]) ctx.stats.Histogram[r] = s.histogram[r];
+  }
+  if (s.filter.DopTested != kUnchanged) ctx.filter.DopTested = s.filter.DopTested;
+  if (s.filter.DopPassed != kUnchanged) ctx.filter.DopPassed = s.filter.DopPassed;
+  if (s.filter.DopPercent != kUnchanged) ctx.filter.DopPercent = s.filter.DopPercent;
+}
+
+// The sources of the interval: only the stored ones are read.
+void pack_sources(const SourceStore& from, std::int32_t& count, std::vector<StoredSource>& to) {
+  const auto n = static_cast<std::size_t>(std::clamp(from.SourceCount, 0, kMaxSources));
+  count = from.SourceCount;
+  to.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    StoredSource& s = to[i];
+    s.Zenith10 = from.Zenith10[i];
+    s.Azimuth10 = from.Azimuth10[i];
+    s.Amplitude = from.Amplitude[i];
+    s.SourceError = from.SourceError[i];
+    s.Usable = from.Usable[i];
+    s.LosVelocity = from.LosVelocity[i];
+    s.BinList = from.BinList[i];
+  }
+}
+
+void unpack_sources(std::int32_t count, const std::vector<StoredSource>& from, SourceStore& to) {
+  to.SourceCount = count;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    const StoredSource& s = from[i];
+    to.Zenith10[i] = s.Zenith10;
+    to.Azimuth10[i] = s.Azimuth10;
+    to.Amplitude[i] = s.Amplitude;
+    to.SourceError[i] = s.SourceError;
+    to.Usable[i] = s.Usable;
+    to.LosVelocity[i] = s.LosVelocity;
+    to.BinList[i] = s.BinList;
+  }
+}
+
+}  // namespace
+
+IntervalSolver::IntervalSolver(RunContext& ctx, int workers)
+    : ctx_(ctx),
+      ordered_(*this, ctx.console),
+      capacity_(kBatch * (2 * static_cast<std::size_t>(std::max(workers, 1)) + 1)) {
+  const int n = std::max(workers, 1);
+  // One set of solver records a worker, and one for the driver's thread.
+  for (int i = 0; i <= n; ++i) {
+    auto w = std::make_unique<Worker>();
+    // Class counts beyond a row's classes are never written in a pass: every thread starts
+    // from the run's.
+    w->stats = ctx.stats;
+    worker_state_.push_back(std::move(w));
+  }
+  for (int i = 0; i < n; ++i) {
+    threads_.emplace_back([this, i] { work(*worker_state_[static_cast<std::size_t>(i)]); });
+  }
+}
+
+IntervalSolver::~IntervalSolver() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void IntervalSolver::solve(Job& job, Worker& worker) {
+  try {
+    mark_unchanged(worker.stats.Histogram);
+    mark_unchanged(worker.filter);
+    unpack_sources(job.SourceCount, job.sources, worker.store);
+    StepConsole console(job.steps);
+    solver::SolverIo io{ctx_.opts,     job.bins,         worker.store,  worker.sums,
+                        worker.chosen, worker.solutions, worker.filter, console};
+    WorkerHooks hooks(job, worker, ctx_.scales);
+    solver::VELCALC(job.tries, io, hooks);
+  } catch (...) {
+    job.error = std::current_exception();
+  }
+}
+
+void IntervalSolver::work(Worker& worker) {
+  std::vector<Job*> batch;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      work_ready_.wait(lock, [this] { return stopping_ || !unsolved_.empty(); });
+      if (stopping_) return;
+      // Consecutive intervals are taken together: one wake-up for several.
+      while (!unsolved_.empty() && batch.size() < kBatch) {
+        unsolved_.front()->claimed = true;
+        batch.push_back(unsolved_.front());
+        unsolved_.pop_front();
+      }
+    }
+    for (Job* job : batch) {
+      solve(*job, worker);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job->done = true;
+      }
+      job_done_.notify_all();
+    }
+    batch.clear();
+  }
+}
+
+void IntervalSolver::submit() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (failed_) return;
+  while (queue_.size() >= capacity_) replay_front(lock);
+  Job* job = nullptr;
+  if (!free_.empty()) {
+    job = free_.back();
+    free_.pop_back();
+  } else {
+    jobs_.push_back(std::make_unique<Job>());
+    job = jobs_.back().get();
+  }
+  lock.unlock();
+
+  job->clear_results();
+  pack_sources(ctx_.store, job->SourceCount, job->sources);
+  job->bins = ctx_.bins;
+  job->times = ctx_.times;
+  job->record = ctx_.record;
+  job->span = ctx_.span;
+  job->interval_digits = ctx_.driver.IntervalHeaderDigits;
+
+  lock.lock();
+  queue_.push_back(job);
+  unsolved_.push_back(job);
+  const bool wake = unsolved_.size() >= kBatch;
+  lock.unlock();
+  if (wake) work_ready_.notify_one();
+}
+
+void IntervalSolver::replay_ready() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!failed_ && !queue_.empty() && queue_.front()->done) replay_front(lock);
+}
+
+void IntervalSolver::finish() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!failed_ && !queue_.empty()) replay_front(lock);
+}
+
+// Replays the oldest interval, solving it here when no worker has taken it yet; called and
+// returning with the lock held.
+void IntervalSolver::replay_front(std::unique_lock<std::mutex>& lock) {
+  Job* job = queue_.front();
+  if (!job->claimed) {
+    // The oldest unsolved interval is always at the head of the unsolved ones.
+    job->claimed = true;
+    unsolved_.pop_front();
+    lock.unlock();
+    solve(*job, *worker_state_.back());
+    lock.lock();
+    job->done = true;
+  }
+  job_done_.wait(lock, [job] { return job->done; });
+  queue_.pop_front();
+  lock.unlock();
+  try {
+    replay(*job);
+  } catch (...) {
+    lock.lock();
+    // Nothing after a failed interval is written, as in a one-thread run.
+    failed_ = true;
+    queue_.clear();
+    unsolved_.clear();
+    throw;
+  }
+  lock.lock();
+  free_.push_back(job);
+}
+
+void IntervalSolver::replay(Job& job) {
+  RunContext& ctx = ctx_;
+  const report::ReportView view{ctx.opts,   ctx.ids,   job.bins,        ctx.solutions,
+                                ctx.stats,  ctx.scales, job.times,      job.record,
+                                job.span,   job.interval_digits, ctx.filter};
+  for (const Step& step : job.steps) {
+    switch (step.kind) {
+      case Step::kLine:
+        ctx.console.line(step.text);
+        break;
+      case Step::kText:
+        ctx.console.text(step.text);
+        break;
+      case Step::kPlot:
+      case Step::kReport:
+        if (step.bin >= 1 && step.bin <= kMaxBins) {
+          restore(job.snapshots[step.snapshot], step.bin, ctx);
+        }
+        if (step.kind == Step::kPlot) {
+          const plot::PlotView plot_view{ctx.opts, ctx.stats, job.record, job.times};
+          plot::OUTPUTGR(step.bin, ctx.plot, ctx.surface, plot_view, ctx.console);
+        } else {
+          report::OUTPUT(step.bin, ctx.report, ctx.driver.ReportUnit, view, ctx.console);
+        }
+        break;
+    }
+  }
+  if (job.error) std::rethrow_exception(job.error);
+  if (job.tries != kUnchanged) ctx.driver.Tries = job.tries;
+  ctx.driver.ReportUnit.flush();
+}
+
+}  // namespace qorv::driver

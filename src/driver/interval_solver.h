@@ -1,0 +1,108 @@
+// Velocity intervals solved on worker threads while the record loop reads on.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "util/console.h"
+
+namespace qorv::driver {
+
+struct RunContext;
+
+// A closed velocity interval is handed over with a copy of everything VELCALC and the reports read
+// of it (the sources, the bin table, the times, the record and the span of that moment). A worker
+// solves it with solver records of its own and keeps, in order, what the one-thread run would
+// have done on the way: console lines, and for every plot and report the solver results that
+// plot or report reads (the bin's solutions, statistics, class counts and filter counters). The
+// driver's thread replays that in interval order: it writes the console lines, puts the results
+// into the run's own records and calls the plot and the report as VELCALC would. So every file,
+// every console line and every run record after a replay are those of a one-thread run.
+//
+// Nothing solved depends on an earlier interval: each bin starts from cleared sums, a fresh choice
+// and fresh solution counts. What a report reads from earlier bins or intervals (the statistics of
+// bins not solved this time, class counts and filter counters a bin left unchanged, the re-choice
+// count of an interval without sources) comes from the run's records, which the replays keep
+// exactly as a one-thread run leaves them.
+class IntervalSolver {
+ public:
+  // `workers` threads (at least 1), started at once; for one pass of ctx (the options, settings
+  // identities and class scales must stay as they are until finish()).
+  IntervalSolver(RunContext& ctx, int workers);
+  // Stops and joins the workers; intervals not replayed by then are dropped.
+  ~IntervalSolver();
+  IntervalSolver(const IntervalSolver&) = delete;
+  IntervalSolver& operator=(const IntervalSolver&) = delete;
+
+  // Hands over the interval ctx holds now. At most 4 x (2 x workers + 1) intervals wait; with
+  // that many, the oldest is waited for and replayed first.
+  void submit();
+  // Replays the solved intervals at the head of the queue, in order; returns at the first one
+  // still being solved.
+  void replay_ready();
+  // Waits for and replays every interval handed over. After a replay has failed (thrown), the
+  // remaining intervals are dropped and this does nothing.
+  void finish();
+
+  // A console for the driver's own lines while intervals may be pending: each line waits until
+  // every interval handed over before it has been replayed.
+  util::Console& ordered_console() { return ordered_; }
+
+  struct Job;
+  struct Worker;
+
+ private:
+  class OrderedConsole final : public util::Console {
+   public:
+    OrderedConsole(IntervalSolver& owner, util::Console& target)
+        : owner_(owner), target_(target) {}
+    void line(std::string_view text) override {
+      owner_.finish();
+      target_.line(text);
+    }
+    void text(std::string_view text) override {
+      owner_.finish();
+      target_.text(text);
+    }
+    std::string read_line() override {
+      owner_.finish();
+      return target_.read_line();
+    }
+
+   private:
+    IntervalSolver& owner_;
+    util::Console& target_;
+  };
+
+  // Intervals a worker takes at once.
+  static constexpr std::size_t kBatch = 4;
+
+  void solve(Job& job, Worker& worker);
+  void work(Worker& worker);
+  void replay(Job& job);
+  void replay_front(std::unique_lock<std::mutex>& lock);
+
+  RunContext& ctx_;
+  OrderedConsole ordered_;
+  std::size_t capacity_;
+  std::mutex mutex_;
+  std::condition_variable work_ready_;
+  std::condition_variable job_done_;
+  std::deque<Job*> queue_;   // handed over, in interval order, not yet replayed
+  std::deque<Job*> unsolved_;  // handed over, not yet taken by a worker
+  std::vector<Job*> free_;    // replayed, ready for the next interval
+  std::vector<std::unique_ptr<Job>> jobs_;  // owns every job
+  std::vector<std::unique_ptr<Worker>> worker_state_;  // the workers', then the driver's
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace qorv::driver

@@ -1,0 +1,214 @@
+// Intervals solved on worker threads: every file, console line and plot is that of a one-thread
+// run, whatever the report kind, and a stop or a bad line keeps the intervals closed before it.
+#include "driver/interval_solver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/settings_file.h"
+#include "driver/driver.h"
+#include "util/run_stop.h"
+#include "util/stop_request.h"
+
+namespace qorv::driver {
+namespace {
+
+// A surface that writes every call down.
+class RecordingSurface final : public plot::DrawingSurface {
+ public:
+  void clear() override { log << "clear\n"; }
+  void select_font(std::string_view d) override { log << "font " << d << '\n'; }
+  void segment(int style, float x0, float y0, float x1, float y1) override {
+    log << "seg " << style << ' ' << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1 << '\n';
+  }
+  void text(float x, float y, std::string_view t) override {
+    log << "text " << x << ' ' << y << ' ' << t << '\n';
+  }
+  void flush() override { log << "flush\n"; }
+  std::ostringstream log;
+};
+
+// A console that asks the run to stop at the n-th line holding `marker`.
+class StopAtConsole final : public util::Console {
+ public:
+  StopAtConsole(std::string marker, int n) : marker_(std::move(marker)), n_(n) {}
+  void line(std::string_view text) override {
+    out += text;
+    out += '\n';
+    if (text.find(marker_) != std::string_view::npos && --n_ == 0) util::set_stop_requested(true);
+  }
+  void text(std::string_view text) override { out += text; }
+  std::string read_line() override { return {}; }
+  std::string out;
+
+ private:
+  std::string marker_;
+  int n_;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// What a run left behind.
+struct RunResult {
+  std::string console;
+  std::string dvl;
+  std::string prn;
+  std::string plots;
+  std::int16_t tries = 0;
+  bool stopped = false;
+  int status = 0;
+};
+
+class ThreadedRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("threads-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    std::filesystem::copy_file(std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/day.sky",
+                               "day.sky");
+    util::set_stop_requested(false);
+  }
+  void TearDown() override {
+    util::set_stop_requested(false);
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // One run of the station morning with the reference settings and `settings` on top.
+  RunResult run(int threads, const std::vector<std::string>& settings,
+                util::Console* console = nullptr) {
+    std::filesystem::remove("DRIFT.DVL");
+    std::filesystem::remove("PRN");
+    util::CaptureConsole capture;
+    util::Console& out = console != nullptr ? *console : capture;
+    RecordingSurface surface;
+    RunResult r;
+    {
+      util::FakeClock clock{3600};
+      auto ctx = std::make_unique<RunContext>(out, clock, surface);
+      ctx->ids.StationCode = "KR835";
+      ctx->ids.DataFileName = "day.sky";
+      ctx->ids.SettingsFileName =
+          (std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/setup.onl").string();
+      ctx->threads = threads;
+      options::INPUT(ctx->ids.SettingsFileName, ctx->opts, out);
+      for (const std::string& line : settings) options::apply_settings_line(line, ctx->opts, out);
+      options::READINPUT(ctx->opts, out);
+      try {
+        VEL(*ctx);
+      } catch (const util::RunStop& stop) {
+        r.stopped = true;
+        r.status = static_cast<int>(stop.status);
+      }
+      r.tries = ctx->driver.Tries;
+    }
+    util::set_stop_requested(false);
+    r.console = console != nullptr ? std::string() : capture.out();
+    r.dvl = slurp("DRIFT.DVL");
+    r.prn = slurp("PRN");
+    r.plots = surface.log.str();
+    return r;
+  }
+
+  static void expect_same(const RunResult& one, const RunResult& many) {
+    EXPECT_EQ(one.console, many.console);
+    EXPECT_EQ(one.dvl, many.dvl);
+    EXPECT_EQ(one.prn, many.prn);
+    EXPECT_EQ(one.plots, many.plots);
+    EXPECT_EQ(one.tries, many.tries);
+    EXPECT_EQ(one.stopped, many.stopped);
+    EXPECT_EQ(one.status, many.status);
+  }
+
+  std::filesystem::path dir_;
+  std::filesystem::path old_;
+};
+
+TEST_F(ThreadedRun, EveryReportKindIsTheOneThreadReport) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+  };
+  // Interval mode 2 (every sounding) unless a case says otherwise; the sector layout spreads the
+  // sources over several bins.
+  const std::vector<Case> kCases = {
+      {"dvl lines, one bin", {}},
+      {"dvl lines, sectors, every subcase", {"*166<4>", "*134<1>"}},
+      {"dump, Doppler filter", {"*128<1>", "*166<4>", "*161<1>", "*162<40>"}},
+      {"vx vy vz table, filter outside", {"*128<2>", "*130<1>", "*161<2>", "*162<30>"}},
+      {"azimuth table, sectors", {"*128<3>", "*130<1>", "*166<4>"}},
+      {"individual velocities, strict", {"*128<4>", "*130<1>", "*158<20>", "*138<4>"}},
+      {"distributions, counting filter", {"*128<5>", "*130<1>", "*161<3>", "*162<50>"}},
+      {"density graph, busiest bin",
+       {"*104<2>", "*106<3>", "*110<1>", "*114<1>", "*124<1>", "*126<1>", "*166<4>"}},
+      {"graph, grid intervals, new pages",
+       {"*104<2>", "*106<1>", "*110<6>", "*134<4>", "*120<10>", "*118<1>", "*122<1>"}},
+      {"screen plots", {"*103<1>", "*166<4>"}},
+      {"frequency bins, max subcases", {"*166<2>", "*135<300>"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const RunResult one = run(1, c.settings);
+    ASSERT_FALSE(one.dvl.empty() && one.prn.empty());
+    for (int threads : {2, 3, 9}) {
+      SCOPED_TRACE(threads);
+      expect_same(one, run(threads, c.settings));
+    }
+  }
+}
+
+TEST_F(ThreadedRun, AStopKeepsWholeIntervalsOnly) {
+  // The stop is asked for at the fifth solver message. The one-thread run notices it at the next
+  // record; a run with workers may have closed a few more intervals by then, and reports them.
+  const std::vector<std::string> settings{"*128<4>", "*130<1>", "*134<1>", "*166<4>"};
+  const RunResult full = run(1, settings);
+  ASSERT_FALSE(full.prn.empty());
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    StopAtConsole console("Not enough sources", 5);
+    const RunResult r = run(threads, settings, &console);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_FALSE(r.prn.empty());
+    EXPECT_LT(r.prn.size(), full.prn.size());
+    // What was written is the beginning of the whole report, up to the end of an interval.
+    EXPECT_EQ(full.prn.compare(0, r.prn.size(), r.prn), 0);
+    EXPECT_EQ(r.prn.back(), '\n');
+  }
+}
+
+TEST_F(ThreadedRun, ABadLineKeepsEveryIntervalBeforeIt) {
+  // A letter in the range field of a data line (line 147 of 2190).
+  std::string text = slurp("day.sky");
+  const std::size_t at = text.find("4.6000 232.0");
+  ASSERT_NE(at, std::string::npos);
+  text[at + 8] = 'x';
+  {
+    std::ofstream f("day.sky", std::ios::binary);
+    f << text;
+  }
+  const RunResult one = run(1, {"*134<1>"});
+  ASSERT_TRUE(one.stopped);
+  EXPECT_EQ(one.status, static_cast<int>(util::ExitStatus::kInputConversion));
+  EXPECT_FALSE(one.dvl.empty());
+  expect_same(one, run(5, {"*134<1>"}));
+}
+
+}  // namespace
+}  // namespace qorv::driver
