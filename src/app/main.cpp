@@ -28,7 +28,7 @@ constexpr std::size_t kArgumentBuffer = 1000;
 constexpr std::size_t kStationCodeLength = 5;
 constexpr std::size_t kFileNameLength = 200;
 constexpr int kMaxThreads = 64;
-constexpr int kDefaultMaxThreads = 8;
+constexpr int kDefaultMaxThreads = 4;
 
 std::string padded(std::string_view s, std::size_t n) {
   std::string r(s.substr(0, n));
@@ -53,8 +53,9 @@ constexpr const char* kHelp =
     "  PRN            the printed report: density graphs or listings (view it with qorv-print)\n"
     "  PLOT0001.SVG   screen plots, when code 103 is above 0\n"
     "Environment:\n"
-    "  QORV_THREADS   threads of the analysis, 1 to 64 (default: the processors, at most 8);\n"
-    "                 the output is the same for any count\n"
+    "  QORV_THREADS   threads of the analysis, 1 to 64 (default: the processors, at most 4):\n"
+    "                 1 does everything on one thread; more read the data file ahead on one\n"
+    "                 thread and solve the intervals on the others. The output is the same.\n"
     "Exit status: 0 done (also when stopped with Ctrl-C); 2 the settings file cannot be read;\n"
     "3 a data line or ionosphere file line cannot be converted, or FOHMF2.DAT is missing;\n"
     "4 an argument longer than 1000 characters.\n"
@@ -62,7 +63,8 @@ constexpr const char* kHelp =
     "source tree) explains every entry; see also qorv(1).\n";
 
 // Threads of the analysis: QORV_THREADS (1 to 64) when set, otherwise one a processor, at most
-// 8. The output does not depend on it.
+// 4 (beyond that the record loop, not the solving, sets the pace). The output does not depend
+// on it.
 int analysis_threads() {
   const char* env = std::getenv("QORV_THREADS");
   if (env != nullptr && *env != '\0') {

@@ -7,6 +7,7 @@
 
 #include "app/run_options.h"
 #include "driver/interval_solver.h"
+#include "input/record_prefetch.h"
 #include "plot/screen_plot.h"
 #include "report/output.h"
 #include "report/printer_setup.h"
@@ -115,8 +116,19 @@ void check_stop_request() {
   if (util::stop_requested()) throw util::RunStop{util::ExitStatus::kOk, util::kStoppedMessage};
 }
 
+// The next record, read here or taken from the records read ahead.
+void read_next(RunContext& ctx, input::RecordPrefetch* prefetch) {
+  DriverState& d = ctx.driver;
+  if (prefetch != nullptr) {
+    prefetch->next(ctx.record, ctx.reader, ctx.span, d.ReaderStatus);
+  } else {
+    input::READMAPDATA(d.SkyMapUnit, ctx.record, ctx.reader, ctx.span, d.ReaderStatus,
+                       d.ReaderRestart);
+  }
+}
+
 // The records of a pass after the first: sources into the store, intervals closed as they end.
-void read_records(RunContext& ctx, IntervalSolver* solver) {
+void read_records(RunContext& ctx, IntervalSolver* solver, input::RecordPrefetch* prefetch) {
   DriverState& d = ctx.driver;
   util::Console& console = solver != nullptr ? solver->ordered_console() : ctx.console;
   if (d.ReaderStatus != -1) {
@@ -138,12 +150,13 @@ void read_records(RunContext& ctx, IntervalSolver* solver) {
       CORRECT(ctx.record, ctx.opts, d.DopplerHalfWidth);
       SAVESOURCE(ctx.record, ctx.opts, d.DopplerHalfWidth, ctx.bins, ctx.store, console);
       check_stop_request();
-      input::READMAPDATA(d.SkyMapUnit, ctx.record, ctx.reader, ctx.span, d.ReaderStatus,
-                         d.ReaderRestart);
+      read_next(ctx, prefetch);
       window_step(ctx);
       convert_units(ctx.record);
       ++d.SubcaseNumber;
-      ctx.progress.subcase([&d] { return d.SkyMapUnit.fraction_read(); }, d.IntervalCount);
+      ctx.progress.subcase(
+          [&] { return prefetch != nullptr ? prefetch->fraction_read() : d.SkyMapUnit.fraction_read(); },
+          d.IntervalCount);
       if (d.ReaderStatus == -1) break;  // the last record's time stays the record time
       ctx.times.PreviousRecordTime = ctx.times.RecordTime;
       ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;
@@ -220,11 +233,19 @@ void VEL(RunContext& ctx) {
       d.ReaderStatus = -1;
       d.ReaderRestart = true;
     }
+    // With more than one thread, the records are read ahead on a thread of their own and the
+    // intervals solved on the others.
     std::optional<IntervalSolver> workers;
-    if (ctx.threads > 1) workers.emplace(ctx, ctx.threads - 1);
+    std::optional<input::RecordPrefetch> read_ahead;
+    if (ctx.threads > 1) {
+      workers.emplace(ctx, ctx.threads - 1);
+      if (d.ReaderStatus != -1 && !d.ReaderRestart) {
+        read_ahead.emplace(d.SkyMapUnit, ctx.reader, ctx.span);
+      }
+    }
     IntervalSolver* solver = workers ? &*workers : nullptr;
     try {
-      read_records(ctx, solver);
+      read_records(ctx, solver, read_ahead ? &*read_ahead : nullptr);
       // Pass end.
       (void)TIMEBREAK(ctx);
       velcalc(ctx, solver);
@@ -234,6 +255,7 @@ void VEL(RunContext& ctx) {
       if (solver != nullptr) solver->finish();
       throw;
     }
+    read_ahead.reset();
     workers.reset();
     report_bin(ctx, 0);
     d.SkyMapUnit.close();

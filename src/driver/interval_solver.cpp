@@ -255,6 +255,20 @@ void unpack_sources(std::int32_t count, const std::vector<StoredSource>& from, S
   }
 }
 
+// The record as the plots and reports read it: its header and line fields, not its sources.
+void copy_header(const input::SkyMapRecord& from, input::SkyMapRecord& to) {
+  to.HeaderDigits = from.HeaderDigits;
+  to.GroupCode = from.GroupCode;
+  to.LineIndex = from.LineIndex;
+  to.EdgeZenith = from.EdgeZenith;
+  to.Frequency = from.Frequency;
+  to.Range = from.Range;
+  to.AmplitudeOffset = from.AmplitudeOffset;
+  to.ReferenceLevel = from.ReferenceLevel;
+  to.PeakAmplitude = from.PeakAmplitude;
+  to.SourceTotal = from.SourceTotal;
+}
+
 }  // namespace
 
 IntervalSolver::IntervalSolver(RunContext& ctx, int workers)
@@ -343,7 +357,7 @@ void IntervalSolver::submit() {
   pack_sources(ctx_.store, job->SourceCount, job->sources);
   job->bins = ctx_.bins;
   job->times = ctx_.times;
-  job->record = ctx_.record;
+  copy_header(ctx_.record, job->record);
   job->span = ctx_.span;
   job->interval_digits = ctx_.driver.IntervalHeaderDigits;
 

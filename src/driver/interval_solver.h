@@ -18,7 +18,7 @@ namespace qorv::driver {
 struct RunContext;
 
 // A closed velocity interval is handed over with a copy of everything VELCALC and the reports read
-// of it (the sources, the bin table, the times, the record and the span of that moment). A worker
+// of it (the sources, the bin table, the times, the record's header and the span of that moment). A worker
 // solves it with solver records of its own and keeps, in order, what the one-thread run would
 // have done on the way: console lines, and for every plot and report the solver results that
 // plot or report reads (the bin's solutions, statistics, class counts and filter counters). The
@@ -41,7 +41,7 @@ class IntervalSolver {
   IntervalSolver(const IntervalSolver&) = delete;
   IntervalSolver& operator=(const IntervalSolver&) = delete;
 
-  // Hands over the interval ctx holds now. At most 4 x (2 x workers + 1) intervals wait; with
+  // Hands over the interval ctx holds now. At most 8 x (2 x workers + 1) intervals wait; with
   // that many, the oldest is waited for and replayed first.
   void submit();
   // Replays the solved intervals at the head of the queue, in order; returns at the first one
@@ -82,7 +82,7 @@ class IntervalSolver {
   };
 
   // Intervals a worker takes at once.
-  static constexpr std::size_t kBatch = 4;
+  static constexpr std::size_t kBatch = 8;
 
   void solve(Job& job, Worker& worker);
   void work(Worker& worker);

@@ -205,8 +205,11 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
   };
 
   if (restart) reader.in_group = false;
+  reader.wrote_digits = false;
+  reader.wrote_line = false;
 
   while (!reader.in_group) {
+    reader.wrote_digits = true;
     record.HeaderDigits = DigitSlots{};
     HeaderLine h;
     // Lines whose group type is not 1, 2 or 3 are passed over while a header is expected.
@@ -233,6 +236,7 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
   DataLine d;
   if (!parse_data_line(reader.line, d)) conversion_stop(file, "data line");
 
+  reader.wrote_line = true;
   record.LineIndex = d.line_index;
   record.EdgeZenith = d.edge_zenith;
   record.Range = d.range_km;

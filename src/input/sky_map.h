@@ -64,6 +64,11 @@ struct ReaderState {
   std::int32_t group_lines = 0;   // the header's data-line count
   std::int16_t group_code = 0;    // columns 76-78 of the open group's header
   std::string line;               // the line being read; kept so that its buffer is reused
+  // What the last call wrote into the record besides SourceTotal (always written) and the
+  // first SourceTotal sources (written whenever SourceTotal > 0): the header digits, and the
+  // fields of a data line (LineIndex to GroupCode). Nothing else of the record is written.
+  bool wrote_digits = false;
+  bool wrote_line = false;
 };
 
 // READMAPDATA: the next record into `record`. status 0: a record was delivered; -1: end of data

@@ -14,6 +14,7 @@ TextInFile::TextInFile(TextInFile&& other) noexcept
       path_(std::move(other.path_)),
       line_number_(other.line_number_),
       size_(other.size_),
+      filled_(other.filled_),
       buffer_(std::move(other.buffer_)),
       begin_(std::exchange(other.begin_, 0)),
       end_(std::exchange(other.end_, 0)) {}
@@ -25,6 +26,7 @@ TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
     path_ = std::move(other.path_);
     line_number_ = other.line_number_;
     size_ = other.size_;
+    filled_ = other.filled_;
     buffer_ = std::move(other.buffer_);
     begin_ = std::exchange(other.begin_, 0);
     end_ = std::exchange(other.end_, 0);
@@ -38,6 +40,7 @@ bool TextInFile::open(const std::string& path) {
   line_number_ = 0;
   file_ = std::fopen(path.c_str(), "rb");
   size_ = -1;
+  filled_ = 0;
   if (file_ != nullptr && buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kReadBufferSize);
   struct stat st{};
   if (file_ != nullptr && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
@@ -46,10 +49,8 @@ bool TextInFile::open(const std::string& path) {
 
 double TextInFile::fraction_read() const {
   if (file_ == nullptr || size_ <= 0) return -1.0;
-  long pos = std::ftell(file_);
-  if (pos < 0) return -1.0;
   // The bytes still in the buffer have not been read as far as the lines are concerned.
-  const long long consumed = static_cast<long long>(pos) - static_cast<long long>(end_ - begin_);
+  const long long consumed = filled_ - static_cast<long long>(end_ - begin_);
   return static_cast<double>(consumed) / static_cast<double>(size_);
 }
 
@@ -63,6 +64,7 @@ void TextInFile::close() {
 bool TextInFile::fill() {
   begin_ = 0;
   end_ = std::fread(buffer_.get(), 1, kReadBufferSize, file_);
+  filled_ += static_cast<long long>(end_);
   return end_ > 0;
 }
 

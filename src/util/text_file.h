@@ -45,6 +45,7 @@ class TextInFile {
   std::string path_;
   long line_number_ = 0;
   long long size_ = -1;
+  long long filled_ = 0;  // bytes read from the file into the buffer so far
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // the bytes begin_..end_-1 of the buffer are not yet delivered
   std::size_t end_ = 0;
