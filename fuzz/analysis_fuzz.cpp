@@ -1,8 +1,12 @@
 // Fuzz target: the whole analysis of a fuzzed sky-map file with fixed settings (list kind 6 into
-// DRIFT.DVL, 25 frequency bins, interval mode 2, image correction on). The reports are written
-// into the working directory: run it from a scratch directory.
+// DRIFT.DVL, 25 frequency bins, interval mode 2, image correction on), once on one thread and once
+// with the records read ahead and the intervals solved on worker threads: the two runs must leave
+// the same console text and the same DRIFT.DVL. The reports are written into the working
+// directory: run it from a scratch directory.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/settings_file.h"
 #include "driver/driver.h"
@@ -17,22 +21,44 @@ constexpr const char* kSettings[] = {
     "*134<2>", "*138<3>", "*152<1>", "*161<1>", "*162<20>", "*166<2>", "*167<3>",
     "*168<250>", "*169<200>", "*160<7>", "*136<4>"};
 
+std::string slurp(const char* path) {
+  std::string text;
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return text;
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  return text;
+}
+
+// One run; gives the console text followed by DRIFT.DVL.
+std::string run(const std::string& path, int threads) {
+  std::remove("DRIFT.DVL");
+  qorv::util::CaptureConsole console;
+  {
+    qorv::util::FakeClock clock(3600);
+    qorv::plot::NullSurface surface;
+    auto ctx = std::make_unique<qorv::driver::RunContext>(console, clock, surface);
+    ctx->ids.StationCode = "FUZZ ";
+    ctx->ids.DataFileName = path;
+    ctx->threads = threads;
+    for (const char* line : kSettings) qorv::options::apply_settings_line(line, ctx->opts, console);
+    qorv::options::READINPUT(ctx->opts, console);
+    try {
+      qorv::driver::VEL(*ctx);
+    } catch (const qorv::util::RunStop& stop) {
+      // A line that cannot be converted stops the run: an expected outcome.
+      console.line(stop.message);
+    }
+  }
+  return console.out() + "\n--- DRIFT.DVL\n" + slurp("DRIFT.DVL");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string path = qorv::fuzz::write_input("data.sky", data, size);
-  qorv::util::CaptureConsole console;
-  qorv::util::FakeClock clock(3600);
-  qorv::plot::NullSurface surface;
-  auto ctx = std::make_unique<qorv::driver::RunContext>(console, clock, surface);
-  ctx->ids.StationCode = "FUZZ ";
-  ctx->ids.DataFileName = path;
-  for (const char* line : kSettings) qorv::options::apply_settings_line(line, ctx->opts, console);
-  qorv::options::READINPUT(ctx->opts, console);
-  try {
-    qorv::driver::VEL(*ctx);
-  } catch (const qorv::util::RunStop&) {
-    // A line that cannot be converted stops the run: an expected outcome.
-  }
+  const std::string path = qorv::fuzz::write_input("data.sky", data, size);
+  if (run(path, 1) != run(path, 3)) __builtin_trap();
   return 0;
 }
