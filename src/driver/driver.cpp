@@ -60,7 +60,6 @@ class DriverHooks final : public solver::BinHooks {
 void velcalc(RunContext& ctx, IntervalSolver* workers) {
   if (workers != nullptr) {
     workers->submit();
-    workers->replay_ready();
     ++ctx.driver.IntervalCount;
     return;
   }

@@ -276,7 +276,7 @@ IntervalSolver::IntervalSolver(RunContext& ctx, int workers)
       ordered_(*this, ctx.console),
       capacity_(kBatch * (2 * static_cast<std::size_t>(std::max(workers, 1)) + 1)) {
   const int n = std::max(workers, 1);
-  // One set of solver records a worker, and one for the driver's thread.
+  // One set of solver records a worker, and one for the replay thread.
   for (int i = 0; i <= n; ++i) {
     auto w = std::make_unique<Worker>();
     // Class counts beyond a row's classes are never written in a pass: every thread starts
@@ -287,6 +287,7 @@ IntervalSolver::IntervalSolver(RunContext& ctx, int workers)
   for (int i = 0; i < n; ++i) {
     threads_.emplace_back([this, i] { work(*worker_state_[static_cast<std::size_t>(i)]); });
   }
+  threads_.emplace_back([this] { replay_in_order(); });
 }
 
 IntervalSolver::~IntervalSolver() {
@@ -295,6 +296,7 @@ IntervalSolver::~IntervalSolver() {
     stopping_ = true;
   }
   work_ready_.notify_all();
+  front_done_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -329,20 +331,75 @@ void IntervalSolver::work(Worker& worker) {
     }
     for (Job* job : batch) {
       solve(*job, worker);
+      bool front = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         job->done = true;
+        front = !queue_.empty() && queue_.front() == job;
       }
-      job_done_.notify_all();
+      if (front) front_done_.notify_one();
     }
     batch.clear();
   }
 }
 
+void IntervalSolver::replay_in_order() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    front_done_.wait(lock, [this] {
+      return stopping_ || (!queue_.empty() && (queue_.front()->done ||
+                                               (draining_ && !queue_.front()->claimed)));
+    });
+    if (stopping_) return;
+    Job* job = queue_.front();
+    if (!job->claimed) {
+      // Waited for: solved here rather than left for a worker to take.
+      job->claimed = true;
+      unsolved_.pop_front();  // the oldest unsolved interval heads the unsolved ones
+      lock.unlock();
+      solve(*job, *worker_state_.back());
+      lock.lock();
+      job->done = true;
+    }
+    queue_.pop_front();
+    lock.unlock();
+    bool ok = true;
+    try {
+      replay(*job);
+    } catch (...) {
+      ok = false;
+      lock.lock();
+      // Nothing after a failed interval is written, as in a one-thread run.
+      replay_failure_ = std::current_exception();
+      failed_ = true;
+      queue_.clear();
+      unsolved_.clear();
+    }
+    if (ok) {
+      lock.lock();
+      free_.push_back(job);
+    }
+    if (caller_waiting_) replayed_.notify_one();
+    if (!ok) return;
+  }
+}
+
+void IntervalSolver::throw_replay_failure(std::unique_lock<std::mutex>& lock) {
+  if (replay_failure_ == nullptr) return;
+  std::exception_ptr failure = std::exchange(replay_failure_, nullptr);
+  lock.unlock();
+  std::rethrow_exception(failure);
+}
+
 void IntervalSolver::submit() {
   std::unique_lock<std::mutex> lock(mutex_);
+  while (!failed_ && queue_.size() >= capacity_) {
+    caller_waiting_ = true;
+    replayed_.wait(lock);
+    caller_waiting_ = false;
+  }
+  throw_replay_failure(lock);
   if (failed_) return;
-  while (queue_.size() >= capacity_) replay_front(lock);
   Job* job = nullptr;
   if (!free_.empty()) {
     job = free_.back();
@@ -369,44 +426,22 @@ void IntervalSolver::submit() {
   if (wake) work_ready_.notify_one();
 }
 
-void IntervalSolver::replay_ready() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!failed_ && !queue_.empty() && queue_.front()->done) replay_front(lock);
-}
-
 void IntervalSolver::finish() {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!failed_ && !queue_.empty()) replay_front(lock);
-}
-
-// Replays the oldest interval, solving it here when no worker has taken it yet; called and
-// returning with the lock held.
-void IntervalSolver::replay_front(std::unique_lock<std::mutex>& lock) {
-  Job* job = queue_.front();
-  if (!job->claimed) {
-    // The oldest unsolved interval is always at the head of the unsolved ones.
-    job->claimed = true;
-    unsolved_.pop_front();
+  if (!failed_ && !queue_.empty()) {
+    draining_ = true;
     lock.unlock();
-    solve(*job, *worker_state_.back());
+    work_ready_.notify_all();
+    front_done_.notify_one();
     lock.lock();
-    job->done = true;
+    while (!failed_ && !queue_.empty()) {
+      caller_waiting_ = true;
+      replayed_.wait(lock);
+      caller_waiting_ = false;
+    }
+    draining_ = false;
   }
-  job_done_.wait(lock, [job] { return job->done; });
-  queue_.pop_front();
-  lock.unlock();
-  try {
-    replay(*job);
-  } catch (...) {
-    lock.lock();
-    // Nothing after a failed interval is written, as in a one-thread run.
-    failed_ = true;
-    queue_.clear();
-    unsolved_.clear();
-    throw;
-  }
-  lock.lock();
-  free_.push_back(job);
+  throw_replay_failure(lock);
 }
 
 void IntervalSolver::replay(Job& job) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -18,13 +19,15 @@ namespace qorv::driver {
 struct RunContext;
 
 // A closed velocity interval is handed over with a copy of everything VELCALC and the reports read
-// of it (the sources, the bin table, the times, the record's header and the span of that moment). A worker
-// solves it with solver records of its own and keeps, in order, what the one-thread run would
-// have done on the way: console lines, and for every plot and report the solver results that
-// plot or report reads (the bin's solutions, statistics, class counts and filter counters). The
-// driver's thread replays that in interval order: it writes the console lines, puts the results
-// into the run's own records and calls the plot and the report as VELCALC would. So every file,
-// every console line and every run record after a replay are those of a one-thread run.
+// of it (the sources, the bin table, the times, the record's header and the span of that moment).
+// A worker solves it with solver records of its own and keeps, in order, what the one-thread run
+// would have done on the way: console lines, and for every plot and report the solver results
+// that plot or report reads (the bin's solutions, statistics, class counts and filter counters).
+// A replay thread takes the solved intervals in interval order: it writes the console lines, puts
+// the results into the run's own records and calls the plot and the report as VELCALC would. So
+// every file, every console line and every run record after a replay are those of a one-thread
+// run. While intervals are pending, the driver's thread leaves the console and the report records
+// to the replay thread (its own console lines go through ordered_console()).
 //
 // Nothing solved depends on an earlier interval: each bin starts from cleared sums, a fresh choice
 // and fresh solution counts. What a report reads from earlier bins or intervals (the statistics of
@@ -33,22 +36,20 @@ struct RunContext;
 // exactly as a one-thread run leaves them.
 class IntervalSolver {
  public:
-  // `workers` threads (at least 1), started at once; for one pass of ctx (the options, settings
-  // identities and class scales must stay as they are until finish()).
+  // `workers` solving threads (at least 1) and the replay thread, started at once; for one pass
+  // of ctx (the options, settings identities and class scales must stay as they are until
+  // finish()).
   IntervalSolver(RunContext& ctx, int workers);
-  // Stops and joins the workers; intervals not replayed by then are dropped.
+  // Stops and joins the threads; intervals not replayed by then are dropped.
   ~IntervalSolver();
   IntervalSolver(const IntervalSolver&) = delete;
   IntervalSolver& operator=(const IntervalSolver&) = delete;
 
   // Hands over the interval ctx holds now. At most 8 x (2 x workers + 1) intervals wait; with
-  // that many, the oldest is waited for and replayed first.
+  // that many, this waits for the oldest to be replayed. A replay that failed (threw) is thrown
+  // here or by finish(), once; nothing is handed over after it.
   void submit();
-  // Replays the solved intervals at the head of the queue, in order; returns at the first one
-  // still being solved.
-  void replay_ready();
-  // Waits for and replays every interval handed over. After a replay has failed (thrown), the
-  // remaining intervals are dropped and this does nothing.
+  // Waits until every interval handed over has been replayed.
   void finish();
 
   // A console for the driver's own lines while intervals may be pending: each line waits until
@@ -86,23 +87,29 @@ class IntervalSolver {
 
   void solve(Job& job, Worker& worker);
   void work(Worker& worker);
+  void replay_in_order();
   void replay(Job& job);
-  void replay_front(std::unique_lock<std::mutex>& lock);
+  // Throws a failed replay's exception once; called with the lock held.
+  void throw_replay_failure(std::unique_lock<std::mutex>& lock);
 
   RunContext& ctx_;
   OrderedConsole ordered_;
   std::size_t capacity_;
   std::mutex mutex_;
-  std::condition_variable work_ready_;
-  std::condition_variable job_done_;
-  std::deque<Job*> queue_;   // handed over, in interval order, not yet replayed
+  std::condition_variable work_ready_;  // workers: intervals to solve
+  std::condition_variable front_done_;  // replay thread: the oldest interval is solved
+  std::condition_variable replayed_;    // driver's thread: an interval was replayed
+  std::deque<Job*> queue_;     // handed over, in interval order, not yet replayed
   std::deque<Job*> unsolved_;  // handed over, not yet taken by a worker
-  std::vector<Job*> free_;    // replayed, ready for the next interval
+  std::vector<Job*> free_;     // replayed, ready for the next interval
   std::vector<std::unique_ptr<Job>> jobs_;  // owns every job
-  std::vector<std::unique_ptr<Worker>> worker_state_;  // the workers', then the driver's
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<Worker>> worker_state_;  // the workers', then the replay thread's
+  std::vector<std::thread> threads_;  // the workers, then the replay thread
   bool stopping_ = false;
+  bool draining_ = false;  // finish() waits: every unsolved interval is taken at once
+  bool caller_waiting_ = false;
   bool failed_ = false;
+  std::exception_ptr replay_failure_;
 };
 
 }  // namespace qorv::driver

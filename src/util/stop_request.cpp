@@ -2,14 +2,17 @@
 // program: a signal handler can reach nothing else.
 #include "util/stop_request.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace qorv::util {
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// Lock-free, so that the handler may set it; atomic, so that any thread may read or set it.
+std::atomic<int> g_stop{0};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void on_stop_signal(int) { g_stop = 1; }
+extern "C" void on_stop_signal(int) { g_stop.store(1, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -18,8 +21,8 @@ void install_stop_handlers() {
   std::signal(SIGTERM, on_stop_signal);
 }
 
-bool stop_requested() { return g_stop != 0; }
+bool stop_requested() { return g_stop.load(std::memory_order_relaxed) != 0; }
 
-void set_stop_requested(bool value) { g_stop = value ? 1 : 0; }
+void set_stop_requested(bool value) { g_stop.store(value ? 1 : 0, std::memory_order_relaxed); }
 
 }  // namespace qorv::util
