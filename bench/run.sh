@@ -3,6 +3,7 @@
 # usage: bench/run.sh [SIZE_MB]            (default 200)
 #   QORV=path      the binary to time (default build/release/src/app/qorv, built when missing)
 #   REPEAT=n       runs of each program; the best wall time counts (default 3)
+#   QORV_THREADS=n passed on to qorv (default: the processors, at most 4; 1 for one thread)
 # The file build/bench/sky-SIZE.sky is generated once (bench/gen_sky.py) and reused. The run
 # writes DRIFT.DVL and qorv's stdout into build/bench/run-SIZE/.
 set -euo pipefail
@@ -105,11 +106,11 @@ cp cmd.out stdout
 
 awk -v size="$size" -v bytes="$bytes" -v lines="$lines" -v q="$qorv_wall" -v w="$wc_wall" \
     -v qn="$qorv_ns" -v wn="$wc_ns" -v qr="$qorv_rss" -v wr="$wc_rss" -v n="$repeat" \
-    -v dvl="$(wc -l < DRIFT.DVL)" 'BEGIN {
+    -v dvl="$(wc -l < DRIFT.DVL)" -v threads="${QORV_THREADS:-default}" 'BEGIN {
   printf "file       %s MB: %d bytes, %d lines (best of %d runs each)\n", size, bytes, lines, n
   printf "wc -l      %8.2f s (%.4f s)   peak RSS %6d kB\n", w, wn, wr
-  printf "qorv       %8.2f s (%.4f s)   peak RSS %6d kB   %.0f MB/s, %d DVL lines\n", q, qn, qr,
-         bytes / 1048576 / qn, dvl
+  printf "qorv       %8.2f s (%.4f s)   peak RSS %6d kB   %.0f MB/s, %d DVL lines, threads %s\n",
+         q, qn, qr, bytes / 1048576 / qn, dvl, threads
   printf "ratio      %8.1f x wc -l   (target at most 25)\n", (wn > 0) ? qn / wn : 0
   printf "peak RSS   %8.1f MB of qorv   (target at most 16)\n", qr / 1024
 }'

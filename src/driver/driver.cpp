@@ -232,8 +232,8 @@ void VEL(RunContext& ctx) {
       d.ReaderStatus = -1;
       d.ReaderRestart = true;
     }
-    // With more than one thread, the records are read ahead on a thread of their own and the
-    // intervals solved on the others.
+    // With more than one thread, the records are read ahead and the intervals solved and
+    // reported on threads of their own.
     std::optional<IntervalSolver> workers;
     std::optional<input::RecordPrefetch> read_ahead;
     if (ctx.threads > 1) {

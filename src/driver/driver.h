@@ -55,8 +55,9 @@ struct RunContext {
   util::Clock& clock;
   plot::DrawingSurface& surface;
   util::ProgressLine progress;  // stderr only, never stdout
-  // Threads of the analysis: 1 solves every interval on the calling thread; more hand the
-  // closed intervals to that many - 1 worker threads (the output is the same).
+  // Threads of the analysis: 1 does everything on the calling thread; n above 1 solves the closed
+  // intervals on n - 1 worker threads, reads the data file ahead on one more and replays the
+  // reports on another (the output is the same).
   int threads = 1;
 
   options::RunIdentities ids;

@@ -14,6 +14,8 @@
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 
+#include "run_dir.h"
+
 namespace qorv::driver {
 namespace {
 
@@ -60,23 +62,8 @@ std::string data_line(int index, float range_km) {
   return buf;
 }
 
-class DriverRun : public ::testing::Test {
+class DriverRun : public RunDirTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("driver-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    util::set_stop_requested(false);
-  }
-  void TearDown() override {
-    util::set_stop_requested(false);
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-
   void write_data(const std::string& text) {
     std::ofstream f("data.sky", std::ios::binary);
     f << text;
@@ -104,8 +91,6 @@ class DriverRun : public ::testing::Test {
     return n;
   }
 
-  std::filesystem::path dir_;
-  std::filesystem::path old_;
   util::FakeClock clock_{3600};
   plot::NullSurface surface_;
   std::unique_ptr<RunContext> ctx_;

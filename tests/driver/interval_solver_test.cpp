@@ -17,6 +17,8 @@
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 
+#include "run_dir.h"
+
 namespace qorv::driver {
 namespace {
 
@@ -71,23 +73,12 @@ struct RunResult {
   int status = 0;
 };
 
-class ThreadedRun : public ::testing::Test {
+class ThreadedRun : public RunDirTest {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("threads-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    RunDirTest::SetUp();
     std::filesystem::copy_file(std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/day.sky",
                                "day.sky");
-    util::set_stop_requested(false);
-  }
-  void TearDown() override {
-    util::set_stop_requested(false);
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
   }
 
   // One run of the station morning with the reference settings and `settings` on top.
@@ -135,9 +126,6 @@ class ThreadedRun : public ::testing::Test {
     EXPECT_EQ(one.stopped, many.stopped);
     EXPECT_EQ(one.status, many.status);
   }
-
-  std::filesystem::path dir_;
-  std::filesystem::path old_;
 };
 
 TEST_F(ThreadedRun, EveryReportKindIsTheOneThreadReport) {

@@ -16,24 +16,10 @@
 
 #include "util/run_stop.h"
 
+#include "input_files.h"
+
 namespace qorv::input {
 namespace {
-
-std::string data_path(const std::string& name) { return std::string(QORV_TEST_DATA) + "/" + name; }
-
-std::string read_all(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::string write_temp(const std::string& name, const std::string& bytes) {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-prefetch-" + name;
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-  return path;
-}
 
 // What the caller holds after one call.
 struct Seen {
@@ -179,7 +165,7 @@ TEST(RecordPrefetch, GivesWhatTheReaderGivesCallByCall) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = write_temp("case.sky", c.text);
+    const std::string path = write_temp("prefetch-case.sky", c.text);
     const std::vector<Seen> direct = pass(path, false);
     ASSERT_GT(direct.size(), 1U);
     expect_same_calls(direct, pass(path, true));
@@ -189,7 +175,7 @@ TEST(RecordPrefetch, GivesWhatTheReaderGivesCallByCall) {
 TEST(RecordPrefetch, ALineThatCannotBeConvertedStopsOnlyWhenReached) {
   std::string station = read_all(data_path("KR835_2024099160913.SKY"));
   station[station.find("4.6000 232.0") + 8] = 'x';
-  const std::string path = write_temp("late-bad.sky", station);
+  const std::string path = write_temp("prefetch-late-bad.sky", station);
   // A pass that ends ten records in (a subcase limit) never sees the bad line, though the
   // prefetch has read past it by then; the prefetch is dropped with records still waiting.
   const std::vector<Seen> ahead = pass(path, true, 10);
@@ -198,7 +184,7 @@ TEST(RecordPrefetch, ALineThatCannotBeConvertedStopsOnlyWhenReached) {
 }
 
 TEST(RecordPrefetch, AfterTheEndEveryCallIsTheEndAgain) {
-  const std::string path = write_temp("short.sky", read_all(data_path("groups.sky")));
+  const std::string path = write_temp("prefetch-short.sky", read_all(data_path("groups.sky")));
   util::TextInFile file;
   ASSERT_TRUE(file.open(path));
   auto record = std::make_unique<SkyMapRecord>();

@@ -16,26 +16,12 @@
 #include <vector>
 
 #include "util/run_stop.h"
+
+#include "input_files.h"
 #include "util/text_field.h"
 
 namespace qorv::input {
 namespace {
-
-std::string data_path(const std::string& name) { return std::string(QORV_TEST_DATA) + "/" + name; }
-
-std::string read_all(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::string write_temp(const std::string& name, const std::string& bytes) {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-  return path;
-}
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
