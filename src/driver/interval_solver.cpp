@@ -361,7 +361,8 @@ void IntervalSolver::replay_in_order() {
       lock.lock();
       job->done = true;
     }
-    queue_.pop_front();
+    // The interval stays at the head of the queue until its replay is over: whoever waits for
+    // an empty queue waits for the replay too.
     lock.unlock();
     bool ok = true;
     try {
@@ -377,6 +378,7 @@ void IntervalSolver::replay_in_order() {
     }
     if (ok) {
       lock.lock();
+      queue_.pop_front();
       free_.push_back(job);
     }
     if (caller_waiting_) replayed_.notify_one();

@@ -83,7 +83,8 @@ class ThreadedRun : public RunDirTest {
 
   // One run of the station morning with the reference settings and `settings` on top.
   RunResult run(int threads, const std::vector<std::string>& settings,
-                util::Console* console = nullptr) {
+                util::Console* console = nullptr, const std::string& data = "day.sky",
+                bool reference_settings = true) {
     std::filesystem::remove("DRIFT.DVL");
     std::filesystem::remove("PRN");
     util::CaptureConsole capture;
@@ -94,11 +95,11 @@ class ThreadedRun : public RunDirTest {
       util::FakeClock clock{3600};
       auto ctx = std::make_unique<RunContext>(out, clock, surface);
       ctx->ids.StationCode = "KR835";
-      ctx->ids.DataFileName = "day.sky";
+      ctx->ids.DataFileName = data;
       ctx->ids.SettingsFileName =
           (std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/setup.onl").string();
       ctx->threads = threads;
-      options::INPUT(ctx->ids.SettingsFileName, ctx->opts, out);
+      if (reference_settings) options::INPUT(ctx->ids.SettingsFileName, ctx->opts, out);
       for (const std::string& line : settings) options::apply_settings_line(line, ctx->opts, out);
       options::READINPUT(ctx->opts, out);
       try {
@@ -196,6 +197,22 @@ TEST_F(ThreadedRun, ABadLineKeepsEveryIntervalBeforeIt) {
   EXPECT_EQ(one.status, static_cast<int>(util::ExitStatus::kInputConversion));
   EXPECT_FALSE(one.dvl.empty());
   expect_same(one, run(5, {"*134<1>"}));
+}
+
+TEST_F(ThreadedRun, ALineOfTheRecordLoopWaitsForTheReportsBeforeIt) {
+  // A damaged station file: a sounding late in it has no Doppler resolution, and the record loop
+  // writes its error line while the plots of the intervals before it are still being replayed.
+  std::filesystem::copy_file(std::string(QORV_TEST_DATA) + "/dopres_error_midway.sky", "mid.sky");
+  const std::vector<std::string> settings{
+      "*010<1>", "*012<1>", "*026<1>", "*101<2>", "*103<1>", "*104<1>", "*128<6>",
+      "*130<2>", "*134<2>", "*138<3>", "*152<1>", "*161<1>", "*162<20>", "*166<2>",
+      "*167<3>", "*168<250>", "*169<200>", "*160<7>", "*136<4>"};
+  const RunResult one = run(1, settings, nullptr, "mid.sky", false);
+  ASSERT_NE(one.console.find(" ERROR in DOPRES setting = 0\n"), std::string::npos);
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    expect_same(one, run(3, settings, nullptr, "mid.sky", false));
+  }
 }
 
 }  // namespace
