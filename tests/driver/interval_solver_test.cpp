@@ -37,14 +37,16 @@ class RecordingSurface final : public plot::DrawingSurface {
   std::ostringstream log;
 };
 
-// A console that asks the run to stop at the n-th line holding `marker`.
+// A console that asks the run to stop at the n-th line holding `marker` (or, exact, being it).
 class StopAtConsole final : public util::Console {
  public:
-  StopAtConsole(std::string marker, int n) : marker_(std::move(marker)), n_(n) {}
+  StopAtConsole(std::string marker, int n, bool exact = false)
+      : marker_(std::move(marker)), n_(n), exact_(exact) {}
   void line(std::string_view text) override {
     out += text;
     out += '\n';
-    if (text.find(marker_) != std::string_view::npos && --n_ == 0) util::set_stop_requested(true);
+    const bool hit = exact_ ? text == marker_ : text.find(marker_) != std::string_view::npos;
+    if (hit && --n_ == 0) util::set_stop_requested(true);
   }
   void text(std::string_view text) override { out += text; }
   std::string read_line() override { return {}; }
@@ -53,6 +55,7 @@ class StopAtConsole final : public util::Console {
  private:
   std::string marker_;
   int n_;
+  bool exact_;
 };
 
 std::string slurp(const std::filesystem::path& p) {
@@ -180,6 +183,24 @@ TEST_F(ThreadedRun, AStopKeepsWholeIntervalsOnly) {
     EXPECT_EQ(full.prn.compare(0, r.prn.size(), r.prn), 0);
     EXPECT_EQ(r.prn.back(), '\n');
   }
+}
+
+TEST_F(ThreadedRun, RepeatingPassesStopAtAPassEnd) {
+  // Every pass reads the file anew and rewrites the report; the stop comes at the end of the
+  // second pass (its closing blank line), when every interval of it has been reported.
+  const std::vector<std::string> settings{"*101<1>", "*128<2>", "*130<1>", "*166<4>"};
+  std::string texts[2];
+  std::string prns[2];
+  for (int k = 0; k < 2; ++k) {
+    StopAtConsole console(" ", 2, true);
+    const RunResult r = run(k == 0 ? 1 : 4, settings, &console);
+    EXPECT_TRUE(r.stopped);
+    texts[k] = console.out;
+    prns[k] = r.prn;
+  }
+  EXPECT_FALSE(prns[0].empty());
+  EXPECT_EQ(texts[0], texts[1]);
+  EXPECT_EQ(prns[0], prns[1]);
 }
 
 TEST_F(ThreadedRun, ABadLineKeepsEveryIntervalBeforeIt) {
