@@ -1,9 +1,12 @@
 // Fuzz target: the whole analysis of a fuzzed sky-map file with fixed settings (list kind 6 into
 // DRIFT.DVL, 25 frequency bins, interval mode 2, image correction on), once on one thread and once
 // with the records read ahead and the intervals solved on worker threads: the two runs must leave
-// the same console text and the same DRIFT.DVL. The reports are written into the working
-// directory: run it from a scratch directory.
+// the same console text and the same DRIFT.DVL. The reports are written into the scratch
+// directory of the process, so that several fuzzing processes (-jobs) keep apart.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -58,6 +61,8 @@ std::string run(const std::string& path, int threads) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool in_scratch = chdir(qorv::fuzz::scratch_dir().c_str()) == 0;
+  if (!in_scratch) std::abort();
   const std::string path = qorv::fuzz::write_input("data.sky", data, size);
   if (run(path, 1) != run(path, 3)) __builtin_trap();
   return 0;
