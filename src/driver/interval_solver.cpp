@@ -183,7 +183,7 @@ class WorkerHooks final : public solver::BinHooks {
     s.Count3DByBin = w_.stats.Count3DByBin[b];
     s.CountLosByBin = w_.stats.CountLosByBin[b];
     // Class counts of the rows written since the last snapshot; a written row never starts with
-    // kUnchanged (a count is at least 0).
+    // kUnchanged (a count lies between 0 and the 2000 solutions of a bin).
     for (std::size_t r = 0; r < s.histogram.size(); ++r) {
       s.row_written[r] = w_.stats.Histogram[r][0] != kUnchanged;
       if (s.row_written[r]) s.histogram[r] = w_.stats.Histogram[r];
