@@ -238,7 +238,8 @@ void VEL(RunContext& ctx) {
     std::optional<input::RecordPrefetch> read_ahead;
     if (ctx.threads > 1) {
       workers.emplace(ctx, ctx.threads - 1);
-      if (d.ReaderStatus != -1 && !d.ReaderRestart) {
+      // A pipe is read only as far as the pass goes: a read ahead could wait on it for ever.
+      if (d.ReaderStatus != -1 && !d.ReaderRestart && d.SkyMapUnit.regular()) {
         read_ahead.emplace(d.SkyMapUnit, ctx.reader, ctx.span);
       }
     }

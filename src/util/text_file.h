@@ -33,6 +33,8 @@ class TextInFile {
   bool read_line(std::string& line);
   // Share of the file read so far, 0..1 (negative when the size is unknown).
   double fraction_read() const;
+  // True for a regular file (its size is known): reading it never blocks for long.
+  bool regular() const { return size_ >= 0; }
   // Number of the line read last (1 for the first line).
   long line_number() const { return line_number_; }
   const std::string& path() const { return path_; }
