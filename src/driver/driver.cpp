@@ -47,8 +47,7 @@ class DriverHooks final : public solver::BinHooks {
     stats::GROUPVEL(bin, ctx_.solutions, ctx_.scales, ctx_.stats);
   }
   solver::DriftMeans mean_drift(std::int16_t bin) override {
-    // Statistic 1 (mean) of quantities 2 (Vh), 3 (Va) and 1 (Vz).
-    return {ctx_.stats.stat(bin, 1, 2), ctx_.stats.stat(bin, 1, 3), ctx_.stats.stat(bin, 1, 1)};
+    return stats::mean_drift(ctx_.stats, bin);
   }
   void plot(std::int16_t bin) override { plot_bin(ctx_, bin); }
   void report(std::int16_t bin) override { report_bin(ctx_, bin); }

@@ -147,7 +147,7 @@ class WorkerHooks final : public solver::BinHooks {
     stats::GROUPVEL(bin, w_.solutions, scales_, w_.stats);
   }
   solver::DriftMeans mean_drift(std::int16_t bin) override {
-    return {w_.stats.stat(bin, 1, 2), w_.stats.stat(bin, 1, 3), w_.stats.stat(bin, 1, 1)};
+    return stats::mean_drift(w_.stats, bin);
   }
   void plot(std::int16_t bin) override { keep(Step::kPlot, bin); }
   void report(std::int16_t bin) override { keep(Step::kReport, bin); }
@@ -258,14 +258,7 @@ void unpack_sources(std::int32_t count, const std::vector<StoredSource>& from, S
 // The record as the plots and reports read it: its header and line fields, not its sources.
 void copy_header(const input::SkyMapRecord& from, input::SkyMapRecord& to) {
   to.HeaderDigits = from.HeaderDigits;
-  to.GroupCode = from.GroupCode;
-  to.LineIndex = from.LineIndex;
-  to.EdgeZenith = from.EdgeZenith;
-  to.Frequency = from.Frequency;
-  to.Range = from.Range;
-  to.AmplitudeOffset = from.AmplitudeOffset;
-  to.ReferenceLevel = from.ReferenceLevel;
-  to.PeakAmplitude = from.PeakAmplitude;
+  input::copy_line_fields(from, to);
   to.SourceTotal = from.SourceTotal;
 }
 

@@ -19,16 +19,7 @@ void copy_state(const ReaderState& from, ReaderState& to) {
 void copy_written(const SkyMapRecord& from, const ReaderState& wrote, SkyMapRecord& to) {
   to.SourceTotal = from.SourceTotal;
   if (wrote.wrote_digits) to.HeaderDigits = from.HeaderDigits;
-  if (wrote.wrote_line) {
-    to.LineIndex = from.LineIndex;
-    to.EdgeZenith = from.EdgeZenith;
-    to.Range = from.Range;
-    to.AmplitudeOffset = from.AmplitudeOffset;
-    to.ReferenceLevel = from.ReferenceLevel;
-    to.PeakAmplitude = from.PeakAmplitude;
-    to.Frequency = from.Frequency;
-    to.GroupCode = from.GroupCode;
-  }
+  if (wrote.wrote_line) copy_line_fields(from, to);
   const int n = std::clamp<int>(from.SourceTotal, 0, kMaxPoints);
   std::copy_n(from.Points.begin(), n, to.Points.begin());
 }

@@ -266,6 +266,17 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
   status = 0;
 }
 
+void copy_line_fields(const SkyMapRecord& from, SkyMapRecord& to) {
+  to.LineIndex = from.LineIndex;
+  to.EdgeZenith = from.EdgeZenith;
+  to.Range = from.Range;
+  to.AmplitudeOffset = from.AmplitudeOffset;
+  to.ReferenceLevel = from.ReferenceLevel;
+  to.PeakAmplitude = from.PeakAmplitude;
+  to.Frequency = from.Frequency;
+  to.GroupCode = from.GroupCode;
+}
+
 bool read_header_digits(util::TextInFile& file, DigitSlots& digits) {
   std::string line;
   if (!file.read_line(line)) return false;

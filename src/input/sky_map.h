@@ -77,6 +77,9 @@ struct ReaderState {
 void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& reader,
                  RangeFreqSpan& span, std::int32_t& status, bool restart);
 
+// The fields of a data line in the record (LineIndex to GroupCode), copied from `from` to `to`.
+void copy_line_fields(const SkyMapRecord& from, SkyMapRecord& to);
+
 // READMAPHD: reads the next line as a header and fills HeaderDigits 1..57; false at the end of the
 // file or when the line cannot be read as a header (HeaderDigits are then untouched).
 bool READMAPHD(util::TextInFile& file, SkyMapRecord& record);

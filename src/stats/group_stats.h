@@ -30,6 +30,12 @@ struct GroupStats {
   }
 };
 
+// The mean drift of a bin (1..25) for the Doppler filter: statistic 1 (mean) of quantities 2 (Vh),
+// 3 (Va) and 1 (Vz).
+inline solver::DriftMeans mean_drift(const GroupStats& stats, int bin) {
+  return {stats.stat(bin, 1, 2), stats.stat(bin, 1, 3), stats.stat(bin, 1, 1)};
+}
+
 // GROUPVEL: the statistics and counts of one bin (1..25) from the solutions of the bin just
 // solved. The bin's statistics are zeroed first; with no 3-D solution only the counts are
 // stored, with no line-of-sight solution quantities 7 and 8 stay 0. The Histogram rows of the
