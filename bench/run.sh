@@ -3,7 +3,7 @@
 # usage: bench/run.sh [SIZE_MB]            (default 200)
 #   QORV=path      the binary to time (default build/release/src/app/qorv, built when missing)
 #   REPEAT=n       runs of each program; the best wall time counts (default 3)
-#   QORV_THREADS=n passed on to qorv (default: the processors, at most 4; 1 for one thread)
+#   THREADS=n      qorv's --threads (default: qorv's own, the processors, at most 4)
 # The file build/bench/sky-SIZE.sky is generated once (bench/gen_sky.py) and reused. The run
 # writes DRIFT.DVL and qorv's stdout into build/bench/run-SIZE/.
 set -euo pipefail
@@ -98,7 +98,9 @@ lines=$(awk '{print $1}' "$work/cmd.out")
 
 cd "$work"
 rm -f DRIFT.DVL
-measure "$qorv" BENCH "$sky" setup.onl
+threads_option=()
+[ -n "${THREADS:-}" ] && threads_option=(--threads "$THREADS")
+measure "$qorv" "${threads_option[@]}" BENCH "$sky" setup.onl
 qorv_wall=$best_wall
 qorv_ns=$best_ns_wall
 qorv_rss=$peak_rss
@@ -106,7 +108,7 @@ cp cmd.out stdout
 
 awk -v size="$size" -v bytes="$bytes" -v lines="$lines" -v q="$qorv_wall" -v w="$wc_wall" \
     -v qn="$qorv_ns" -v wn="$wc_ns" -v qr="$qorv_rss" -v wr="$wc_rss" -v n="$repeat" \
-    -v dvl="$(wc -l < DRIFT.DVL)" -v threads="${QORV_THREADS:-default}" 'BEGIN {
+    -v dvl="$(wc -l < DRIFT.DVL)" -v threads="${THREADS:-default}" 'BEGIN {
   printf "file       %s MB: %d bytes, %d lines (best of %d runs each)\n", size, bytes, lines, n
   printf "wc -l      %8.2f s (%.4f s)   peak RSS %6d kB\n", w, wn, wr
   printf "qorv       %8.2f s (%.4f s)   peak RSS %6d kB   %.0f MB/s, %d DVL lines, threads %s\n",

@@ -2,13 +2,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/run_options.h"
 #include "app/settings_file.h"
@@ -37,7 +36,7 @@ std::string padded(std::string_view s, std::size_t n) {
 }
 
 constexpr const char* kHelp =
-    "usage: qorv URSI-code [data file] [settings file]\n"
+    "usage: qorv [--threads N] URSI-code [data file] [settings file]\n"
     "       qorv --help | -h     this text\n"
     "       qorv --version | -V  the program's version\n"
     "\n"
@@ -52,8 +51,8 @@ constexpr const char* kHelp =
     "  DRIFT.DVL      \"DVL V2\" velocity lines or the statistics dump (list mode, code 130 = 2)\n"
     "  PRN            the printed report: density graphs or listings (view it with qorv-print)\n"
     "  PLOT0001.SVG   screen plots, when code 103 is above 0\n"
-    "Environment:\n"
-    "  QORV_THREADS   1 to 64 (default: the processors, at most 4): 1 runs everything on one\n"
+    "Option:\n"
+    "  --threads N    1 to 64 (default: the processors, at most 4): 1 runs everything on one\n"
     "                 thread; N above 1 solves the velocity intervals on N - 1 threads, reads\n"
     "                 the data file ahead on one more and writes the reports on another.\n"
     "                 The output is the same for any N.\n"
@@ -63,21 +62,40 @@ constexpr const char* kHelp =
     "Settings reference: zuxsetup.onl in share/qorv of the installation (examples/ in the\n"
     "source tree) explains every entry; see also qorv(1).\n";
 
-// Threads of the analysis: QORV_THREADS (1 to 64) when set, otherwise one a processor, at most
-// 4 (beyond that the record loop, not the solving, sets the pace). The output does not depend
-// on it.
-int analysis_threads() {
-  const char* env = std::getenv("QORV_THREADS");
-  if (env != nullptr && *env != '\0') {
-    const char* end = env + std::strlen(env);
-    int n = 0;
-    const auto [p, ec] = std::from_chars(env, end, n);
-    if (ec == std::errc() && p == end && n >= 1 && n <= kMaxThreads) return n;
-    std::fprintf(stderr, "qorv: QORV_THREADS=%.20s is not a thread count from 1 to %d: ignored\n",
-                 env, kMaxThreads);
-  }
+// The default thread count: one a processor, at most 4 (beyond that the record loop, not the
+// solving, sets the pace).
+int default_threads() {
   const auto processors = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(processors, 1, kDefaultMaxThreads);
+}
+
+// A leading "--threads N" or "--threads=N" is taken off the arguments; the rest keep their
+// places. The output does not depend on the count; a count that is not one is named on stderr
+// and the default used.
+int take_threads_option(std::vector<char*>& args) {
+  if (args.size() < 2) return default_threads();
+  const std::string_view first = args[1];
+  constexpr std::string_view kOption = "--threads";
+  std::string_view value;
+  std::size_t taken = 0;
+  if (first == kOption) {
+    taken = args.size() >= 3 ? 2 : 1;
+    if (taken == 2) value = args[2];
+  } else if (first.starts_with("--threads=")) {
+    value = first.substr(kOption.size() + 1);
+    taken = 1;
+  } else {
+    return default_threads();
+  }
+  args.erase(args.begin() + 1, args.begin() + 1 + static_cast<std::ptrdiff_t>(taken));
+  int n = 0;
+  const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec == std::errc() && p == value.data() + value.size() && n >= 1 && n <= kMaxThreads) {
+    return n;
+  }
+  std::fprintf(stderr, "qorv: --threads %.20s is not a thread count from 1 to %d: ignored\n",
+               std::string(value).c_str(), kMaxThreads);
+  return default_threads();
 }
 
 // INITVEL: the settings file and the start-up check.
@@ -86,7 +104,11 @@ void INITVEL(qorv::driver::RunContext& ctx) {
   qorv::options::READINPUT(ctx.opts, ctx.console);
 }
 
-int run(int argc, char** argv) {
+int run(int raw_argc, char** raw_argv) {
+  std::vector<char*> args(raw_argv, raw_argv + raw_argc);
+  const int threads = take_threads_option(args);
+  const int argc = static_cast<int>(args.size());
+  char** argv = args.data();
   qorv::util::StdConsole console;
   qorv::util::SystemClock clock;
   qorv::plot::SvgSurface surface;
@@ -130,7 +152,7 @@ int run(int argc, char** argv) {
     console.line(qorv::util::free_form({"****Rest of input parameters are ignored"}));
   }
   INITVEL(*ctx);
-  ctx->threads = analysis_threads();
+  ctx->threads = threads;
   qorv::driver::VEL(*ctx);
   return 0;
 }

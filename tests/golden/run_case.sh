@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Runs qorv on one end-to-end case and compares every expected output byte for byte.
-# usage: run_case.sh QORV CASE_DIR
+# usage: run_case.sh QORV CASE_DIR [OPTION...]   (options go before the case's own arguments)
 # A case holds its inputs (the files named in `args`), `args` (the command line after the program
 # name) and expected/ with stdout and the output files (DRIFT.DVL, PRN, ...) it must produce.
 set -u
 qorv=$1
 case_dir=$2
+shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for f in "$case_dir"/*; do
   [ "$(basename "$f")" = expected ] || cp -r "$f" "$work/"
 done
 read -r -a args < "$case_dir/args"
-(cd "$work" && "$qorv" "${args[@]}" > stdout.actual < /dev/null)
+(cd "$work" && "$qorv" "$@" "${args[@]}" > stdout.actual < /dev/null)
 status=$?
 expected_status=0
 [ -f "$case_dir/status" ] && expected_status=$(cat "$case_dir/status")

@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$here/day.sky" "$here/setup.onl" "$work/"
 cd "$work"
-QORV_THREADS=1 "$qorv" KR835 day.sky setup.onl > stdout
+"$qorv" --threads 1 KR835 day.sky setup.onl > stdout
 grep -q '^  Finishing processing after 768  Subcases.$' stdout || { cat stdout; exit 1; }
 lines=$(wc -l < DRIFT.DVL)
 [ "$lines" -ge 2 ] || { echo "only $lines DVL lines"; exit 1; }
@@ -26,12 +26,12 @@ tr -d '\r' < DRIFT.DVL | awk '
 
 # Worker threads change nothing.
 mv DRIFT.DVL one-thread.dvl
-QORV_THREADS=6 "$qorv" KR835 day.sky setup.onl > stdout.threads
+"$qorv" --threads 6 KR835 day.sky setup.onl > stdout.threads
 cmp one-thread.dvl DRIFT.DVL || { echo "DRIFT.DVL differs with worker threads"; exit 1; }
 cmp stdout stdout.threads || { echo "stdout differs with worker threads"; exit 1; }
 
 # A count that is not one is named on stderr and ignored.
-QORV_THREADS=0x4 "$qorv" KR835 day.sky setup.onl > stdout.bad 2> stderr.bad
-grep -qx 'qorv: QORV_THREADS=0x4 is not a thread count from 1 to 64: ignored' stderr.bad ||
+"$qorv" --threads=0x4 KR835 day.sky setup.onl > stdout.bad 2> stderr.bad
+grep -qx 'qorv: --threads 0x4 is not a thread count from 1 to 64: ignored' stderr.bad ||
   { cat stderr.bad; exit 1; }
 cmp one-thread.dvl DRIFT.DVL || { echo "DRIFT.DVL differs with an ignored thread count"; exit 1; }
