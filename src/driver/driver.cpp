@@ -13,7 +13,6 @@
 #include "report/printer_setup.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
-#include "util/run_stop.h"
 #include "util/stop_request.h"
 #include "util/text_field.h"
 
@@ -110,10 +109,6 @@ void open_report_channel(RunContext& ctx) {
   if (!ctx.opts.DvlFile) report::INITOPTI(ctx.driver.ReportUnit, ctx.opts.GraphMode);
 }
 
-void check_stop_request() {
-  if (util::stop_requested()) throw util::RunStop{util::ExitStatus::kOk, util::kStoppedMessage};
-}
-
 // The next record, read here or taken from the records read ahead.
 void read_next(RunContext& ctx, input::RecordPrefetch* prefetch) {
   DriverState& d = ctx.driver;
@@ -147,7 +142,7 @@ void read_records(RunContext& ctx, IntervalSolver* solver, input::RecordPrefetch
       FILTER(ctx.record, ctx.opts, d.DopplerHalfWidth);
       CORRECT(ctx.record, ctx.opts, d.DopplerHalfWidth);
       SAVESOURCE(ctx.record, ctx.opts, d.DopplerHalfWidth, ctx.bins, ctx.store, console);
-      check_stop_request();
+      util::throw_if_stop_requested();
       read_next(ctx, prefetch);
       window_step(ctx);
       convert_units(ctx.record);
@@ -217,7 +212,7 @@ void VEL(RunContext& ctx) {
   float mode = ctx.opts.option(101);
   while (mode != 0.0F) {
     // Pass start. A stop asked for between passes keeps the last pass's report as it is.
-    check_stop_request();
+    util::throw_if_stop_requested();
     INPUTDATA(ctx);
     stats::SCALEDGR(ctx.scales, ctx.opts.GraphKind, ctx.opts.GraphContent, ctx.opts);
     if (ctx.opts.DisplayMode == 1) plot_bin(ctx, -1);

@@ -66,12 +66,7 @@ bool read_ionosphere_line(WindowState& state) {
     }
     if (v < values.size()) values[v++] = cursor.read_real(f.width, f.digits);
   }
-  if (!cursor.ok()) {
-    throw util::RunStop{util::ExitStatus::kInputConversion,
-                        "qorv: " + state.fohmf2.path() + ":" +
-                            std::to_string(state.fohmf2.line_number()) +
-                            ": cannot read the ionosphere line"};
-  }
+  if (!cursor.ok()) util::conversion_stop(state.fohmf2, "ionosphere line");
   state.line_year = values[0];
   state.line_time = seconds_of_year(values[1], values[2], values[3], values[4]);
   state.line_foF2 = values[5];

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "util/run_stop.h"
 #include "util/text_field.h"
 
 namespace qorv::input {
@@ -86,12 +85,6 @@ bool parse_data_line(std::string_view line, DataLine& d) {
   return c.ok();
 }
 
-[[noreturn]] void conversion_stop(const util::TextInFile& file, const char* what) {
-  throw util::RunStop{util::ExitStatus::kInputConversion,
-                      "qorv: " + file.path() + ":" + std::to_string(file.line_number()) +
-                          ": cannot read the " + what};
-}
-
 // The quick way through the block lines, whose fields are nearly always plain: blanks, a sign
 // before the digits, digits and (in an F field) at most one point. Each such field is converted
 // exactly as FieldCursor converts it: the integer as read, the real as one exact division of its
@@ -160,7 +153,7 @@ bool read_block(util::TextInFile& file, std::string& line, SkyMapRecord& record,
     int slot = first + j;
     if (slot < kMaxPoints) record.Points[static_cast<std::size_t>(slot)].*field = v;
   }
-  if (!c.ok()) conversion_stop(file, "source block line");
+  if (!c.ok()) util::conversion_stop(file, "source block line");
   return true;
 }
 
@@ -234,7 +227,7 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
 
   if (!file.read_line(reader.line)) return end_of_data();
   DataLine d;
-  if (!parse_data_line(reader.line, d)) conversion_stop(file, "data line");
+  if (!parse_data_line(reader.line, d)) util::conversion_stop(file, "data line");
 
   reader.wrote_line = true;
   record.LineIndex = d.line_index;

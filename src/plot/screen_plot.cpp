@@ -13,7 +13,6 @@ namespace qorv::plot {
 namespace {
 
 // pi in single precision, for the degree-to-radian conversions (x pi / 180).
-constexpr float kPi = 3.14159265F;
 // The clock angle of one unit of time position: 2 pi / 86400 radians.
 constexpr float kRadiansPerTimeUnit = 7.27220467524603e-05F;
 // The quarter turn of PLTLINE and of the grid's ring points, radians.
@@ -337,7 +336,7 @@ void DRVLTT(std::int16_t code, std::int16_t a, DrawingSurface& surface) {
 void VLGRGR(DrawingSurface& surface) {
   const auto ticks = [&surface](int step_degrees, const auto& rings) {
     for (int t = 0; t <= 360; t += step_degrees) {
-      const float r = static_cast<float>(t) * kPi / 180.0F;
+      const float r = static_cast<float>(t) * util::kPi / 180.0F;
       for (const Ring& ring : rings) {
         PLTLINE(kStyleThin, ring.cx + ring.radius * std::cos(r + kQuarterTurn),
                 ring.cy + ring.radius * std::sin(r + kQuarterTurn), r, ring.length, surface);
@@ -352,7 +351,7 @@ void PLTVELD(std::int16_t code, std::int16_t a, std::int32_t g, float e, float f
              DrawingSurface& surface) {
   PLTLINE(kStyleThick, kReferenceX, kReferenceY, 0.0F, kReferenceLength, surface);
   const float phi = static_cast<float>(g) * kRadiansPerTimeUnit;
-  const float azimuth = e * kPi / 180.0F;
+  const float azimuth = e * util::kPi / 180.0F;
   float length = f / scale_value(a) * kMarkScale;
   const float sin_phi = std::sin(phi);
   const float cos_phi = std::cos(phi);

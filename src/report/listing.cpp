@@ -145,24 +145,15 @@ void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
   write_report_line(channel, util::write_layout(kDvlLine, values).lines.front(), state);
 }
 
-// An integer field of a time text, read positionally; a field that does not read as a number
-// counts as 0 and leaves the other fields as they are.
-long long time_field_value(std::string_view text, int column, int width) {
-  util::FieldCursor cursor(text);
-  cursor.skip(column - 1);
-  long long value = cursor.read_int(width);
-  return cursor.ok() ? value : 0;
-}
-
 }  // namespace
 
 std::string dvl_date_text(std::string_view time_text) {
   // 'YYYY DDD HH:MM:SS' read as (I4, 1X, I3, 1X, I2, 1X, I2, 1X, I2).
-  long long year = time_field_value(time_text, 1, 4);
-  const long long day_of_year = time_field_value(time_text, 6, 3);
-  const long long hour = time_field_value(time_text, 10, 2);
-  const long long minute = time_field_value(time_text, 13, 2);
-  const long long second = time_field_value(time_text, 16, 2);
+  long long year = util::time_text_number(time_text, 1, 4);
+  const long long day_of_year = util::time_text_number(time_text, 6, 3);
+  const long long hour = util::time_text_number(time_text, 10, 2);
+  const long long minute = util::time_text_number(time_text, 13, 2);
+  const long long second = util::time_text_number(time_text, 16, 2);
 
   // The time codes carry a two-digit year after "20": 50 to 99 are 1950 to 1999.
   if (year >= 2050) year -= 100;

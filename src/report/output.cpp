@@ -74,10 +74,7 @@ void write_lines(util::TextOutFile& channel, const util::WrittenLines& written) 
 
 // The day of year in columns 6 to 8 of a time text (0 when they hold no number).
 int day_of_year(std::string_view time_text) {
-  util::FieldCursor c(time_text);
-  c.skip(5);
-  const auto day = c.read_int(3);
-  return c.ok() ? static_cast<int>(day) : 0;
+  return static_cast<int>(util::time_text_number(time_text, 6, 3));
 }
 
 // BusiestBin: the first bin holding the most sources; kept when no bin holds any.

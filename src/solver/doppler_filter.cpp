@@ -16,7 +16,6 @@ constexpr int kDopplerBandCode = 162;
 // Reference height of the prediction geometry (any positive value gives the same velocities).
 constexpr float kHeight = 250.0F;
 // pi in single precision, used where the tangent of a degree argument converts by pi / 180.
-constexpr float kPi = 3.14159274F;
 // The start of the minimum search over the elevation scan.
 constexpr float kNoSpeed = 2000.0F;
 // A squared distance term at or below this counts as 0.
@@ -75,7 +74,7 @@ void DFILVR(float vh, float az, float vz, float zenith, float azimuth, float& vp
   const float s = 1.0F + tan_d * tan_d;
   const float cos_z = std::cos(zenith / util::kDegreesPerRadian);
   float t = 1.0F / (cos_z * cos_z) - 1.0F;
-  const float tan_dpi = std::tan(d * kPi / 180.0F);
+  const float tan_dpi = std::tan(d * util::kPi / 180.0F);
   const float x0 = std::sqrt(t * h2 / s);
   const float xn0 = -x0;
   const float y0 = tan_dpi * x0;

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <thread>
 
-#include "util/run_stop.h"
 #include "util/stop_request.h"
 
 namespace qorv::util {
@@ -20,10 +19,10 @@ int SystemClock::seconds_of_day() {
 void SystemClock::sleep_seconds(int seconds) {
   // Sleeps a second at a time so that a stop request ends a long wait promptly.
   for (int i = 0; i < seconds; ++i) {
-    if (stop_requested()) throw RunStop{ExitStatus::kOk, kStoppedMessage};
+    throw_if_stop_requested();
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-  if (stop_requested()) throw RunStop{ExitStatus::kOk, kStoppedMessage};
+  throw_if_stop_requested();
 }
 
 }  // namespace qorv::util

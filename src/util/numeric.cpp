@@ -35,7 +35,7 @@ float sind(float degrees) {
   if (a == 0.0F || a == 180.0F) return 0.0F;
   if (a == 90.0F) return 1.0F;
   if (a == 270.0F) return -1.0F;
-  return std::sin(a * 3.14159265F / 180.0F);
+  return std::sin(a * kPi / 180.0F);
 }
 
 float cosd(float degrees) {
@@ -44,7 +44,7 @@ float cosd(float degrees) {
   if (a == 90.0F || a == 270.0F) return 0.0F;
   if (a == 0.0F) return 1.0F;
   if (a == 180.0F) return -1.0F;
-  return std::cos(a * 3.14159265F / 180.0F);
+  return std::cos(a * kPi / 180.0F);
 }
 
 }  // namespace qorv::util

@@ -9,6 +9,8 @@ namespace qorv::util {
 
 // Degrees per radian, single precision, as every angle conversion of the system uses it.
 inline constexpr float kDegreesPerRadian = 57.29578F;
+// Pi in single precision (3.14159274 as held in a float).
+inline constexpr float kPi = 3.14159265F;
 
 // Truncation toward zero into 32 bits, saturating at the range ends (NaN gives 0). The single
 // precision one is here, inline: the class counts and the store call it for every value.

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "util/run_stop.h"
+
 namespace qorv::util {
 namespace {
 
@@ -22,6 +24,10 @@ void install_stop_handlers() {
 }
 
 bool stop_requested() { return g_stop.load(std::memory_order_relaxed) != 0; }
+
+void throw_if_stop_requested() {
+  if (stop_requested()) throw RunStop{ExitStatus::kOk, kStoppedMessage};
+}
 
 void set_stop_requested(bool value) { g_stop.store(value ? 1 : 0, std::memory_order_relaxed); }
 

@@ -8,5 +8,7 @@ void install_stop_handlers();
 bool stop_requested();
 // For tests: makes stop_requested() true or false.
 void set_stop_requested(bool value);
+// Ends the run (RunStop with status 0 and the stopped message) when a stop has been requested.
+void throw_if_stop_requested();
 
 }  // namespace qorv::util

@@ -293,6 +293,12 @@ std::string format_line(const Layout& layout, std::initializer_list<Value> value
   return w.lines.front();
 }
 
+std::string fixed_text(std::string_view text, std::size_t length) {
+  std::string s(text.substr(0, length));
+  s.resize(length, ' ');
+  return s;
+}
+
 std::string free_form(std::initializer_list<Value> items) {
   std::string line;
   for (const Value& v : items) {

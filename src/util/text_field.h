@@ -96,6 +96,9 @@ WrittenLines write_layout(const Layout& layout, std::initializer_list<Value> val
 // The single line of a layout without "/"; asserts that only one line results.
 std::string format_line(const Layout& layout, std::initializer_list<Value> values);
 
+// A text of fixed length: cut to `length` characters, or padded with blanks to it.
+std::string fixed_text(std::string_view text, std::size_t length);
+
 // A free-form line: one leading blank, then every item as it stands (numbers in their plain decimal
 // form), separated by single blanks.
 std::string free_form(std::initializer_list<Value> items);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "util/run_stop.h"
+
 namespace qorv::util {
 
 TextInFile::TextInFile(TextInFile&& other) noexcept
@@ -128,6 +130,12 @@ bool TextOutFile::line(std::string_view bytes) {
 
 void TextOutFile::flush() {
   if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+}
+
+void conversion_stop(const TextInFile& file, std::string_view what) {
+  throw RunStop{ExitStatus::kInputConversion, "qorv: " + file.path() + ":" +
+                                                  std::to_string(file.line_number()) +
+                                                  ": cannot read the " + std::string(what)};
 }
 
 }  // namespace qorv::util

@@ -53,6 +53,10 @@ class TextInFile {
   std::size_t end_ = 0;
 };
 
+// Stops the run (exit status 3) at the line of `file` read last, which cannot be converted:
+// "qorv: <path>:<line>: cannot read the <what>".
+[[noreturn]] void conversion_stop(const TextInFile& file, std::string_view what);
+
 class TextOutFile {
  public:
   TextOutFile() = default;

@@ -34,15 +34,19 @@ double PARCTIME(std::string_view text) {
   return PARSETIME(d);
 }
 
+long long time_text_number(std::string_view text, int column, int width) {
+  FieldCursor cursor(text);
+  cursor.skip(column - 1);
+  const long long value = cursor.read_int(width);
+  return cursor.ok() ? value : 0;
+}
+
 std::string time_field(std::string_view text17) {
-  std::string s(text17.substr(0, kTimeTextLength));
-  s.resize(kTimeFieldLength, ' ');
-  return s;
+  return fixed_text(text17.substr(0, kTimeTextLength), kTimeFieldLength);
 }
 
 std::string round_to_grid(std::string_view text, double grid_step) {
-  std::string base(text.substr(0, kTimeTextLength));
-  base.resize(kTimeTextLength, ' ');
+  std::string base = fixed_text(text, kTimeTextLength);
   if (grid_step <= 0.0) return base;
   std::int32_t k = IROUND(grid_step / 60.0);
   if (k < 1) k = 1;

@@ -37,6 +37,10 @@ struct RunTimes {
   double GridStep = 0.0;  // seconds; 0 when the fixed time grid is not set
 };
 
+// The whole number in columns column..column + width - 1 (1-based) of a time text; 0 when they
+// hold no number.
+long long time_text_number(std::string_view text, int column, int width);
+
 // CTIME: option 1 the record time text, 2 the interval start text, 5 the interval start rounded
 // down to the grid with the seconds set to 0 (unchanged when GridStep <= 0); any other option gives
 // "CTIME:Bad option ". Always 17 characters.
