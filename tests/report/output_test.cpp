@@ -154,6 +154,44 @@ TEST_F(OutputTest, AxisAndTitleLinesWithTheDefaultScale) {
        "-1000 -800 -600 -400 -200   0  200  400  600  800 1000"
        "-100  -50    0   50 100",
        129},
+      // Vh: 120 classes of 8.33 m/s, tick value IROUND(6 x 8.33) = 50, 0 to 1000.
+      {3, std::string(60, ' ') + "Vh ( 8.3 m/s)",
+       "   UT     0    50   100   150   200   250   300   350   400   450   500"
+       "   550   600   650   700   750   800   850   900   950  1000",
+       120},
+      // Vz: 121 classes of 1.67 m/s, tick value 10, -100 to 100.
+      {4, std::string(60, ' ') + "Vz ( 1.7 m/s)",
+       "   UT  -100   -90   -80   -70   -60   -50   -40   -30   -20   -10"
+       "     0    10    20    30    40    50    60    70    80    90    100",
+       121},
+      // Va: 72 classes of 5 degrees, tick value 30; Vh: 50 classes of 20 m/s, tick value 100.
+      {5,
+       std::string(35, ' ') + "Azimuth ( 5.0 deg, 90=East)" + std::string(45, ' ') +
+           "Vh (20.0 m/s)",
+       "   UT     0    30    60    90   120   150   180   210   240   270   300   330   360"
+       "  0  100  200  300  400  500  600  700  800  900  1000",
+       125},
+      // Vx (Vy): 121 classes of 16.67 m/s, tick value 100, -1000 to 1000.
+      {7, std::string(60, ' ') + "Vx (16.7 m/s)",
+       "   UT  -1000  -900  -800  -700  -600  -500  -400  -300  -200  -100"
+       "     0   100   200   300   400   500   600   700   800   900  1000",
+       121},
+      {8, std::string(60, ' ') + "Vy (16.7 m/s)",
+       "   UT  -1000  -900  -800  -700  -600  -500  -400  -300  -200  -100"
+       "     0   100   200   300   400   500   600   700   800   900  1000",
+       121},
+      // Vx and Vy: 61 classes of 33.33 m/s, tick value 200; the last Vx and the first Vy value
+      // stand in 5 columns each.
+      {9,
+       std::string(30, ' ') + "Vx (33.3 m/s)" + std::string(30, ' ') + "Vy (33.3 m/s)",
+       "   UT  -1000  -800  -600  -400  -200     0   200   400   600   800 1000"
+       "-1000  -800  -600  -400  -200     0   200   400   600   800  1000",
+       125},
+      // Vlos: 120 classes of 1.67 m/s, tick value 10, -100 to 100.
+      {10, std::string(60, ' ') + "Vlos ( 1.7 m/s)",
+       "   UT  -100   -90   -80   -70   -60   -50   -40   -30   -20   -10"
+       "     0    10    20    30    40    50    60    70    80    90    100",
+       120},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.content);
