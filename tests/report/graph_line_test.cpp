@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/run_options.h"
 #include "stats/class_scales.h"
@@ -78,6 +79,53 @@ TEST(Blankline, Content6SymmetricAxesTickOutwardsFromTheZeroLine) {
   EXPECT_EQ(at(line, 118), kBar);
   EXPECT_EQ(at(line, 128), kBar);
   EXPECT_EQ(at(line, 139), kBar);
+}
+
+// The frame and tick columns of every other content with the default scale, as column lists:
+// the blocks start at column 10 and follow each other with two free columns between them.
+TEST(Blankline, Contents2To10DefaultScaleBordersZeroLinesAndTicks) {
+  struct Ticks {
+    int first;
+    int last;
+    int every;
+  };
+  struct Case {
+    std::int16_t content;
+    std::vector<int> bars;     // borders and zero lines
+    std::vector<Ticks> ticks;  // rule characters
+  };
+  const Case kCases[] = {
+      // Va: 120 classes, columns 10..130, a tick every 5 classes.
+      {2, {10, 130}, {{15, 125, 5}}},
+      // Vh: 120 classes, a tick every 6 classes.
+      {3, {10, 130}, {{16, 124, 6}}},
+      // Vz: 121 classes, columns 10..131, zero line at 70, ticks 6 classes apart either side.
+      {4, {10, 70, 131}, {{16, 64, 6}, {76, 124, 6}}},
+      // Va: 72 classes, columns 10..82; Vh: 50 classes, columns 85..135.
+      {5, {10, 82, 85, 135}, {{16, 76, 6}, {90, 130, 5}}},
+      // Vx and Vy: 51 classes, columns 10..61 and 64..115; Vz: 21 classes, columns 118..139.
+      {6,
+       {10, 35, 61, 64, 89, 115, 118, 128, 139},
+       {{15, 30, 5}, {40, 55, 5}, {69, 84, 5}, {94, 109, 5}, {123, 123, 1}, {133, 133, 1}}},
+      // Vx, then Vy: 121 classes each, as Vz of content 4.
+      {7, {10, 70, 131}, {{16, 64, 6}, {76, 124, 6}}},
+      {8, {10, 70, 131}, {{16, 64, 6}, {76, 124, 6}}},
+      // Vx and Vy: 61 classes, columns 10..71 (zero line 40) and 74..135 (zero line 104).
+      {9, {10, 40, 71, 74, 104, 135}, {{16, 34, 6}, {46, 64, 6}, {80, 98, 6}, {110, 128, 6}}},
+      // Vlos: 120 classes, a tick every 6 classes.
+      {10, {10, 130}, {{16, 124, 6}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.content);
+    std::map<int, char> expected;
+    for (int b : c.bars) expected[b] = kBar;
+    for (const Ticks& t : c.ticks)
+      for (int col = t.first; col <= t.last; col += t.every) expected[col] = kRule;
+    std::string line;
+    BLANKLINE(line, c.content, false, default_scales(c.content));
+    ASSERT_EQ(line.size(), kGraphLineLength);
+    EXPECT_EQ(marks(line), expected);
+  }
 }
 
 TEST(Blankline, DayChangeRulesEveryBlankColumnFrom10AndKeepsTheFrame) {
@@ -193,6 +241,44 @@ TEST_F(DengraphTest, BlocksFollowEachOtherWithTwoFreeColumns) {
   EXPECT_EQ(at(line, 74), symbol(5));
   EXPECT_EQ(at(line, 137), symbol(5));
   EXPECT_EQ(at(line, 9), symbol(5));  // 30 velocities
+}
+
+// The second block of a two-block content starts three columns after the first one's right
+// border: its class 1 stands one column after its left border.
+TEST_F(DengraphTest, SecondBlockOfTwoBlockContentsStartsAfterTheFirst) {
+  struct Case {
+    std::int16_t content;
+    int first_row;    // quantity of the first block
+    int first_last;   // its last class
+    int second_row;   // quantity of the second block
+    int last_column;  // column of the first block's last class (its right border)
+    int second_left;  // the second block's left border
+  };
+  const Case kCases[] = {
+      {5, 5, 72, 4, 82, 85},  // Va (72 classes), then Vh
+      {9, 1, 61, 2, 71, 74},  // Vx (61 classes), then Vy
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.content);
+    stats = std::make_unique<stats::GroupStats>();
+    const stats::GraphScales scales = default_scales(c.content);
+    set(c.first_row, c.first_last, 4);  // 4 x 16 / 8 = level 8
+    set(c.second_row, 1, 2);            // 2 x 16 / 8 = level 4
+    set(c.second_row, 2, 1);            // level 2
+    std::string line;
+    BLANKLINE(line, c.content, false, scales);
+    std::string template_line = line;
+    DENGRAPH(c.content, line, 0, scales, 8, *stats, console);
+    EXPECT_EQ(at(line, 9), symbol(2));  // 8 velocities
+    EXPECT_EQ(at(line, c.last_column), symbol(8));
+    EXPECT_EQ(at(line, c.second_left), kBar);
+    EXPECT_EQ(at(line, c.second_left + 1), symbol(4));
+    EXPECT_EQ(at(line, c.second_left + 2), symbol(2));
+    // Nothing else changes.
+    for (int col : {9, c.last_column, c.second_left + 1, c.second_left + 2})
+      template_line[static_cast<std::size_t>(col - 1)] = line[static_cast<std::size_t>(col - 1)];
+    EXPECT_EQ(line, template_line);
+  }
 }
 
 TEST_F(DengraphTest, NoVelocitiesLeavesTheLineUnchanged) {

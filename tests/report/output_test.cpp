@@ -182,8 +182,7 @@ TEST_F(OutputTest, AxisAndTitleLinesWithTheDefaultScale) {
        121},
       // Vx and Vy: 61 classes of 33.33 m/s, tick value 200; the last Vx and the first Vy value
       // stand in 5 columns each.
-      {9,
-       std::string(30, ' ') + "Vx (33.3 m/s)" + std::string(30, ' ') + "Vy (33.3 m/s)",
+      {9, std::string(30, ' ') + "Vx (33.3 m/s)" + std::string(30, ' ') + "Vy (33.3 m/s)",
        "   UT  -1000  -800  -600  -400  -200     0   200   400   600   800 1000"
        "-1000  -800  -600  -400  -200     0   200   400   600   800  1000",
        125},
@@ -492,6 +491,9 @@ TEST_F(OutputTest, EmptyIntervalLineWithFlag64HoldsTheTemplateAndLabelsOnly) {
   std::string plain;
   BLANKLINE(plain, 4, false, r->scales);
   EXPECT_EQ(g[0], " 07:05" + plain.substr(5, 132));
+  // Neither the bin number, nor the count symbol, nor the leftover class: Vz's zero line stays.
+  EXPECT_EQ(cols(g[0], 6, 10), "    |");
+  EXPECT_EQ(col(g[0], 70), '|');
 }
 
 TEST_F(OutputTest, EmptyIntervalWithoutFlag64ShowsWhatTheTablesStillHold) {
