@@ -13,9 +13,6 @@ namespace {
 
 constexpr int kOptionZenithLimit = 143;  // largest zenith distance of a bin; 0: the map's edge
 constexpr int kOptionLayout = 166;       // bin layout 1..4
-constexpr int kOptionWindowMode = 167;
-constexpr int kOptionWindowAbove = 168;  // upper range limit in window mode 1, km
-constexpr int kOptionWindowBelow = 169;  // lower range limit in window mode 1, km
 
 // The frequency bins of layouts 2 and 3: 0.5 MHz wide from 0.0 to 12.0 MHz.
 constexpr float kFreqBinStart = 0.0F;  // MHz

@@ -88,7 +88,7 @@ void take_record_time(RunContext& ctx) {
 }
 
 void window_step(RunContext& ctx) {
-  float mode = ctx.opts.option(167);
+  const float mode = ctx.opts.option(kOptionWindowMode);
   float& key = ctx.driver.WindowKey;
   if (mode == 2.0F) {
     if (key == 0.0F || key != ctx.record.Frequency) {
@@ -148,7 +148,9 @@ void read_records(RunContext& ctx, IntervalSolver* solver, input::RecordPrefetch
       convert_units(ctx.record);
       ++d.SubcaseNumber;
       ctx.progress.subcase(
-          [&] { return prefetch != nullptr ? prefetch->fraction_read() : d.SkyMapUnit.fraction_read(); },
+          [&] {
+            return prefetch != nullptr ? prefetch->fraction_read() : d.SkyMapUnit.fraction_read();
+          },
           d.IntervalCount);
       if (d.ReaderStatus == -1) break;  // the last record's time stays the record time
       ctx.times.PreviousRecordTime = ctx.times.RecordTime;

@@ -69,21 +69,18 @@ struct Step {
   std::string text;          // kLine and kText
 };
 
-// One stored source, as the store holds it.
-struct StoredSource {
-  std::int16_t Zenith10 = 0;
-  std::int16_t Azimuth10 = 0;
-  std::int8_t Amplitude = 0;
-  std::int8_t SourceError = 0;
-  bool Usable = false;
-  float LosVelocity = 0.0F;
-  BinNumbers BinList{};
+// The stored sources of an interval, field by field as the store holds them.
+struct StoredSources {
+  std::vector<std::int16_t> Zenith10, Azimuth10;
+  std::vector<std::int8_t> Amplitude, SourceError;
+  std::vector<float> LosVelocity;
+  std::vector<bool> Usable;
+  std::vector<BinNumbers> BinList;
 };
 
 struct IntervalSolver::Job {
   // What the interval was handed over with.
-  std::int32_t SourceCount = 0;
-  std::vector<StoredSource> sources;  // the stored ones
+  StoredSources sources;
   BinTable bins;
   util::RunTimes times;
   input::SkyMapRecord record;
@@ -225,34 +222,26 @@ void restore(const BinSnapshot& s, std::int16_t bin, RunContext& ctx) {
 }
 
 // The sources of the interval: only the stored ones are read.
-void pack_sources(const SourceStore& from, std::int32_t& count, std::vector<StoredSource>& to) {
+void pack_sources(const SourceStore& from, StoredSources& to) {
   const auto n = static_cast<std::size_t>(std::clamp(from.SourceCount, 0, kMaxSources));
-  count = from.SourceCount;
-  to.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    StoredSource& s = to[i];
-    s.Zenith10 = from.Zenith10[i];
-    s.Azimuth10 = from.Azimuth10[i];
-    s.Amplitude = from.Amplitude[i];
-    s.SourceError = from.SourceError[i];
-    s.Usable = from.Usable[i];
-    s.LosVelocity = from.LosVelocity[i];
-    s.BinList = from.BinList[i];
-  }
+  copy_prefix(from.Zenith10, n, to.Zenith10);
+  copy_prefix(from.Azimuth10, n, to.Azimuth10);
+  copy_prefix(from.Amplitude, n, to.Amplitude);
+  copy_prefix(from.SourceError, n, to.SourceError);
+  copy_prefix(from.LosVelocity, n, to.LosVelocity);
+  copy_prefix(from.Usable, n, to.Usable);
+  copy_prefix(from.BinList, n, to.BinList);
 }
 
-void unpack_sources(std::int32_t count, const std::vector<StoredSource>& from, SourceStore& to) {
-  to.SourceCount = count;
-  for (std::size_t i = 0; i < from.size(); ++i) {
-    const StoredSource& s = from[i];
-    to.Zenith10[i] = s.Zenith10;
-    to.Azimuth10[i] = s.Azimuth10;
-    to.Amplitude[i] = s.Amplitude;
-    to.SourceError[i] = s.SourceError;
-    to.Usable[i] = s.Usable;
-    to.LosVelocity[i] = s.LosVelocity;
-    to.BinList[i] = s.BinList;
-  }
+void unpack_sources(const StoredSources& from, SourceStore& to) {
+  to.SourceCount = static_cast<std::int32_t>(from.Zenith10.size());
+  restore_prefix(from.Zenith10, to.Zenith10);
+  restore_prefix(from.Azimuth10, to.Azimuth10);
+  restore_prefix(from.Amplitude, to.Amplitude);
+  restore_prefix(from.SourceError, to.SourceError);
+  restore_prefix(from.LosVelocity, to.LosVelocity);
+  restore_prefix(from.Usable, to.Usable);
+  restore_prefix(from.BinList, to.BinList);
 }
 
 // The record as the plots and reports read it: its header and line fields, not its sources.
@@ -297,7 +286,7 @@ void IntervalSolver::solve(Job& job, Worker& worker) {
   try {
     mark_unchanged(worker.stats.Histogram);
     mark_unchanged(worker.filter);
-    unpack_sources(job.SourceCount, job.sources, worker.store);
+    unpack_sources(job.sources, worker.store);
     StepConsole console(job.steps);
     solver::SolverIo io{ctx_.opts,     job.bins,         worker.store,  worker.sums,
                         worker.chosen, worker.solutions, worker.filter, console};
@@ -370,6 +359,7 @@ void IntervalSolver::replay_in_order() {
       unsolved_.clear();
     }
     if (ok) {
+      job->clear_results();  // here rather than on the driver's thread
       lock.lock();
       queue_.pop_front();
       free_.push_back(job);
@@ -405,8 +395,12 @@ void IntervalSolver::submit() {
   }
   lock.unlock();
 
-  job->clear_results();
-  pack_sources(ctx_.store, job->SourceCount, job->sources);
+  // The driver's texts written since the last interval come before this interval's own.
+  for (PendingText& p : pending_) {
+    job->steps.push_back(Step{p.ends_line ? Step::kLine : Step::kText, 0, 0, std::move(p.text)});
+  }
+  pending_.clear();
+  pack_sources(ctx_.store, job->sources);
   job->bins = ctx_.bins;
   job->times = ctx_.times;
   copy_header(ctx_.record, job->record);
@@ -437,6 +431,17 @@ void IntervalSolver::finish() {
     draining_ = false;
   }
   throw_replay_failure(lock);
+  if (failed_) return;
+  lock.unlock();
+  // Nothing is being replayed now: the driver's texts since the last interval follow.
+  for (const PendingText& p : pending_) {
+    if (p.ends_line) {
+      ctx_.console.line(p.text);
+    } else {
+      ctx_.console.text(p.text);
+    }
+  }
+  pending_.clear();
 }
 
 void IntervalSolver::replay(Job& job) {

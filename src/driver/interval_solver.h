@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -52,8 +53,9 @@ class IntervalSolver {
   // Waits until every interval handed over has been replayed.
   void finish();
 
-  // A console for the driver's own lines while intervals may be pending: each line waits until
-  // every interval handed over before it has been replayed.
+  // A console for the driver's own lines while intervals may be pending: each line is kept and
+  // written after every interval handed over before it, by the replay of the next one handed
+  // over or by finish(). A typed line is read after finish().
   util::Console& ordered_console() { return ordered_; }
 
   struct Job;
@@ -65,12 +67,10 @@ class IntervalSolver {
     OrderedConsole(IntervalSolver& owner, util::Console& target)
         : owner_(owner), target_(target) {}
     void line(std::string_view text) override {
-      owner_.finish();
-      target_.line(text);
+      owner_.pending_.push_back({true, std::string(text)});
     }
     void text(std::string_view text) override {
-      owner_.finish();
-      target_.text(text);
+      owner_.pending_.push_back({false, std::string(text)});
     }
     std::string read_line() override {
       owner_.finish();
@@ -110,6 +110,12 @@ class IntervalSolver {
   bool caller_waiting_ = false;
   bool failed_ = false;
   std::exception_ptr replay_failure_;
+  // The driver's own console texts since the last interval handed over (driver's thread only).
+  struct PendingText {
+    bool ends_line;
+    std::string text;
+  };
+  std::vector<PendingText> pending_;
 };
 
 }  // namespace qorv::driver

@@ -13,9 +13,6 @@
 namespace qorv::driver {
 namespace {
 
-constexpr int kOptionWindowMode = 167;
-constexpr int kOptionWindowAbove = 168;  // km from the window centre to the upper limit
-constexpr int kOptionWindowBelow = 169;  // km from the window centre to the lower limit
 
 // The ionosphere file's lines: year, day, hour, minute, second, foF2 (MHz), hmF2 (km).
 const util::Layout& ionosphere_layout() {

@@ -122,15 +122,25 @@ float los_velocity(std::int16_t doppler_number, float resolution_hz, float frequ
   return -(doppler_hz * kSpeedOfLight) / (2.0F * frequency_hz);
 }
 
-bool source_direction(float map_x1, float map_x2, float edge_zenith, float& zenith,
-                      float& azimuth) {
+namespace {
+
+// source_direction with the sine of the edge zenith already taken (it is the record's).
+bool direction_from_edge_sine(float map_x1, float map_x2, float edge_sine, float& zenith,
+                              float& azimuth) {
   const float rho = std::sqrt(map_x1 * map_x1 + map_x2 * map_x2) / kMapEdgeRadius;
-  const float sine = util::sind(edge_zenith) * rho;
+  const float sine = edge_sine * rho;
   // Beyond the map's edge there is no direction (and the arcsine no value).
   if (!(std::abs(sine) <= 1.0F)) return false;
   zenith = std::asin(sine) * util::kDegreesPerRadian;
   azimuth = util::ATAND2(-map_x1, map_x2);
   return true;
+}
+
+}  // namespace
+
+bool source_direction(float map_x1, float map_x2, float edge_zenith, float& zenith,
+                      float& azimuth) {
+  return direction_from_edge_sine(map_x1, map_x2, util::sind(edge_zenith), zenith, azimuth);
 }
 
 void store_sources(const input::SkyMapRecord& record, const options::RunOptions& opts,
@@ -139,12 +149,13 @@ void store_sources(const input::SkyMapRecord& record, const options::RunOptions&
   // The record's frequency and range decide its candidate bins once for all its sources.
   RecordBins record_in =
       record_bins(bins, opts, record.EdgeZenith, record.Frequency, record.Range);
+  const float edge_sine = util::sind(record.EdgeZenith);
   for (int i = 1; i <= n; ++i) {
     const input::SourcePoint& p = point(record, i);
     if (p.rejected) continue;
     float zenith = 0.0F;
     float azimuth = 0.0F;
-    if (!source_direction(p.MapX1, p.MapX2, record.EdgeZenith, zenith, azimuth)) continue;
+    if (!direction_from_edge_sine(p.MapX1, p.MapX2, edge_sine, zenith, azimuth)) continue;
     const int amplitude = p.Amplitude + record.AmplitudeOffset;
     const float velocity = los_velocity(p.DopplerNumber, resolution_hz, record.Frequency);
 

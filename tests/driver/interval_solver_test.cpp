@@ -153,6 +153,7 @@ TEST_F(ThreadedRun, EveryReportKindIsTheOneThreadReport) {
        {"*104<2>", "*106<1>", "*110<6>", "*134<4>", "*120<10>", "*118<1>", "*122<1>"}},
       {"screen plots", {"*103<1>", "*166<4>"}},
       {"frequency bins, max subcases", {"*166<2>", "*135<300>"}},
+      {"Doppler resolution of every record on the console", {"*014<1>", "*166<4>"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
