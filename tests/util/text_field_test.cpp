@@ -128,6 +128,13 @@ TEST(FieldWrite, FreeForm) {
   EXPECT_EQ(free_form({}), " ");
 }
 
+TEST(FieldWrite, FixedLengthTexts) {
+  EXPECT_EQ(fixed_text("AB", 5), "AB   ");
+  EXPECT_EQ(fixed_text("KR835X", 5), "KR835");
+  EXPECT_EQ(fixed_text("", 3), "   ");
+  EXPECT_EQ(fixed_text("abc", 0), "");
+}
+
 TEST(FieldRead, ByLayout) {
   const Layout data{"(3X, I2, 1X, F5.1, F8.4, F6.1, 7I3)"};
   std::vector<ReadValue> out;

@@ -42,7 +42,20 @@ TEST(TimeCode, Ctime) {
   EXPECT_EQ(CTIME(5, t), "2010 231 07:30:00");
   EXPECT_EQ(CTIME(9, t), "CTIME:Bad option ");
   EXPECT_EQ(round_to_grid("2010 231 07:04:59", 300.0), "2010 231 07:00:00");
+  // The grid in whole minutes: IROUND(20 / 60) = 0 is taken as 1 minute, IROUND(90 / 60) = 2.
+  EXPECT_EQ(round_to_grid("2010 231 07:44:59", 20.0), "2010 231 07:44:00");
+  EXPECT_EQ(round_to_grid("2010 231 07:45:30", 90.0), "2010 231 07:44:00");
   EXPECT_EQ(SUNRIZE("x"), ' ');
+}
+
+TEST(TimeCode, TextFieldsAndTheirNumbers) {
+  // A time text is held in a field of 23 columns: its 17 characters and 6 blanks.
+  EXPECT_EQ(time_field("2010 231 07:05:00"), "2010 231 07:05:00      ");
+  EXPECT_EQ(time_field("2010 231 07:05:00 and more"), "2010 231 07:05:00      ");
+  EXPECT_EQ(time_text_number("2010 231 07:05:00", 6, 3), 231);
+  EXPECT_EQ(time_text_number("2010 231 07:05:00", 10, 2), 7);
+  EXPECT_EQ(time_text_number("2010 2x1 07:05:00", 6, 3), 0);  // not a number
+  EXPECT_EQ(time_text_number("2010", 6, 3), 0);               // past the end: blanks
 }
 
 }  // namespace
