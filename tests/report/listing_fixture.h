@@ -119,6 +119,18 @@ inline std::string read_bytes(const std::string& path) {
   return ss.str();
 }
 
+// The bytes of an expected output file of a golden case (tests/golden/cases/<case>/expected/):
+// the reports the whole program writes, read here so the module's tests check the same bytes.
+inline std::string golden_expected(const std::string& golden_case, const std::string& file) {
+  const std::string path =
+      std::string(QORV_SOURCE_DIR) + "/tests/golden/cases/" + golden_case + "/expected/" + file;
+  std::ifstream f(path, std::ios::binary);
+  if (!f) ADD_FAILURE() << "cannot read " << path;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
 // Lines of a CR LF text, without their line ends.
 inline std::vector<std::string> crlf_lines(const std::string& bytes) {
   std::vector<std::string> lines;

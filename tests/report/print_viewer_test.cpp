@@ -29,6 +29,10 @@ using qorv::report::PrintPage;
 using qorv::report::PrintProblem;
 
 std::string data_path(const std::string& name) { return std::string(QORV_TEST_DATA) + "/print/" + name; }
+// The printed report a golden case expects the whole program to write.
+std::string golden_report(const std::string& golden_case) {
+  return std::string(QORV_SOURCE_DIR) + "/tests/golden/cases/" + golden_case + "/expected/PRN";
+}
 
 std::string read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -334,9 +338,10 @@ bool well_formed(const std::string& svg) {
 }
 
 TEST(PrintSvg, DrawsEveryCellOnTheGridAndEachLevelFromItsPattern) {
-  for (const char* name : {"graph-day-change.PRN", "graph-xyz.PRN", "setup_graph_line.PRN"}) {
-    SCOPED_TRACE(name);
-    const PrintDocument doc = qorv::report::interpret_print_stream(read_bytes(data_path(name)));
+  for (const std::string& path : {golden_report("graph-day-change"), golden_report("graph-xyz"),
+                                  data_path("setup_graph_line.PRN")}) {
+    SCOPED_TRACE(path);
+    const PrintDocument doc = qorv::report::interpret_print_stream(read_bytes(path));
     for (std::size_t p = 0; p < doc.pages.size(); ++p) {
       SCOPED_TRACE("page " + std::to_string(p + 1));
       const std::string svg = qorv::report::render_page_svg(doc, doc.pages[p]);
@@ -401,7 +406,7 @@ TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
   // Content 1 of the day-change report: the azimuth block spans columns 11 to 71 of the printed
   // line (a leading blank, then graph columns 10 to 70), one axis value every 5 classes.
   const PrintDocument doc =
-      qorv::report::interpret_print_stream(read_bytes(data_path("graph-day-change.PRN")));
+      qorv::report::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
   ASSERT_EQ(doc.pages.size(), 2U);
   constexpr int kBlockFirst = 11;
   constexpr int kBlockLast = 71;
@@ -453,7 +458,7 @@ TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
 
 TEST(PrintPages, DayChangeFooterEndsThePageAndTheNewHeaderStartsTheNext) {
   const PrintDocument doc =
-      qorv::report::interpret_print_stream(read_bytes(data_path("graph-day-change.PRN")));
+      qorv::report::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
   ASSERT_EQ(doc.pages.size(), 2U);
   EXPECT_EQ(doc.problem_count, 0U);
   const PrintPage& first = doc.pages[0];
@@ -483,7 +488,7 @@ TEST(PrintPages, DayChangeFooterEndsThePageAndTheNewHeaderStartsTheNext) {
   EXPECT_EQ(find_line(first, "   232"), -1);
 
   // The other report has no form feed: one page.
-  const PrintDocument xyz = qorv::report::interpret_print_stream(read_bytes(data_path("graph-xyz.PRN")));
+  const PrintDocument xyz = qorv::report::interpret_print_stream(read_bytes(golden_report("graph-xyz")));
   EXPECT_EQ(xyz.pages.size(), 1U);
   EXPECT_EQ(xyz.problem_count, 0U);
 }
@@ -592,7 +597,7 @@ TEST(PrintDamage, RandomBytesAndCutReportsGiveWellFormedPages) {
     }
     inputs.push_back(std::move(bytes));
   }
-  const std::string report = read_bytes(data_path("graph-day-change.PRN"));
+  const std::string report = read_bytes(golden_report("graph-day-change"));
   for (std::size_t cut : {1UL, 2UL, 3UL, 4UL, 10UL, 100UL, 258UL, 300UL, 2000UL, 4899UL}) {
     inputs.push_back(report.substr(0, cut));
   }
@@ -647,18 +652,18 @@ class PrintCommand : public ::testing::Test {
 };
 
 TEST_F(PrintCommand, WritesOnePicturePerPageNextToTheInput) {
-  copy(data_path("graph-day-change.PRN"), "PRN");
+  copy(golden_report("graph-day-change"), "PRN");
   std::string out, err;
   EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 0);
   EXPECT_EQ(out, dir_ + "/PRN-001.svg\n" + dir_ + "/PRN-002.svg\n");
   EXPECT_EQ(err, "");
   const PrintDocument doc =
-      qorv::report::interpret_print_stream(read_bytes(data_path("graph-day-change.PRN")));
+      qorv::report::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
   EXPECT_EQ(read_bytes(dir_ + "/PRN-002.svg"), qorv::report::render_page_svg(doc, doc.pages[1]));
 }
 
 TEST_F(PrintCommand, DamagedReportGivesItsPagesAndOneWarningLine) {
-  const std::string report = read_bytes(data_path("graph-day-change.PRN"));
+  const std::string report = read_bytes(golden_report("graph-day-change"));
   std::ofstream(dir_ + "/PRN", std::ios::binary) << report.substr(0, 100);
   std::string out, err;
   EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 0);

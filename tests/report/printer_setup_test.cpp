@@ -46,7 +46,7 @@ TEST(PrinterSetup, ModeLines) {
 
 TEST(PrinterSetup, SameBytesAsTheReferenceReports) {
   // The first two lines of a list-mode and of a graph-mode printed report.
-  std::string list_reference = testing::read_bytes(std::string(QORV_TEST_DATA) + "/reference_polar.prn");
+  std::string list_reference = testing::golden_expected("polar-list", "PRN");
   std::string list = setup_bytes(false);
   EXPECT_EQ(list_reference.substr(0, list.size()), list);
   EXPECT_EQ(testing::read_bytes(std::string(QORV_TEST_DATA) + "/reference_graph_setup.prn"),

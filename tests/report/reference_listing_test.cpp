@@ -1,6 +1,6 @@
-// The listings against reports written by an independent reading of the same layouts: the values
-// of every reference line are read back by columns and written again, which must give the same
-// bytes.
+// The listings against reports of whole runs: the values of every line of a golden case's report
+// (and of one report written by an independent reading of the same layouts) are read back by
+// columns and written again, which must give the same bytes.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -16,6 +16,7 @@ namespace qorv::report {
 namespace {
 
 using testing::crlf_lines;
+using testing::golden_expected;
 using testing::read_bytes;
 using testing::ReportFile;
 using testing::ReportRecords;
@@ -55,14 +56,16 @@ std::string time_text_of_date(const std::string& date) {
   return "20" + date.substr(2, 2) + " " + date.substr(11, 3) + " " + date.substr(15, 8);
 }
 
-void expect_dvl_file_regenerated(const char* name) {
-  std::string expected = reference(name);
+// The DVL file of a golden case.
+void expect_dvl_file_regenerated(const char* golden_case) {
+  SCOPED_TRACE(golden_case);
+  std::string expected = golden_expected(golden_case, "DRIFT.DVL");
   std::vector<std::string> lines = crlf_lines(expected);
   ASSERT_FALSE(lines.empty());
   auto r = std::make_unique<ReportRecords>();
   ReportState state;
   util::CaptureConsole console;
-  ReportFile file(std::string(name) + ".out");
+  ReportFile file(std::string(golden_case) + ".dvl.out");
   for (const std::string& l : lines) {
     ASSERT_EQ(l.size(), 182U) << l;
     r->digits.set(41, static_cast<std::int16_t>(int_at(l, 8, 1)));
@@ -98,12 +101,12 @@ void expect_dvl_file_regenerated(const char* name) {
 }
 
 TEST(ReferenceListing, DvlLines) {
-  expect_dvl_file_regenerated("reference_real.dvl");
-  expect_dvl_file_regenerated("reference_sectors.dvl");
+  expect_dvl_file_regenerated("real-dvl");
+  expect_dvl_file_regenerated("window-sectors");
 }
 
 TEST(ReferenceListing, StatisticsDump) {
-  std::string expected = reference("reference_dump.dvl");
+  std::string expected = golden_expected("tqs-dump-filter", "DRIFT.DVL");
   std::vector<std::string> lines = crlf_lines(expected);
   ASSERT_EQ(lines.size() % 10, 0U);
   auto r = std::make_unique<ReportRecords>();
@@ -151,7 +154,7 @@ TEST(ReferenceListing, StatisticsDump) {
 }
 
 TEST(ReferenceListing, PolarLines) {
-  std::vector<std::string> lines = crlf_lines(reference("reference_polar.prn"));
+  std::vector<std::string> lines = crlf_lines(golden_expected("polar-list", "PRN"));
   ASSERT_GT(lines.size(), 4U);
   auto r = std::make_unique<ReportRecords>();
   ReportState state;
@@ -218,7 +221,8 @@ TEST(ReferenceListing, IndividualVelocities) {
 }
 
 TEST(ReferenceListing, Distributions) {
-  std::vector<std::string> lines = crlf_lines(reference("reference_distributions.prn"));
+  std::vector<std::string> lines = crlf_lines(golden_expected("distributions", "PRN"));
+  ASSERT_GT(lines.size(), 3U);
   auto r = std::make_unique<ReportRecords>();
   ReportState state;
   util::CaptureConsole console;
