@@ -20,16 +20,6 @@ std::string file_name(const std::string& data_file_name) {
 char digit_char(int v) { return static_cast<char>('0' + v); }
 char letter_char(int v) { return static_cast<char>('A' + v); }
 
-bool code_less(const std::string& a, const std::string& b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    auto ca = static_cast<unsigned char>(a[i]);
-    auto cb = static_cast<unsigned char>(b[i]);
-    if (ca != cb) return ca < cb;
-  }
-  return a.size() < b.size();
-}
-
 }  // namespace
 
 void INPUTFILE(InputFileState& state, const std::string& data_file_name,
@@ -60,7 +50,7 @@ std::string SORTINGF(InputFileState& state, const std::string& data_file_name, u
         std::string& code = state.candidates[0];
         code = std::string(8, ' ');
         DigitSlots digits;
-        if (read_header_digits(probe, digits)) code = CDFILE(digits);
+        if (READMAPHD(probe, digits)) code = CDFILE(digits);
         state.candidate_count = 1;
       }
     }  // the probe is closed here
@@ -93,8 +83,8 @@ void CHARSORT(int n, std::span<std::string> codes) {
   auto sift_down = [&](int root, int last) {
     while (2 * root <= last) {
       int child = 2 * root;
-      if (child < last && code_less(a(child), a(child + 1))) ++child;
-      if (!code_less(a(root), a(child))) return;
+      if (child < last && a(child) < a(child + 1)) ++child;
+      if (!(a(root) < a(child))) return;
       std::swap(a(root), a(child));
       root = child;
     }

@@ -23,11 +23,6 @@ std::int16_t saturate16(long long v) {
                                                          std::numeric_limits<std::int16_t>::max()));
 }
 
-std::int32_t saturate32(long long v) {
-  return static_cast<std::int32_t>(std::clamp<long long>(v, std::numeric_limits<std::int32_t>::min(),
-                                                         std::numeric_limits<std::int32_t>::max()));
-}
-
 struct HeaderLine {
   long long type = 0;
   std::array<std::int16_t, kDigitsRead> digits{};
@@ -45,7 +40,7 @@ bool parse_header(std::string_view line, HeaderLine& h) {
   (void)c.read_real(4, 1);
   c.skip(1);
   for (std::int16_t& d : h.digits) d = static_cast<std::int16_t>(c.read_hex(1));
-  h.data_lines = saturate32(c.read_int(3));
+  h.data_lines = static_cast<std::int32_t>(c.read_int(3));  // at most 3 digits
   (void)c.read_int(2);
   (void)c.read_int(4);
   h.group_code = saturate16(c.read_int(3));
@@ -270,17 +265,13 @@ void copy_line_fields(const SkyMapRecord& from, SkyMapRecord& to) {
   to.GroupCode = from.GroupCode;
 }
 
-bool read_header_digits(util::TextInFile& file, DigitSlots& digits) {
+bool READMAPHD(util::TextInFile& file, DigitSlots& digits) {
   std::string line;
   if (!file.read_line(line)) return false;
   HeaderLine h;
   if (!parse_header(line, h)) return false;
   store_digits(h, digits);
   return true;
-}
-
-bool READMAPHD(util::TextInFile& file, SkyMapRecord& record) {
-  return read_header_digits(file, record.HeaderDigits);
 }
 
 }  // namespace qorv::input

@@ -80,10 +80,8 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
 // The fields of a data line in the record (LineIndex to GroupCode), copied from `from` to `to`.
 void copy_line_fields(const SkyMapRecord& from, SkyMapRecord& to);
 
-// READMAPHD: reads the next line as a header and fills HeaderDigits 1..57; false at the end of the
-// file or when the line cannot be read as a header (HeaderDigits are then untouched).
-bool READMAPHD(util::TextInFile& file, SkyMapRecord& record);
-// The same into a set of digit slots alone (slots 58..89 untouched).
-bool read_header_digits(util::TextInFile& file, DigitSlots& digits);
+// READMAPHD: reads the next line as a header and fills digit slots 1..57 (58..89 untouched); false
+// at the end of the file or when the line cannot be read as a header (the slots are then untouched).
+bool READMAPHD(util::TextInFile& file, DigitSlots& digits);
 
 }  // namespace qorv::input

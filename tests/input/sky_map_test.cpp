@@ -474,22 +474,18 @@ TEST(ReadMapHd, ReadsTheFirstLineAsAHeader) {
     SCOPED_TRACE(c.name);
     util::TextInFile f;
     ASSERT_TRUE(f.open(write_temp("hd.sky", c.text)));
-    auto r = std::make_unique<SkyMapRecord>();
-    r->HeaderDigits.set(1, 9);
-    r->HeaderDigits.set(60, 3);
-    r->GroupCode = 42;
-    r->SourceTotal = 5;
-    EXPECT_EQ(READMAPHD(f, *r), c.ok);
+    DigitSlots digits;
+    digits.set(1, 9);
+    digits.set(60, 3);
+    EXPECT_EQ(READMAPHD(f, digits), c.ok);
     if (c.ok) {
       std::vector<int> d = hex_digits(kHD1);
-      for (int n = 1; n <= 57; ++n) EXPECT_EQ(r->HeaderDigits.D(n), d[static_cast<std::size_t>(n - 1)]);
+      for (int n = 1; n <= 57; ++n) EXPECT_EQ(digits.D(n), d[static_cast<std::size_t>(n - 1)]);
     } else {
-      EXPECT_EQ(r->HeaderDigits.D(1), 9);
+      EXPECT_EQ(digits.D(1), 9);
     }
-    // The rest of the record is untouched.
-    EXPECT_EQ(r->HeaderDigits.D(60), 3);
-    EXPECT_EQ(r->GroupCode, 42);
-    EXPECT_EQ(r->SourceTotal, 5);
+    // The slots past the 57 read are untouched.
+    EXPECT_EQ(digits.D(60), 3);
   }
 }
 
