@@ -7,14 +7,6 @@
 namespace qorv::input {
 namespace {
 
-void copy_state(const ReaderState& from, ReaderState& to) {
-  to.in_group = from.in_group;
-  to.group_lines = from.group_lines;
-  to.group_code = from.group_code;
-  to.wrote_digits = from.wrote_digits;
-  to.wrote_line = from.wrote_line;
-}
-
 // What one READMAPDATA call wrote into `from`, put into `to`.
 void copy_written(const SkyMapRecord& from, const ReaderState& wrote, SkyMapRecord& to) {
   to.SourceTotal = from.SourceTotal;
@@ -28,8 +20,10 @@ void copy_written(const SkyMapRecord& from, const ReaderState& wrote, SkyMapReco
 
 RecordPrefetch::RecordPrefetch(util::TextInFile& file, const ReaderState& reader,
                                const RangeFreqSpan& span)
-    : file_(file), span_(span), slots_(std::make_unique<std::array<Slot, kSlots>>()) {
-  copy_state(reader, reader_);
+    : file_(file),
+      reader_(reader),
+      span_(span),
+      slots_(std::make_unique<std::array<Slot, kSlots>>()) {
   thread_ = std::thread([this] { read_ahead(); });
 }
 
@@ -59,7 +53,7 @@ void RecordPrefetch::read_ahead() {
     } catch (...) {
       slot->error = std::current_exception();
     }
-    copy_state(reader_, slot->reader);
+    slot->reader = reader_;  // the line buffer keeps its capacity
     slot->span = span_;
     slot->fraction = file_.fraction_read();
     const bool last = slot->error != nullptr || slot->status == -1;
@@ -93,7 +87,7 @@ void RecordPrefetch::next(SkyMapRecord& record, ReaderState& reader, RangeFreqSp
   // A call that stopped the run left the status as it was; what it wrote of the record is never
   // read, the run being over.
   std::exception_ptr error = slot.error;
-  copy_state(slot.reader, reader);
+  reader = slot.reader;
   span = slot.span;
   fraction_ = slot.fraction;
   if (error == nullptr) {

@@ -39,7 +39,7 @@ class RecordPrefetch {
  private:
   struct Slot {
     SkyMapRecord record;
-    ReaderState reader;  // after the call (without its line buffer)
+    ReaderState reader;  // after the call
     RangeFreqSpan span;  // after the call
     std::int32_t status = 0;
     double fraction = 0.0;
