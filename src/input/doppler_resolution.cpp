@@ -139,21 +139,7 @@ float tqs_decoding(const DigitSlots& hd, const options::RunOptions& opts,
   }
   int PULSES = hd.D(56);
 
-  int REP = 0;
-  switch (R) {
-    case 0:
-      REP = 50 / X;
-      break;
-    case 2:
-      REP = 100 / X;
-      break;
-    case 3:
-      REP = 200 / X;
-      break;
-    default:
-      REP = 0;
-      break;
-  }
+  int REP = repetition_rate(R) / X;  // halved when D44 is 1
   std::int32_t DOPPS = power_of_two(N);
   std::int32_t TOTAL = ANTS * nf * DOPPS * PULSES;
 
