@@ -88,9 +88,11 @@ void text_entry(std::string_view value, int code, RunOptions& opts) {
 }  // namespace
 
 long long NUMBER(std::span<const int> digits, int count) {
+  // Never more digits than there are.
+  count = std::min(count, static_cast<int>(digits.size()));
   long long result = 0;
   long long power = 1;
-  for (int i = 1; i <= count && i <= static_cast<int>(digits.size()); ++i) {
+  for (int i = 1; i <= count; ++i) {
     result += digits[static_cast<std::size_t>(count - i)] * power;
     power *= 10;
   }
@@ -98,8 +100,7 @@ long long NUMBER(std::span<const int> digits, int count) {
 }
 
 bool apply_settings_line(std::string_view raw, RunOptions& opts, util::Console& console) {
-  std::string line(raw.substr(0, kLineColumns));
-  line.resize(kLineColumns, ' ');
+  std::string line = util::fixed_text(raw, kLineColumns);
   if (line[0] != '*') return true;
   int code = 100 * (static_cast<unsigned char>(line[1]) - 48) +
              10 * (static_cast<unsigned char>(line[2]) - 48) +

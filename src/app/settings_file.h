@@ -18,7 +18,8 @@ void INPUT(const std::string& path, RunOptions& opts, util::Console& console);
 // then been written).
 bool apply_settings_line(std::string_view line, RunOptions& opts, util::Console& console);
 
-// NUMBER: the integer formed by the first `count` digits, the last one being the units.
+// NUMBER: the integer formed by the first `count` digits, the last one being the units (all the
+// digits when `count` exceeds their number).
 long long NUMBER(std::span<const int> digits, int count);
 
 }  // namespace qorv::options
