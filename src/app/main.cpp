@@ -21,19 +21,11 @@
 
 namespace {
 
-using qorv::util::Value;
-
 constexpr std::size_t kArgumentBuffer = 1000;
 constexpr std::size_t kStationCodeLength = 5;
 constexpr std::size_t kFileNameLength = 200;
 constexpr int kMaxThreads = 64;
 constexpr int kDefaultMaxThreads = 4;
-
-std::string padded(std::string_view s, std::size_t n) {
-  std::string r(s.substr(0, n));
-  r.resize(n, ' ');
-  return r;
-}
 
 constexpr const char* kHelp =
     "usage: qorv [--threads N] URSI-code [data file] [settings file]\n"
@@ -139,16 +131,16 @@ int run(int raw_argc, char** raw_argv) {
     }
   }
   console.line(qorv::util::free_form({"qorv ver 1.2.1 "}));
-  ctx->ids.StationCode = padded(argv[1], kStationCodeLength);
+  ctx->ids.StationCode = qorv::util::fixed_text(argv[1], kStationCodeLength);
   if (argc >= 3) ctx->ids.DataFileName = std::string(argv[2]).substr(0, kFileNameLength);
   if (argc >= 4) ctx->ids.SettingsFileName = std::string(argv[3]).substr(0, kFileNameLength);
   if (argc >= 5) {
     const qorv::util::Layout kEcho{"(A23, A)"};
     console.line(qorv::util::format_line(kEcho, {"Station URSI Code: ", ctx->ids.StationCode}));
     console.line(qorv::util::format_line(
-        kEcho, {"Input datafile name: ", padded(ctx->ids.DataFileName, 30)}));
+        kEcho, {"Input datafile name: ", qorv::util::fixed_text(ctx->ids.DataFileName, 30)}));
     console.line(qorv::util::format_line(
-        kEcho, {"Settings file: ", padded(ctx->ids.SettingsFileName, 30)}));
+        kEcho, {"Settings file: ", qorv::util::fixed_text(ctx->ids.SettingsFileName, 30)}));
     console.line(qorv::util::free_form({"****Rest of input parameters are ignored"}));
   }
   INITVEL(*ctx);
