@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstddef>
 
+#include "solver/source_choice.h"
 #include "util/numeric.h"
 
 namespace qorv::solver {
 namespace {
 
-constexpr int kDopplerFilterCode = 161;
 constexpr int kDopplerBandCode = 162;
 
 // Reference height of the prediction geometry (any positive value gives the same velocities).
@@ -42,7 +42,7 @@ void DFILTER(const DriftMeans& means, const options::RunOptions& opts, driver::S
   const float band = opts.option(kDopplerBandCode);
   const int count = std::clamp(store.SourceCount, 0, driver::kMaxSources);
   for (int s = 1; s <= count; ++s) {
-    const std::size_t i = static_cast<std::size_t>(s - 1);
+    const std::size_t i = slot(s);
     if (!store.Usable[i]) continue;
     ++counters.DopTested;
     if (mode == 1.0F) store.Usable[i] = false;

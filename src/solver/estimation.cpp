@@ -13,10 +13,7 @@ namespace qorv::solver {
 namespace {
 
 constexpr int kScreenPlotsCode = 103;
-constexpr int kDopplerFilterCode = 161;
 
-// A relative error that rejects a fit unless the limit is at least this large.
-constexpr float kNoRelativeError = 100000.0F;
 // Smallest magnitude of an accepted normal determinant.
 constexpr double kMinDeterminant = 1.0E-10;
 // VOLCHECK keeps its running product of pivots within these magnitudes (0 stays 0).
@@ -26,12 +23,6 @@ constexpr float kVolumeCeiling = 1.0E10F;
 constexpr int kMaxTries = 10;
 
 bool text_mode(const options::RunOptions& opts) { return opts.DisplayMode == 0; }
-
-std::size_t slot(int position) { return static_cast<std::size_t>(position - 1); }
-
-int chosen_count(const ChosenSources& chosen) {
-  return std::clamp(static_cast<int>(chosen.ChosenCount), 0, driver::kMaxSources);
-}
 
 // Adds store source s to the sums with its weight, or withdraws it with the negated weight.
 // `sight` is the unit vector of the current bin's reference direction (sight_unit).

@@ -13,9 +13,6 @@ namespace {
 
 constexpr int kWeightByErrorCode = 137;
 
-// A relative error that rejects a fit unless the limit is at least this large.
-constexpr float kNoRelativeError = 100000.0F;
-
 std::size_t bin_slot(std::int16_t bin) {
   assert(bin >= 1 && bin <= driver::kMaxBins && "bin number out of range");
   if (bin < 1) return 0;

@@ -15,6 +15,10 @@
 
 namespace qorv::solver {
 
+// A relative error that rejects a fit unless the limit is at least this large: the error given to
+// a fit without speed.
+inline constexpr float kNoRelativeError = 100000.0F;
+
 // (x, y, z) in the North-East-Up frame.
 using Vec3 = std::array<float, 3>;
 

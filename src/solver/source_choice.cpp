@@ -8,11 +8,6 @@
 #include "solver/geometry.h"
 
 namespace qorv::solver {
-namespace {
-
-std::size_t slot(int position) { return static_cast<std::size_t>(position - 1); }
-
-}  // namespace
 
 void CHOOSE(std::int16_t bin, driver::SourceStore& store, ChosenSources& chosen) {
   chosen.ChosenCount = 0;
@@ -38,7 +33,7 @@ void CHOOSE(std::int16_t bin, driver::SourceStore& store, ChosenSources& chosen)
 
 void SORTSOURCE(std::int16_t sort_mode, const driver::SourceStore& store, ChosenSources& chosen) {
   if (sort_mode < 1 || sort_mode > 7) return;
-  const int n = std::clamp(static_cast<int>(chosen.ChosenCount), 0, driver::kMaxSources);
+  const int n = chosen_count(chosen);
   std::array<float, driver::kMaxSources> key{};
   for (int k = 1; k <= n; ++k) {
     const std::size_t s = source_slot(chosen.ChosenList[slot(k)]);

@@ -1,7 +1,9 @@
 // The sources chosen for the bin being solved, in processing order.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -15,6 +17,14 @@ struct ChosenSources {
   std::array<std::int16_t, driver::kMaxSources> ChosenList{};
   std::int16_t CurrentBin = 1;
 };
+
+// The array slot of a 1-based number: a list position, store index, solution or bin number.
+constexpr std::size_t slot(int position) { return static_cast<std::size_t>(position - 1); }
+
+// The length of the chosen list: ChosenCount held to 0..kMaxSources.
+inline int chosen_count(const ChosenSources& chosen) {
+  return std::clamp(static_cast<int>(chosen.ChosenCount), 0, driver::kMaxSources);
+}
 
 // CHOOSE: lists the usable sources of `bin` (1..25) in store order and makes it the current bin.
 // Every usable source outside the bin loses its `Usable` flag for the rest of the velocity
