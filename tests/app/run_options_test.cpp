@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qorv::options {
 namespace {
 
@@ -100,6 +102,43 @@ TEST(RunOptions, ReadinputChecksStartAndEndTimes) {
             " ACTION---> Options changed to STARTTIME=0, ENDTIME=0\n");
   EXPECT_EQ(o.DisplayMode, -1);
   EXPECT_FLOAT_EQ(o.option(44), 1.0F);  // the entries themselves are kept
+}
+
+// The menu lines of the start-up check for the channel modes and for an entry whose range starts
+// below zero (written with the lowest value in I3, sign included).
+TEST(RunOptions, ReadinputMenuLinesByChannelMode) {
+  struct Entry {
+    int code;
+    float value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    const char* out;
+  };
+  const Case kCases[] = {
+      {"mode 2: code 18 absent, code 28 = 5 checks 30 to 33",
+       {{10, 1}, {12, 1}, {16, 2}, {28, 5}, {30, 16}},
+       " ****..Menu option error.. 18\n ACTION---> option changed to  1\n"
+       " ****..Menu option error.. 30\n ACTION---> option changed to  0\n"},
+      {"mode 3: code 40 absent",
+       {{10, 1}, {12, 1}, {16, 3}, {18, 1}, {26, 1}},
+       " ****..Menu option error.. 40\n ACTION---> option changed to  1\n"},
+      {"mode 0: code 22 above its range",
+       {{10, 1}, {12, 1}, {26, 1}, {22, 100}},
+       " ****..Menu option error.. 22\n ACTION---> option changed to-96\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o;
+    for (const Entry& e : c.entries) o.OptionTable[static_cast<std::size_t>(e.code)] = e.value;
+    util::CaptureConsole console;
+    READINPUT(o, console);
+    EXPECT_EQ(console.out(), c.out);
+    for (const Entry& e : c.entries) {
+      EXPECT_EQ(o.option(e.code), e.value) << e.code;  // the entries themselves are kept
+    }
+  }
 }
 
 }  // namespace

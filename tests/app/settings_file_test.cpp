@@ -49,6 +49,21 @@ TEST(SettingsFile, DigitStringFillsOneEntryPerDigit) {
   const float expected[] = {1, 0, 1, 2, 3, 1, 5, 3, 0, 0, 0};
   for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(r.at(44 + i), expected[i]) << i;
   EXPECT_FLOAT_EQ(r.at(55), 0.0F);
+  // A digit string ends the value: the fields after it in the brackets are not read either.
+  Reader s;
+  EXPECT_TRUE(s.apply("*044<10123153000,7>"));
+  for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(s.at(44 + i), expected[i]) << i;
+  EXPECT_FLOAT_EQ(s.at(55), 0.0F);
+  EXPECT_EQ(s.console.out(), "");
+}
+
+TEST(SettingsFile, NumberTakesTheFirstDigitsAndNoMoreThanThereAre) {
+  const int digits[] = {4, 0, 7};
+  EXPECT_EQ(NUMBER(digits, 3), 407);
+  EXPECT_EQ(NUMBER(digits, 2), 40);
+  EXPECT_EQ(NUMBER(digits, 0), 0);
+  EXPECT_EQ(NUMBER(digits, 5), 407);
+  EXPECT_EQ(NUMBER(std::span<const int>(), 3), 0);
 }
 
 TEST(SettingsFile, StationName) {
