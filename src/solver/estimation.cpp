@@ -46,16 +46,6 @@ std::size_t next_solution(std::int16_t& count, int& excess) {
   return slot(count);
 }
 
-const util::Layout& excess_los_layout() {
-  static const util::Layout layout{"(' INDIVELOS --', I4, ' Excess velocities. Limit =', I6)"};
-  return layout;
-}
-
-const util::Layout& excess_3d_layout() {
-  static const util::Layout layout{"(' INDIVEL3D --', I4, ' Excess velocities. Limit =', I6)"};
-  return layout;
-}
-
 // Brings a running product into [1.0E-10, 1.0E10] in magnitude; 0 stays 0.
 float clamp_volume(float d) {
   if (d > 0.0F && d < kVolumeFloor) return kVolumeFloor;
@@ -66,6 +56,11 @@ float clamp_volume(float d) {
 }
 
 }  // namespace
+
+std::string excess_line(std::string_view routine, int excess) {
+  static const util::Layout layout{"(1X, A, ' --', I4, ' Excess velocities. Limit =', I6)"};
+  return util::format_line(layout, {routine, excess, kMaxSolutions});
+}
 
 void INDIVELOS(const options::RunOptions& opts, const driver::BinTable& bins,
                driver::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
@@ -93,7 +88,7 @@ void INDIVELOS(const options::RunOptions& opts, const driver::BinTable& bins,
     }
   }
   if (excess > 0) {
-    const std::string line = util::format_line(excess_los_layout(), {excess, kMaxSolutions});
+    const std::string line = excess_line("INDIVELOS", excess);
     // In graphics mode the line is left open.
     if (text_mode(opts)) {
       console.line(line);
@@ -175,7 +170,7 @@ void INDIVEL3D(bool& stop, const options::RunOptions& opts, const driver::BinTab
     }
   }
   if (excess > 0 && text_mode(opts)) {
-    console.line(util::format_line(excess_3d_layout(), {excess, kMaxSolutions}));
+    console.line(excess_line("INDIVEL3D", excess));
   }
 }
 

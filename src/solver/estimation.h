@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "app/run_options.h"
 #include "driver/bins.h"
@@ -17,6 +19,10 @@
 namespace qorv::solver {
 
 inline constexpr int kMaxSolutions = 2000;
+// A pass adds at most one solution per chosen source, and the chosen list holds at most the
+// store's sources: so the solutions never overflow in a run, and the excess that the passes count
+// and report beyond this capacity stays 0.
+static_assert(kMaxSolutions >= driver::kMaxSources, "a pass must find room for every source");
 
 // The individual solutions of the bin solved last; index i - 1 holds solution i.
 struct BinSolutions {
@@ -64,6 +70,11 @@ struct SolverIo {
 // which no bin was reported gives one report with bin -1. `tries` ends as the re-choice count of
 // the last bin solved.
 void VELCALC(std::int16_t& tries, SolverIo& io, BinHooks& hooks);
+
+// The console line of a pass that found more solutions than it can keep: `routine` (INDIVELOS
+// or INDIVEL3D), the number of solutions beyond the capacity and the capacity, for example
+// " INDIVELOS --   1 Excess velocities. Limit =  2000".
+std::string excess_line(std::string_view routine, int excess);
 
 // INDIVELOS: the line-of-sight pass over the chosen list. Each source is added to the sums; the
 // fit is kept as the next line-of-sight solution when INDLOSOK accepts it, otherwise the source

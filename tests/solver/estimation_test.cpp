@@ -166,6 +166,29 @@ TEST_F(VelcalcTest, BinsWithoutSourcesAreSkippedAndTheFilterSolvesEachBinTwice) 
   EXPECT_EQ(w.chosen.CurrentBin, 3);
 }
 
+TEST(ExcessLine, NamesTheRoutineTheExcessAndTheCapacity) {
+  struct Case {
+    const char* routine;
+    int excess;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"INDIVELOS", 1, " INDIVELOS --   1 Excess velocities. Limit =  2000"},
+      {"INDIVEL3D", 1, " INDIVEL3D --   1 Excess velocities. Limit =  2000"},
+      {"INDIVEL3D", 999, " INDIVEL3D -- 999 Excess velocities. Limit =  2000"},
+      // Four digits fill the field; a fifth, or a fourth with a minus sign, gives asterisks.
+      {"INDIVELOS", 9999, " INDIVELOS --9999 Excess velocities. Limit =  2000"},
+      {"INDIVELOS", 10000, " INDIVELOS --**** Excess velocities. Limit =  2000"},
+      {"INDIVEL3D", 12345, " INDIVEL3D --**** Excess velocities. Limit =  2000"},
+      {"INDIVEL3D", -999, " INDIVEL3D ---999 Excess velocities. Limit =  2000"},
+      {"INDIVEL3D", -1000, " INDIVEL3D --**** Excess velocities. Limit =  2000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.routine << " " << c.excess);
+    EXPECT_EQ(excess_line(c.routine, c.excess), c.line);
+  }
+}
+
 TEST(Volcheck, CandidatesReplacePositionsTwoThreeOneInTurn) {
   SolverWorld w;
   for (int i = 0; i < 4; ++i) w.add(0.0F, 0.0F, 1.0F);
