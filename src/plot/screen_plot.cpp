@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "util/coordinate_code.h"
 #include "util/numeric.h"
 #include "util/text_field.h"
 
@@ -94,9 +95,7 @@ void command(PlotDevice& device, std::int16_t code, std::int16_t a = 0, float e 
 }
 
 std::string font_description(std::string_view text) {
-  std::string d(text);
-  d.resize(kFontDescriptionLength, ' ');
-  return d;
+  return util::fixed_text(text, kFontDescriptionLength);
 }
 
 // The time labels of the dial: the hour dial in interval modes 1 and 2, the day dial otherwise.
@@ -111,16 +110,17 @@ void time_labels(PlotDevice& device, bool hour_dial) {
 
 // The label of the antenna coordinate system of a group code; 0 for a code of no system.
 std::int16_t coordinate_label(std::int16_t group_code) {
-  switch (group_code) {
-    case -3: case 0: case 1: case 2: case 9: case 10: case 11:
-      return 32;
-    case -2: case 3: case 4: case 5: case 12: case 13: case 14:
-      return 33;
-    case -1: case 6: case 7: case 8: case 15: case 16: case 17:
-      return 34;
-    default:
-      return 0;
+  switch (util::coordinate_system(group_code)) {
+    case util::CoordinateSystem::kCgm:
+      return kFirstCoordinateLabel;
+    case util::CoordinateSystem::kCom:
+      return kFirstCoordinateLabel + 1;
+    case util::CoordinateSystem::kGeo:
+      return kFirstCoordinateLabel + 2;
+    case util::CoordinateSystem::kNone:
+      break;
   }
+  return 0;
 }
 
 // The scale S of a velocity dial: the whole part of the limit, or the default outside 1..32767.
@@ -145,9 +145,7 @@ float scale_value(int index) {
 
 std::string scale_label(int index) {
   if (index >= 2 && index <= kScaleValues) {
-    std::string label = std::to_string(static_cast<int>(scale_value(index)));
-    label.resize(5, ' ');
-    return label;
+    return util::fixed_text(std::to_string(static_cast<int>(scale_value(index))), 5);
   }
   if (index > kScaleValues && index <= kScaleLabels) {
     return std::string(kNamedLabels[static_cast<std::size_t>(index - kScaleValues - 1)]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/stats_dump.h"
+#include "util/coordinate_code.h"
 #include "util/numeric.h"
 #include "util/text_field.h"
 
@@ -118,8 +119,7 @@ void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
   update_coord_label(view.opts.option(192), state.DvlCoordLabel);
 
   // The station code stands left-aligned in its five columns.
-  std::string station = view.ids.StationCode.substr(0, kStationCodeLength);
-  station.resize(kStationCodeLength, ' ');
+  const std::string station = util::fixed_text(view.ids.StationCode, kStationCodeLength);
 
   const stats::GroupStats& s = view.stats;
   const input::RangeFreqSpan& span = view.span;
@@ -182,28 +182,17 @@ std::string dvl_date_text(std::string_view time_text) {
 }
 
 void update_coord_label(float code, std::string& label) {
-  std::int32_t c = util::trunc_to_int(code);
-  if (c >= 9) c -= 9;
-  switch (c) {
-    case 0:
-    case 1:
-    case 2:
-    case -3:
+  switch (util::coordinate_system(util::trunc_to_int(code))) {
+    case util::CoordinateSystem::kCgm:
       label = "CGm";
       return;
-    case 3:
-    case 4:
-    case 5:
-    case -2:
+    case util::CoordinateSystem::kCom:
       label = "Com";
       return;
-    case 6:
-    case 7:
-    case 8:
-    case -1:
+    case util::CoordinateSystem::kGeo:
       label = "Geo";
       return;
-    default:
+    case util::CoordinateSystem::kNone:
       return;  // not a known coordinate system: the previous label stays
   }
 }

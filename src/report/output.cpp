@@ -8,6 +8,7 @@
 
 #include "report/graph_line.h"
 #include "report/listing.h"
+#include "report/printer_setup.h"
 #include "util/numeric.h"
 #include "util/text_field.h"
 
@@ -17,8 +18,8 @@ namespace {
 using util::Layout;
 
 // Printer control sequences, sent as plain characters.
-constexpr std::string_view kHeaderStart{"\x1B%9\x11", 4};  // ESC % 9 DC1
-constexpr std::string_view kRuleStart{"\x1B%9\r", 4};      // ESC % 9 CR
+constexpr std::string_view kHeaderStart = kListSpacing;
+constexpr std::string_view kRuleStart = kGraphSpacing;
 constexpr char kFormFeed = '\f';
 // The separator lines of the header hold a single blank.
 constexpr std::string_view kBlankLine{" "};
@@ -63,11 +64,6 @@ constexpr std::string_view kBareAxis{"(3X, 'UT ')"};
 constexpr std::size_t kHeaderLineLength = 140;
 constexpr std::size_t kHeaderLinePrinted = 138;
 
-std::string padded(std::string text, std::size_t length) {
-  text.resize(length, ' ');
-  return text;
-}
-
 void write_lines(util::TextOutFile& channel, const util::WrittenLines& written) {
   for (const std::string& l : written.lines) channel.line(l);
 }
@@ -102,7 +98,7 @@ void build_graph_lines(ReportState& state, const ReportView& view) {
 
   if (blocks.count == 0) {
     state.GraphTitleLine = std::string(kHeaderLineLength, ' ');
-    state.GraphAxisLine = padded(util::format_line(Layout(kBareAxis), {}), kHeaderLineLength);
+    state.GraphAxisLine = util::fixed_text(util::format_line(Layout(kBareAxis), {}), kHeaderLineLength);
     state.RuleWidth = 0;
     return;
   }
@@ -128,9 +124,9 @@ void build_graph_lines(ReportState& state, const ReportView& view) {
     }
   }
   state.GraphTitleLine =
-      padded(util::write_layout(title_layout, steps).lines.front(), kHeaderLineLength);
+      util::fixed_text(util::write_layout(title_layout, steps).lines.front(), kHeaderLineLength);
   state.GraphAxisLine =
-      padded(util::write_layout(axis_layout, axis_values).lines.front(), kHeaderLineLength);
+      util::fixed_text(util::write_layout(axis_layout, axis_values).lines.front(), kHeaderLineLength);
   state.RuleWidth = rule_width;
 }
 
@@ -200,7 +196,7 @@ void write_graph_header(util::TextOutFile& channel, ReportState& state, const Re
   const bool known_kind = o.GraphKind >= 1 && o.GraphKind <= 3;
   const std::string_view title =
       known_kind ? kGraphTitles[static_cast<std::size_t>(o.GraphKind - 1)] : std::string_view{};
-  channel.line(util::format_line(kTitle, {padded(std::string(title), 30)}));
+  channel.line(util::format_line(kTitle, {util::fixed_text(title, 30)}));
   channel.line(util::format_line(kStart, {util::CTIME(2, view.times)}));
   const std::string station(o.StationName.data(), o.StationName.size());
   channel.line(util::format_line(kStation, {station}));

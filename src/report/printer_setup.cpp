@@ -16,8 +16,6 @@ namespace {
 constexpr std::string_view kLoadStart{"\x1b$"};          // ESC "$"
 constexpr std::string_view kCharacterHeader{"\x1b%A"};   // ESC "%" "A"
 constexpr std::string_view kModeSelect{"\x1b" "2"};      // ESC "2"
-constexpr std::string_view kGraphSpacing{"\x1b%9\r"};    // ESC "%" "9" CR
-constexpr std::string_view kListSpacing{"\x1b%9\x11"};   // ESC "%" "9" DC1
 constexpr std::string_view kGraphEnd{"\x1b-"};           // ESC "-"
 constexpr std::string_view kListEnd{"\x1b="};            // ESC "="
 
