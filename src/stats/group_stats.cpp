@@ -37,6 +37,9 @@ void condense(std::span<float> values, int kind, const GraphScales& scales,
 // histograms are formed in one sweep, which also looks for a NaN and for zeros of both signs:
 // with either, x is left as it is and the result is false (the heap sort must decide then).
 constexpr std::size_t kRadixCapacity = 2048;
+// Every group of a bin fits: the heap sort only runs for a NaN or zeros of both signs.
+static_assert(kRadixCapacity >= static_cast<std::size_t>(solver::kMaxSolutions),
+              "the radix sort must take the largest group of solutions");
 
 bool radix_sort(std::span<float> x) {
   const std::size_t n = x.size();
@@ -142,24 +145,11 @@ void SORT(std::span<float> x) {
   const std::size_t n = x.size();
   if (n < 2) return;
   // Without NaNs, and without a +0 beside a -0, values that compare equal are the same bits, so
-  // any ascending sort leaves exactly the array the heap sort below leaves; the radix sort, or for
-  // a longer array the library's sort, is the faster one. A NaN, or zeros of both signs, make the
-  // result depend on the order of the exchanges: then the heap sort runs as it always has.
-  if (n <= kRadixCapacity) {
-    if (radix_sort(x)) return;
-  } else {
-    bool nan = false;
-    bool plus_zero = false;
-    bool minus_zero = false;
-    for (const float v : x) {
-      nan = nan || std::isnan(v);
-      if (v == 0.0F) (std::signbit(v) ? minus_zero : plus_zero) = true;
-    }
-    if (!nan && !(plus_zero && minus_zero)) {
-      std::sort(x.begin(), x.end());
-      return;
-    }
-  }
+  // any ascending sort leaves exactly the array the heap sort below leaves, and the radix sort is
+  // the faster one. A NaN, or zeros of both signs, make the result depend on the order of the
+  // exchanges: then, as for an array longer than the radix sort takes, the heap sort runs as it
+  // always has.
+  if (n <= kRadixCapacity && radix_sort(x)) return;
   // 1-based access: the heap's children of i are 2 i and 2 i + 1.
   auto at = [&x](std::size_t i) -> float& { return x[i - 1]; };
   std::size_t l = n / 2 + 1;
