@@ -20,15 +20,17 @@ constexpr float kMinVariance = 1.0E-8F;
 using BinCells = std::array<std::array<float, kStatQuantities>, kStatistics>;
 
 // Statistics 1..7 of quantity q of a bin from its values in solution order. Kind 0: the
-// quantity has no distribution and statistic 6 stays as it is.
+// quantity has no distribution and its most probable value stays as it is.
 void condense(std::span<float> values, int kind, const GraphScales& scales,
-              HistogramTable& histogram, BinCells& cells, std::size_t q) {
-  auto stat = [&cells, q](std::size_t s) -> float& { return cells[s - 1][q - 1]; };
+              HistogramTable& histogram, BinCells& cells, int q) {
+  auto stat = [&cells, q](int s) -> float& {
+    return cells[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(q - 1)];
+  };
   // The last value is taken before the sort reorders the vector.
-  stat(7) = values.back();
-  MOMENT(values, stat(1), stat(2));
-  MEDIAN4(values, stat(3), stat(4), stat(5));
-  if (kind != 0) PDF(values, kind, scales, histogram, stat(6));
+  stat(kLastValue) = values.back();
+  MOMENT(values, stat(kMean), stat(kDeviation));
+  MEDIAN4(values, stat(kMedian), stat(kUpperQuartile), stat(kLowerQuartile));
+  if (kind != 0) PDF(values, kind, scales, histogram, stat(kMostProbable));
 }
 
 // Sorts x (at most kRadixCapacity values) ascending by the bits of each value: four passes of 8
@@ -233,24 +235,25 @@ void GROUPVEL(std::int16_t bin, const solver::BinSolutions& solutions, const Gra
 
   std::array<float, solver::kMaxSolutions> work{};
   const std::span<float> w3d(work.data(), n3d);
-  auto gather = [&](std::size_t q, int kind, auto value) {
+  auto gather = [&](int q, int kind, auto value) {
     for (std::size_t i = 0; i < w3d.size(); ++i) w3d[i] = value(i);
     condense(w3d, kind, scales, stats.Histogram, cells, q);
   };
+  // Quantity, then the graph kind its distribution is counted on (0: none).
   const auto& s = solutions;
-  gather(1, 3, [&s](std::size_t i) { return s.Vz[i]; });
-  gather(2, 4, [&s](std::size_t i) { return std::sqrt(s.Vx[i] * s.Vx[i] + s.Vy[i] * s.Vy[i]); });
-  gather(3, 5, [&s](std::size_t i) { return util::ATAND2(s.Vy[i], s.Vx[i]); });
-  gather(4, 1, [&s](std::size_t i) { return s.Vx[i]; });
-  gather(5, 2, [&s](std::size_t i) { return s.Vy[i]; });
-  gather(6, 0, [&s](std::size_t i) { return s.FitRms[i]; });
+  gather(kVz, 3, [&s](std::size_t i) { return s.Vz[i]; });
+  gather(kVh, 4, [&s](std::size_t i) { return std::sqrt(s.Vx[i] * s.Vx[i] + s.Vy[i] * s.Vy[i]); });
+  gather(kVa, 5, [&s](std::size_t i) { return util::ATAND2(s.Vy[i], s.Vx[i]); });
+  gather(kVx, 1, [&s](std::size_t i) { return s.Vx[i]; });
+  gather(kVy, 2, [&s](std::size_t i) { return s.Vy[i]; });
+  gather(kRms3D, 0, [&s](std::size_t i) { return s.FitRms[i]; });
 
   if (nlos == 0) return;
   const std::span<float> wlos(work.data(), nlos);
   for (std::size_t i = 0; i < nlos; ++i) wlos[i] = s.LosVel[i];
-  condense(wlos, 6, scales, stats.Histogram, cells, 7);
+  condense(wlos, 6, scales, stats.Histogram, cells, kVlos);
   for (std::size_t i = 0; i < nlos; ++i) wlos[i] = s.LosRms[i];
-  condense(wlos, 0, scales, stats.Histogram, cells, 8);
+  condense(wlos, 0, scales, stats.Histogram, cells, kRmsLos);
 }
 
 }  // namespace qorv::stats

@@ -13,6 +13,25 @@ namespace qorv::stats {
 inline constexpr int kStatistics = 7;   // 1 mean, 2 sd, 3 median, 4 upper q, 5 lower q, 6 mprob, 7 last
 inline constexpr int kStatQuantities = 8;  // 1 Vz, 2 Vh, 3 Va, 4 Vx, 5 Vy, 6 rms 3-D, 7 Vlos, 8 rms los
 
+// Statistic numbers of GroupStats.
+inline constexpr int kMean = 1;
+inline constexpr int kDeviation = 2;      // standard deviation
+inline constexpr int kMedian = 3;
+inline constexpr int kUpperQuartile = 4;
+inline constexpr int kLowerQuartile = 5;
+inline constexpr int kMostProbable = 6;   // the class of the largest count
+inline constexpr int kLastValue = 7;      // the value of the last accepted solution
+
+// Quantity numbers of GroupStats (not the graph kinds of GraphScales, which order them otherwise).
+inline constexpr int kVz = 1;      // vertical velocity (up), m/s
+inline constexpr int kVh = 2;      // horizontal speed, m/s
+inline constexpr int kVa = 3;      // azimuth of the horizontal velocity, degrees
+inline constexpr int kVx = 4;      // North component, m/s
+inline constexpr int kVy = 5;      // East component, m/s
+inline constexpr int kRms3D = 6;   // rms residual of the 3-D fits, m/s
+inline constexpr int kVlos = 7;    // line-of-sight velocity, m/s
+inline constexpr int kRmsLos = 8;  // rms residual of the line-of-sight fits, m/s
+
 // Class counts per graph kind: [kind - 1][class - 1], kinds 1 Vx, 2 Vy, 3 Vz, 4 Vh, 5 Va, 6 Vlos.
 using HistogramTable = std::array<std::array<std::int16_t, kMaxClasses>, kQuantities>;
 
@@ -30,15 +49,14 @@ struct GroupStats {
   }
 };
 
-// The mean drift of a bin (1..25) for the Doppler filter: statistic 1 (mean) of quantities 2 (Vh),
-// 3 (Va) and 1 (Vz).
+// The mean drift of a bin (1..25) for the Doppler filter: the means of Vh, Va and Vz.
 inline solver::DriftMeans mean_drift(const GroupStats& stats, int bin) {
-  return {stats.stat(bin, 1, 2), stats.stat(bin, 1, 3), stats.stat(bin, 1, 1)};
+  return {stats.stat(bin, kMean, kVh), stats.stat(bin, kMean, kVa), stats.stat(bin, kMean, kVz)};
 }
 
 // GROUPVEL: the statistics and counts of one bin (1..25) from the solutions of the bin just
 // solved. The bin's statistics are zeroed first; with no 3-D solution only the counts are
-// stored, with no line-of-sight solution quantities 7 and 8 stay 0. The Histogram rows of the
+// stored, with no line-of-sight solution the quantities kVlos and kRmsLos stay 0. The Histogram rows of the
 // kinds shown on `scales` are rewritten. A bin outside 1..25 is ignored.
 void GROUPVEL(std::int16_t bin, const solver::BinSolutions& solutions, const GraphScales& scales,
               GroupStats& stats);

@@ -345,6 +345,43 @@ TEST_F(GroupVelTest, EachKindIsCountedOnItsOwnScale) {
   EXPECT_EQ(at(1, kSd, kQVh), 0.0F);
 }
 
+// The named numbers of the header are the table's numbering.
+static_assert(stats::kMean == kMean && stats::kDeviation == kSd && stats::kMedian == kMedian &&
+              stats::kUpperQuartile == kUpper && stats::kLowerQuartile == kLower &&
+              stats::kMostProbable == kMprob && stats::kLastValue == kLast);
+static_assert(stats::kVz == kQVz && stats::kVh == kQVh && stats::kVa == kQVa &&
+              stats::kVx == kQVx && stats::kVy == kQVy && stats::kRms3D == kQRms &&
+              stats::kVlos == kQLos && stats::kRmsLos == kQLosRms);
+
+TEST_F(GroupVelTest, TheNamedNumbersReadWhatEachQuantityHolds) {
+  set_3d({{300, -400, 50, 1.5F}});
+  set_los({{-20, 2.5F}});
+  GROUPVEL(2, *sol, make_scales(0, 0), *stats);
+  const float va = util::ATAND2(-400.0F, 300.0F);
+  struct Cell {
+    int statistic, quantity;
+    float value;
+  };
+  const Cell cells[] = {
+      {stats::kMean, stats::kVz, 50.0F},        {stats::kMedian, stats::kVh, 500.0F},
+      {stats::kUpperQuartile, stats::kVa, va},  {stats::kLowerQuartile, stats::kVx, 300.0F},
+      {stats::kLastValue, stats::kVy, -400.0F}, {stats::kMean, stats::kRms3D, 1.5F},
+      {stats::kMedian, stats::kVlos, -20.0F},   {stats::kLastValue, stats::kRmsLos, 2.5F},
+      {stats::kDeviation, stats::kVh, 0.0F},    {stats::kMostProbable, stats::kRms3D, 0.0F},
+      // List scale of Vz: 50 m/s is class 135 of 200 / 180 m/s above -100.
+      {stats::kMostProbable, stats::kVz, 135.0F * (200.0F / 180.0F) + -100.0F},
+  };
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(::testing::Message() << "statistic " << c.statistic << " quantity " << c.quantity);
+    EXPECT_FLOAT_EQ(stats->stat(2, c.statistic, c.quantity), c.value);
+  }
+  // The filter's mean drift: the means of Vh, Va and Vz.
+  const solver::DriftMeans m = mean_drift(*stats, 2);
+  EXPECT_EQ(m.vh, 500.0F);
+  EXPECT_EQ(m.az, va);
+  EXPECT_EQ(m.vz, 50.0F);
+}
+
 TEST_F(GroupVelTest, AzimuthsAcrossNorthAverageToSouth) {
   const float a350 = 350.0F / util::kDegreesPerRadian;
   const float a10 = 10.0F / util::kDegreesPerRadian;
