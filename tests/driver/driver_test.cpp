@@ -115,6 +115,53 @@ TEST_F(DriverRun, OneSoundingIsOneInterval) {
   EXPECT_EQ(util::CTIME(1, ctx_->times), "2010 231 07:05:00");
 }
 
+TEST_F(DriverRun, ThePassEndsWithABlankLineInTextModeOnly) {
+  const std::string text = header(425, 3) + "\n" + data_line(1, 220) + "\n" +
+                           data_line(2, 222) + "\n" + data_line(3, 225) + "\n";
+  struct Case {
+    const char* display;
+    const char* console;
+  };
+  const Case kCases[] = {
+      {"*103<0>", " \n  Finishing processing after 3  Subcases.\n"},
+      {"*103<-1>", "  Finishing processing after 3  Subcases.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.display);
+    write_data(text);
+    util::CaptureConsole console;
+    run({c.display}, console);
+    EXPECT_EQ(console.out(), c.console);
+  }
+}
+
+TEST_F(DriverRun, WindowModeTwoFollowsTheIonosphereFileAtEachNewFrequency) {
+  // Three records at 4.30 MHz, 07:05. foF2 4.32 MHz (within 0.05 MHz) puts hmF2 250 km at the
+  // window's centre for every record: 3 sources each. With foF2 4.40 MHz the first record keeps
+  // the fixed window (no window step before it) and the two others get an empty one.
+  struct Case {
+    const char* line;
+    int sources;
+  };
+  const Case kCases[] = {
+      {"   10 231   7   3   0    4.32   250\r\n", 9},
+      {"   10 231   7   3   0     432   250\r\n", 9},  // F8.2: two implied decimals
+      {"   10 231   7   3   0    4.40   250\r\n", 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    write_data(header(425, 3) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) + "\n" +
+               data_line(3, 225) + "\n");
+    {
+      std::ofstream f("FOHMF2.DAT", std::ios::binary);
+      f << c.line;
+    }
+    util::CaptureConsole console;
+    run({"*167<2>", "*168<60>", "*169<50>"}, console);
+    EXPECT_EQ(ctx_->bins.BinSources[0], c.sources);
+  }
+}
+
 TEST_F(DriverRun, IntervalModesCloseIntervalsWhereTheyShould) {
   // Four soundings, 4 minutes apart, two data lines each.
   std::string text;

@@ -61,6 +61,11 @@ void expect_window(const Limits& got, float low, float high) {
   EXPECT_EQ(got.high, high);
 }
 
+TEST_F(Adepopt, AFoF2WithoutAPointHasTwoImpliedDecimals) {
+  // "     502" in the F8.2 field reads as 5.02 MHz, which serves a sounding at 5.00 MHz.
+  expect_window(call("fohmf2_implied_point.dat", 5000.0F), 230.0F, 340.0F);
+}
+
 TEST_F(Adepopt, LineInTheFiveMinutesBeforeTheSoundingServesItsSweep) {
   const std::string file = "fohmf2_sweep.dat";
   // 11:50 lies before the window; 11:57 with foF2 5.02 and hmF2 280 matches 5.00 MHz.
