@@ -230,12 +230,12 @@ void OUTPUTGR(std::int16_t bin, PlotState& state, DrawingSurface& surface, const
   state.PreviousTimePosition = g;
 
   const stats::GroupStats& st = view.stats;
-  const float mean_vz = st.stat(bin, 1, 1);
-  const float mean_vh = st.stat(bin, 1, 2);
-  const float mean_va = st.stat(bin, 1, 3);
-  const float sd_vz = st.stat(bin, 2, 1);
-  const float sd_vh = st.stat(bin, 2, 2);
-  const float sd_va = st.stat(bin, 2, 3);
+  const float mean_vz = st.stat(bin, stats::kMean, stats::kVz);
+  const float mean_vh = st.stat(bin, stats::kMean, stats::kVh);
+  const float mean_va = st.stat(bin, stats::kMean, stats::kVa);
+  const float sd_vz = st.stat(bin, stats::kDeviation, stats::kVz);
+  const float sd_vh = st.stat(bin, stats::kDeviation, stats::kVh);
+  const float sd_va = st.stat(bin, stats::kDeviation, stats::kVa);
 
   // Horizontal velocity.
   std::int16_t index = scale_index(velocity_scale(opts.MaxVh, kDefaultVhScale));

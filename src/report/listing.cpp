@@ -14,17 +14,15 @@
 namespace qorv::report {
 namespace {
 
-// Quantity columns of GroupStats.
-constexpr int kVz = 1;
-constexpr int kVh = 2;
-constexpr int kVa = 3;
-constexpr int kVx = 4;
-constexpr int kVy = 5;
-// Statistic rows of GroupStats.
-constexpr int kMean = 1;
-constexpr int kDeviation = 2;
-constexpr int kMedian = 3;
-constexpr int kMostProbable = 6;
+using stats::kDeviation;
+using stats::kMean;
+using stats::kMedian;
+using stats::kMostProbable;
+using stats::kVa;
+using stats::kVh;
+using stats::kVx;
+using stats::kVy;
+using stats::kVz;
 
 // Days of the months of a common year; a leap year adds one to February on a copy.
 constexpr std::array<int, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
