@@ -2,6 +2,7 @@
 #include "solver/doppler_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -15,11 +16,33 @@ constexpr int kDopplerBandCode = 162;
 
 // Reference height of the prediction geometry (any positive value gives the same velocities).
 constexpr float kHeight = 250.0F;
-// pi in single precision, used where the tangent of a degree argument converts by pi / 180.
 // The start of the minimum search over the elevation scan.
 constexpr float kNoSpeed = 2000.0F;
 // A squared distance term at or below this counts as 0.
 constexpr float kQFloor = 0.0005F;
+// The elevation scan runs over whole degrees 1..89.
+constexpr int kScanSteps = 89;
+
+// Per step of the scan, what depends on the step alone: the squared tangent of the step's angle
+// times the squared height, formed by the very operations the scan used to repeat on every call.
+// Filled once and never changed.
+struct ScanTable {
+  std::array<float, kScanSteps> t_h2{};
+  ScanTable() {
+    const float h2 = kHeight * kHeight;
+    for (int step = 1; step <= kScanSteps; ++step) {
+      const float i = static_cast<float>(step);
+      const float cos_i = std::cos(i / util::kDegreesPerRadian);
+      const float t = 1.0F / (cos_i * cos_i) - 1.0F;
+      t_h2[slot(step)] = t * h2;
+    }
+  }
+};
+
+const ScanTable& scan_table() {
+  static const ScanTable table;
+  return table;
+}
 
 // The horizontal speed scaled by the distance ratio of offset (x, y) at height H.
 float offset_speed(float vh, float r, float x, float y) {
@@ -73,7 +96,7 @@ void DFILVR(float vh, float az, float vz, float zenith, float azimuth, float& vp
   const float tan_d = std::tan(d / util::kDegreesPerRadian);
   const float s = 1.0F + tan_d * tan_d;
   const float cos_z = std::cos(zenith / util::kDegreesPerRadian);
-  float t = 1.0F / (cos_z * cos_z) - 1.0F;
+  const float t = 1.0F / (cos_z * cos_z) - 1.0F;
   const float tan_dpi = std::tan(d * util::kPi / 180.0F);
   const float x0 = std::sqrt(t * h2 / s);
   const float xn0 = -x0;
@@ -81,25 +104,32 @@ void DFILVR(float vh, float az, float vz, float zenith, float azimuth, float& vp
   const float yn0 = tan_dpi * xn0;
   float sign = vz < 0.0F ? -1.0F : 1.0F;
   float best = kNoSpeed;
-  for (int step = 1; step <= 89; ++step) {
-    const float i = static_cast<float>(step);
-    const float cos_i = std::cos(i / util::kDegreesPerRadian);
-    t = 1.0F / (cos_i * cos_i) - 1.0F;
-    const float xp = std::sqrt(t * h2 / s);
-    const float xm = -xp;
-    const float yp = tan_dpi * xp;
-    const float ym = tan_dpi * xm;
-    const float vp = offset_speed(vh, r, xp, yp);
-    const float vm = offset_speed(vh, r, xm, ym);
-    if (vz < 0.0F && vp < best) {
-      best = vp;
-      if (90.0F <= d && d <= 270.0F) sign = 1.0F;
-      if (i > zenith && (d < 90.0F || d > 270.0F)) sign = 1.0F;
+  // The scan looks for the least speed on the positive offsets of each step when the drift
+  // sinks, on the negative ones when it rises (a vz that is neither leaves sign and best alone).
+  const ScanTable& scan = scan_table();
+  if (vz < 0.0F) {
+    for (int step = 1; step <= kScanSteps; ++step) {
+      const float i = static_cast<float>(step);
+      const float xp = std::sqrt(scan.t_h2[slot(step)] / s);
+      const float yp = tan_dpi * xp;
+      const float vp = offset_speed(vh, r, xp, yp);
+      if (vp < best) {
+        best = vp;
+        if (90.0F <= d && d <= 270.0F) sign = 1.0F;
+        if (i > zenith && (d < 90.0F || d > 270.0F)) sign = 1.0F;
+      }
     }
-    if (vz >= 0.0F && vm < best) {
-      best = vm;
-      if (d >= 270.0F || d <= 90.0F) sign = -1.0F;
-      if (90.0F < d && d < 270.0F && i > zenith) sign = -1.0F;
+  } else if (vz >= 0.0F) {
+    for (int step = 1; step <= kScanSteps; ++step) {
+      const float i = static_cast<float>(step);
+      const float xm = -std::sqrt(scan.t_h2[slot(step)] / s);
+      const float ym = tan_dpi * xm;
+      const float vm = offset_speed(vh, r, xm, ym);
+      if (vm < best) {
+        best = vm;
+        if (d >= 270.0F || d <= 90.0F) sign = -1.0F;
+        if (90.0F < d && d < 270.0F && i > zenith) sign = -1.0F;
+      }
     }
   }
   const float v0 = offset_speed(vh, r, x0, y0);
