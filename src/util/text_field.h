@@ -124,7 +124,6 @@ class FieldCursor {
 
   bool ok() const { return error_column_ == 0; }
   int error_column() const { return error_column_; }  // 1-based, 0 when no error
-  int column() const { return column_ + 1; }          // 1-based column of the next read
 
  private:
   std::string_view take(int width, int& first_column);

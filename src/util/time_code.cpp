@@ -17,10 +17,9 @@ double PARSETIME(std::span<const std::int16_t> d) {
 std::string CTIMELTT(std::span<const std::int16_t> d) {
   assert(d.size() >= 11 && "CTIMELTT needs 11 digits");
   static const Layout kTimeText{"('20', 2I1, 1X, 3I1, 1X, 2I1, ':', 2I1, ':', 2I1)"};
-  std::string s = format_line(kTimeText, {d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8],
-                                          d[9], d[10]});
-  s.resize(kTimeTextLength, ' ');
-  return s;
+  // The layout gives the 17 characters of a time text.
+  return format_line(kTimeText,
+                     {d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10]});
 }
 
 double PARCTIME(std::string_view text) {
