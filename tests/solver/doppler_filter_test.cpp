@@ -99,6 +99,25 @@ TEST_F(DfilterTest, TheBandIsInclusiveAndTheModesKeepOppositeSides) {
   }
 }
 
+TEST_F(DfilterTest, ThePercentageDividesBeforeItScalesAndIsTruncated) {
+  // passed / tested x 100 in single precision, truncated: 53 / 100 is just below 0.53.
+  struct Case {
+    int tested, passed, percent;
+  };
+  const Case cases[] = {{100, 53, 52}, {100, 54, 54}, {100, 59, 58}, {200, 106, 52}, {7, 5, 71}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.passed << " of " << c.tested);
+    w = {};
+    w.opts.OptionTable[162] = 20.0F;
+    w.opts.OptionTable[161] = 3.0F;  // counts only
+    for (int k = 0; k < c.tested; ++k) add_offset(20.0F, 70.0F, k < c.passed ? 0.0F : 500.0F);
+    DFILTER(means, w.opts, w.store, w.filter);
+    EXPECT_EQ(w.filter.DopTested, c.tested);
+    EXPECT_EQ(w.filter.DopPassed, c.passed);
+    EXPECT_EQ(w.filter.DopPercent, c.percent);
+  }
+}
+
 TEST_F(DfilterTest, OnlyUsableSourcesAreTested) {
   w.opts.OptionTable[161] = 1.0F;
   add_offset(20.0F, 70.0F, 0.0F);

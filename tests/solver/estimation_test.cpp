@@ -94,6 +94,40 @@ TEST_F(VelcalcTest, ThreeOverheadSourcesHaveNoVolume) {
   EXPECT_EQ(w.console.out(), "");
 }
 
+// Weight mode 1 weighs a source by its amplitude: sources of amplitude 0 add nothing to the sums.
+// The line-of-sight fit is empty and rejected, and the first 3-D solution meets a singular normal
+// matrix: the pass stops, the re-choice drops the three sources and the next pass has none.
+TEST(VelcalcSingular, ASingularFirstSolutionDropsTheSourcesAndEndsTheBin) {
+  struct Case {
+    std::int16_t display_mode;
+    const char* console;
+  };
+  const Case cases[] = {
+      {0, " LUDECOMP -- Singular matrix\n INDIVEL3D -- Not enough sources.\n"},
+      {1, " LUDECOMP -- Singular matrix\n"},  // graphics mode: only the solver's line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display_mode);
+    SolverWorld w;
+    RecordingHooks hooks{w.solutions};
+    w.opts.Weight = 1;
+    w.opts.DisplayMode = c.display_mode;
+    const Drift d{10.0F, 20.0F, 5.0F};
+    w.add_fitting(0.0F, 0.0F, d, {1}, 0);
+    w.add_fitting(30.0F, 0.0F, d, {1}, 0);
+    w.add_fitting(30.0F, 90.0F, d, {1}, 0);
+    std::int16_t tries = -1;
+    SolverIo io = w.io();
+    VELCALC(tries, io, hooks);
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(w.solutions.CountLos, 0);
+    EXPECT_EQ(w.solutions.Count3D, 0);
+    EXPECT_EQ(w.chosen.ChosenCount, 0);
+    EXPECT_EQ(w.console.out(), c.console);
+    EXPECT_EQ(hooks.calls, (Calls{"stats 1", "report 1"}));
+  }
+}
+
 TEST_F(VelcalcTest, AnEmptyChoiceWritesTheLineOfSightLineInEveryMode) {
   w.add(10.0F, 0.0F, 5.0F);
   w.store.Usable[0] = false;  // counted in the bin, but no longer usable
