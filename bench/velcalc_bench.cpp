@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "driver/bins.h"
 #include "driver/source_store.h"
 #include "solver/doppler_filter.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/settings_file.h"
+#include "options/settings_file.h"
 #include "driver/driver.h"
 #include "fuzz_util.h"
 #include "util/clock.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "driver/bins.h"
 #include "driver/range_window.h"
 #include "fuzz_util.h"

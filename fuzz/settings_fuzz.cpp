@@ -1,8 +1,8 @@
 // Fuzz target: the settings file reader and the derived run values.
 #include <cstdint>
 
-#include "app/run_options.h"
-#include "app/settings_file.h"
+#include "options/run_options.h"
+#include "options/settings_file.h"
 #include "fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

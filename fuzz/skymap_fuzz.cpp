@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "fuzz_util.h"
 #include "input/doppler_resolution.h"
 #include "input/input_file.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "util/console.h"
 
 namespace qorv::driver {

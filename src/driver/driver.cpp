@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "driver/interval_solver.h"
 #include "input/record_prefetch.h"
 #include "plot/screen_plot.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "driver/bins.h"
 #include "driver/range_window.h"
 #include "driver/source_store.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "driver/bins.h"
 #include "input/sky_map.h"
 #include "util/text_file.h"

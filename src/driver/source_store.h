@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "driver/bins.h"
 #include "input/sky_map.h"
 #include "util/console.h"

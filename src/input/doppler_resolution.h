@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "input/sky_map.h"
 #include "util/console.h"
 

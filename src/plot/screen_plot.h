@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "input/sky_map.h"
 #include "plot/drawing_surface.h"
 #include "stats/group_stats.h"

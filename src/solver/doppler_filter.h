@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "driver/source_store.h"
 
 namespace qorv::solver {

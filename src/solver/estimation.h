@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "driver/bins.h"
 #include "driver/source_store.h"
 #include "solver/doppler_filter.h"

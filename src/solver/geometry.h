@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "driver/bins.h"
 #include "driver/source_store.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "app/settings_file.h"
+#include "options/settings_file.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 

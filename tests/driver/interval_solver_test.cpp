@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_file.h"
+#include "options/settings_file.h"
 #include "driver/driver.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "stats/class_scales.h"
 
 namespace qorv::report {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "driver/bins.h"
 #include "driver/source_store.h"
 #include "solver/doppler_filter.h"

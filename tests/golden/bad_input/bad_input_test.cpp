@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/run_options.h"
-#include "app/settings_file.h"
+#include "options/run_options.h"
+#include "options/settings_file.h"
 #include "driver/driver.h"
 #include "util/clock.h"
 #include "util/console.h"

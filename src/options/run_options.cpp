@@ -1,5 +1,5 @@
 // The start-up check and the derived run values.
-#include "app/run_options.h"
+#include "options/run_options.h"
 
 #include "util/numeric.h"
 #include "util/text_field.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_options.h"
+#include "options/run_options.h"
 #include "util/console.h"
 
 namespace qorv::options {

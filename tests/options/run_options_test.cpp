@@ -1,5 +1,5 @@
 // The menu check and the derived run values.
-#include "app/run_options.h"
+#include "options/run_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The settings file reader: entry syntax, numeric and text values, faulty lines.
-#include "app/settings_file.h"
+#include "options/settings_file.h"
 
 #include <unistd.h>
 

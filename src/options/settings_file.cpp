@@ -1,5 +1,5 @@
 // The settings file reader.
-#include "app/settings_file.h"
+#include "options/settings_file.h"
 
 #include <algorithm>
 #include <cmath>
