@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "options/run_options.h"
-#include "driver/bins.h"
-#include "driver/range_window.h"
+#include "sources/bins.h"
+#include "sources/range_window.h"
 #include "fuzz_util.h"
 #include "input/sky_map.h"
 #include "util/run_stop.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "options/run_options.h"
-#include "driver/bins.h"
-#include "driver/range_window.h"
-#include "driver/source_store.h"
+#include "sources/bins.h"
+#include "sources/range_window.h"
+#include "sources/source_store.h"
 #include "input/input_file.h"
 #include "input/sky_map.h"
 #include "plot/drawing_surface.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "options/run_options.h"
-#include "driver/source_store.h"
+#include "sources/source_store.h"
 
 namespace qorv::solver {
 

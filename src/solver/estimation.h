@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "options/run_options.h"
-#include "driver/bins.h"
-#include "driver/source_store.h"
+#include "sources/bins.h"
+#include "sources/source_store.h"
 #include "solver/doppler_filter.h"
 #include "solver/geometry.h"
 #include "solver/normal_sums.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "options/run_options.h"
-#include "driver/bins.h"
-#include "driver/source_store.h"
+#include "sources/bins.h"
+#include "sources/source_store.h"
 
 namespace qorv::solver {
 

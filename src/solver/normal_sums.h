@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/bins.h"
+#include "sources/bins.h"
 #include "solver/geometry.h"
 #include "util/console.h"
 

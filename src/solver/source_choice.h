@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/source_store.h"
+#include "sources/source_store.h"
 
 namespace qorv::solver {
 

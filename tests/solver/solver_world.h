@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "options/run_options.h"
-#include "driver/bins.h"
-#include "driver/source_store.h"
+#include "sources/bins.h"
+#include "sources/source_store.h"
 #include "solver/doppler_filter.h"
 #include "solver/estimation.h"
 #include "solver/geometry.h"

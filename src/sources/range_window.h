@@ -5,7 +5,7 @@
 #include <string>
 
 #include "options/run_options.h"
-#include "driver/bins.h"
+#include "sources/bins.h"
 #include "input/sky_map.h"
 #include "util/text_file.h"
 

@@ -1,5 +1,5 @@
 // The source limits, the image correction and the storing of sources.
-#include "driver/source_store.h"
+#include "sources/source_store.h"
 
 #include <gtest/gtest.h>
 

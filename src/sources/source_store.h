@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "options/run_options.h"
-#include "driver/bins.h"
+#include "sources/bins.h"
 #include "input/sky_map.h"
 #include "util/console.h"
 

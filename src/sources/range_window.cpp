@@ -1,5 +1,5 @@
 // The adaptive range window: hmF2 from the ionosphere file, or the middle of the sounding's ranges.
-#include "driver/range_window.h"
+#include "sources/range_window.h"
 
 #include <array>
 #include <cmath>

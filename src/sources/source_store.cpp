@@ -1,5 +1,5 @@
 // Source extraction: the limits, the image correction and the storing of each record's sources.
-#include "driver/source_store.h"
+#include "sources/source_store.h"
 
 #include <algorithm>
 #include <cmath>

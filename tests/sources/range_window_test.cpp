@@ -1,6 +1,6 @@
 // The adaptive range window: hmF2 from the ionosphere file, and the middle of the sounding's
 // ranges.
-#include "driver/range_window.h"
+#include "sources/range_window.h"
 
 #include <gtest/gtest.h>
 

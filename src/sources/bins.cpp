@@ -1,5 +1,5 @@
 // Frequency-range bins: the table layouts and the search for a source's bins.
-#include "driver/bins.h"
+#include "sources/bins.h"
 
 #include <cmath>
 #include <cstddef>

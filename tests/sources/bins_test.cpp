@@ -1,5 +1,5 @@
 // The bin table layouts and the search for a source's bins.
-#include "driver/bins.h"
+#include "sources/bins.h"
 
 #include <gtest/gtest.h>
 
