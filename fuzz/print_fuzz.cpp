@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/print_viewer.h"
+#include "printer/print_viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/print_viewer.h"
+#include "printer/print_viewer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The printer report viewer: the printer's reading of the stream and the SVG drawing of a page.
-#include "report/print_viewer.h"
+#include "printer/print_viewer.h"
 
 #include <algorithm>
 #include <cassert>

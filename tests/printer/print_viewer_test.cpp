@@ -1,5 +1,5 @@
 // Tests of the printer report viewer: the printer's reading of a report and the SVG pages.
-#include "report/print_viewer.h"
+#include "printer/print_viewer.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -176,7 +176,7 @@ TEST(PrintSetUp, LoadsTheCharactersAndLeavesOnlyTheLeadingBlanks) {
 }
 
 TEST(PrintSetUp, PageMatchesTheGoldenSvg) {
-  // Regenerate with tests/report/data/print/make_golden.sh and review the difference.
+  // Regenerate with tests/printer/data/print/make_golden.sh and review the difference.
   const PrintDocument doc =
       qorv::report::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
   ASSERT_EQ(doc.pages.size(), 1U);
