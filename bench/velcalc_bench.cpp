@@ -43,9 +43,9 @@ class StatsHooks final : public solver::BinHooks {
 // The run records of the solver, on the heap as in the program (the arrays are large).
 struct World {
   options::RunOptions opts;
-  driver::BinTable bins;
-  driver::SourceStore full;   // the store as the source extraction leaves it
-  driver::SourceStore store;  // the copy each VELCALC works on
+  sources::BinTable bins;
+  sources::SourceStore full;   // the store as the source extraction leaves it
+  sources::SourceStore store;  // the copy each VELCALC works on
   solver::NormalSums sums;
   solver::ChosenSources chosen;
   solver::BinSolutions solutions;
@@ -60,13 +60,13 @@ struct World {
 void fill(World& w) {
   w.opts.GraphKind = 1;
   stats::SCALEDGR(w.scales, w.opts.GraphKind, w.opts.GraphContent, w.opts);
-  w.bins.BinCount = driver::kMaxBins;
+  w.bins.BinCount = sources::kMaxBins;
   std::uint32_t seed = 12345U;
   auto uniform = [&seed] {
     seed = seed * 1664525U + 1013904223U;
     return static_cast<float>(seed >> 8) / 16777216.0F;
   };
-  for (int s = 1; s <= driver::kMaxSources; ++s) {
+  for (int s = 1; s <= sources::kMaxSources; ++s) {
     const auto i = static_cast<std::size_t>(s - 1);
     const float zenith = 35.0F * uniform();
     const float azimuth = 360.0F * uniform();
@@ -80,12 +80,12 @@ void fill(World& w) {
     w.full.Usable[i] = true;
     // Every source in every bin: the source choice of a bin marks the sources outside it
     // unusable for the bins after it, so only this way does every bin solve all 2000.
-    for (int b = 1; b <= driver::kMaxBins; ++b) {
+    for (int b = 1; b <= sources::kMaxBins; ++b) {
       w.full.BinList[i][static_cast<std::size_t>(b - 1)] = static_cast<std::uint8_t>(b);
       ++w.bins.BinSources[static_cast<std::size_t>(b - 1)];
     }
   }
-  w.full.SourceCount = driver::kMaxSources;
+  w.full.SourceCount = sources::kMaxSources;
 }
 
 void BM_VelcalcFullStore(benchmark::State& state) {
@@ -102,7 +102,7 @@ void BM_VelcalcFullStore(benchmark::State& state) {
     solver::VELCALC(tries, io, hooks);
     benchmark::DoNotOptimize(w->group);
   }
-  state.SetItemsProcessed(state.iterations() * driver::kMaxSources);
+  state.SetItemsProcessed(state.iterations() * sources::kMaxSources);
   // The 3-D solutions of the last VELCALC over all bins, so that a change of the work shows.
   int solutions = 0;
   for (const std::int16_t n : w->group.Count3DByBin) solutions += n;

@@ -18,14 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   opts.OptionTable[167] = 2;
   opts.OptionTable[168] = 60;
   opts.OptionTable[169] = 50;
-  qorv::driver::BinTable bins;
-  qorv::driver::WindowState window;
+  qorv::sources::BinTable bins;
+  qorv::sources::WindowState window;
   try {
     // A rising sweep, then a fall that restarts the search, then a rise again.
     const float sweep[] = {3000, 4000, 4300, 5000, 2000, 4300, 6000, 7000};
     for (float f : sweep) {
       record->Frequency = f;
-      qorv::driver::ADEPOPT(window, *record, opts, bins, path);
+      qorv::sources::ADEPOPT(window, *record, opts, bins, path);
     }
   } catch (const qorv::util::RunStop&) {
     // A line that cannot be converted stops the run: an expected outcome.

@@ -88,15 +88,15 @@ void take_record_time(RunContext& ctx) {
 }
 
 void window_step(RunContext& ctx) {
-  const float mode = ctx.opts.option(kOptionWindowMode);
+  const float mode = ctx.opts.option(sources::kOptionWindowMode);
   float& key = ctx.driver.WindowKey;
   if (mode == 2.0F) {
     if (key == 0.0F || key != ctx.record.Frequency) {
-      ADEPOPT(ctx.window, ctx.record, ctx.opts, ctx.bins);
+      sources::ADEPOPT(ctx.window, ctx.record, ctx.opts, ctx.bins);
     }
     key = ctx.record.Frequency;
   } else if (mode >= 3.0F) {
-    if (key == 0.0F || ctx.record.Range <= key) SETRGHT(ctx.record, ctx.opts, ctx.bins);
+    if (key == 0.0F || ctx.record.Range <= key) sources::SETRGHT(ctx.record, ctx.opts, ctx.bins);
     key = ctx.record.Range;
   }
 }
@@ -139,9 +139,9 @@ void read_records(RunContext& ctx, IntervalSolver* solver, input::RecordPrefetch
         INITIALIZE(ctx);
         d.IntervalHeaderDigits = ctx.record.HeaderDigits;
       }
-      FILTER(ctx.record, ctx.opts, d.DopplerHalfWidth);
-      CORRECT(ctx.record, ctx.opts, d.DopplerHalfWidth);
-      SAVESOURCE(ctx.record, ctx.opts, d.DopplerHalfWidth, ctx.bins, ctx.store, console);
+      sources::FILTER(ctx.record, ctx.opts, d.DopplerHalfWidth);
+      sources::CORRECT(ctx.record, ctx.opts, d.DopplerHalfWidth);
+      sources::SAVESOURCE(ctx.record, ctx.opts, d.DopplerHalfWidth, ctx.bins, ctx.store, console);
       util::throw_if_stop_requested();
       read_next(ctx, prefetch);
       window_step(ctx);
@@ -173,7 +173,7 @@ void INPUTDATA(RunContext& ctx) {
   ctx.times.GridStep = ctx.opts.GridStep;
   ctx.times.RunStartTime = util::PARCTIME("0" + std::string(16, ' '));
   ctx.times.RunEndTime = 1.0e27;
-  SETBOUNDS(ctx.bins, ctx.opts, ctx.console);
+  sources::SETBOUNDS(ctx.bins, ctx.opts, ctx.console);
 }
 
 void INITIALIZE(RunContext& ctx) {

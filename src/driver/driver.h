@@ -68,9 +68,9 @@ struct RunContext {
   input::InputFileState input_file;
   util::RunTimes times;
   DriverState driver;
-  BinTable bins;
-  SourceStore store;
-  WindowState window;
+  sources::BinTable bins;
+  sources::SourceStore store;
+  sources::WindowState window;
   solver::NormalSums sums;
   solver::ChosenSources chosen;
   solver::BinSolutions solutions;

@@ -75,13 +75,13 @@ struct StoredSources {
   std::vector<std::int8_t> Amplitude, SourceError;
   std::vector<float> LosVelocity;
   std::vector<bool> Usable;
-  std::vector<BinNumbers> BinList;
+  std::vector<sources::BinNumbers> BinList;
 };
 
 struct IntervalSolver::Job {
   // What the interval was handed over with.
   StoredSources sources;
-  BinTable bins;
+  sources::BinTable bins;
   util::RunTimes times;
   input::SkyMapRecord record;
   input::RangeFreqSpan span;
@@ -107,7 +107,7 @@ struct IntervalSolver::Job {
 
 // The solver records of one worker thread.
 struct IntervalSolver::Worker {
-  SourceStore store;
+  sources::SourceStore store;
   solver::NormalSums sums;
   solver::ChosenSources chosen;
   solver::BinSolutions solutions;
@@ -152,7 +152,7 @@ class WorkerHooks final : public solver::BinHooks {
  private:
   void keep(Step::Kind kind, std::int16_t bin) {
     Step step{kind, bin, 0, {}};
-    if (bin >= 1 && bin <= kMaxBins) {
+    if (bin >= 1 && bin <= sources::kMaxBins) {
       step.snapshot = take_snapshot(bin);
     }
     job_.steps.push_back(std::move(step));
@@ -222,8 +222,8 @@ void restore(const BinSnapshot& s, std::int16_t bin, RunContext& ctx) {
 }
 
 // The sources of the interval: only the stored ones are read.
-void pack_sources(const SourceStore& from, StoredSources& to) {
-  const auto n = static_cast<std::size_t>(std::clamp(from.SourceCount, 0, kMaxSources));
+void pack_sources(const sources::SourceStore& from, StoredSources& to) {
+  const auto n = static_cast<std::size_t>(std::clamp(from.SourceCount, 0, sources::kMaxSources));
   copy_prefix(from.Zenith10, n, to.Zenith10);
   copy_prefix(from.Azimuth10, n, to.Azimuth10);
   copy_prefix(from.Amplitude, n, to.Amplitude);
@@ -233,7 +233,7 @@ void pack_sources(const SourceStore& from, StoredSources& to) {
   copy_prefix(from.BinList, n, to.BinList);
 }
 
-void unpack_sources(const StoredSources& from, SourceStore& to) {
+void unpack_sources(const StoredSources& from, sources::SourceStore& to) {
   to.SourceCount = static_cast<std::int32_t>(from.Zenith10.size());
   restore_prefix(from.Zenith10, to.Zenith10);
   restore_prefix(from.Azimuth10, to.Azimuth10);
@@ -459,7 +459,7 @@ void IntervalSolver::replay(Job& job) {
         break;
       case Step::kPlot:
       case Step::kReport:
-        if (step.bin >= 1 && step.bin <= kMaxBins) {
+        if (step.bin >= 1 && step.bin <= sources::kMaxBins) {
           restore(job.snapshots[step.snapshot], step.bin, ctx);
         }
         if (step.kind == Step::kPlot) {

@@ -192,7 +192,7 @@ void OUTPUTGR(std::int16_t bin, PlotState& state, DrawingSurface& surface, const
     state.PlotStarted = true;
   }
   // Bin -1 only sets the screen up; no other bin outside 1..25 has statistics to plot.
-  if (bin < 1 || bin > driver::kMaxBins) {
+  if (bin < 1 || bin > sources::kMaxBins) {
     surface.flush();
     return;
   }

@@ -197,7 +197,7 @@ void update_coord_label(float code, std::string& label) {
 
 void LISTDATA(util::TextOutFile& channel, std::int16_t bin, std::int16_t ListKind,
               ReportState& state, const ReportView& view, util::Console& console) {
-  if (bin < 1 || bin > driver::kMaxBins) return;
+  if (bin < 1 || bin > sources::kMaxBins) return;
   switch (ListKind) {
     case 1: {
       std::int32_t status = 0;  // the dump reports its own failures; the listing goes on

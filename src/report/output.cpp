@@ -74,9 +74,9 @@ int day_of_year(std::string_view time_text) {
 }
 
 // BusiestBin: the first bin holding the most sources; kept when no bin holds any.
-void find_busiest_bin(ReportState& state, const driver::BinTable& bins) {
+void find_busiest_bin(ReportState& state, const sources::BinTable& bins) {
   std::int16_t most = 0;
-  for (int b = 1; b <= driver::kMaxBins; ++b) {
+  for (int b = 1; b <= sources::kMaxBins; ++b) {
     const std::int16_t count = bins.BinSources[static_cast<std::size_t>(b - 1)];
     if (count > most) {
       most = count;
@@ -140,25 +140,25 @@ void write_rule(util::TextOutFile& channel, const ReportState& state) {
 }
 
 // The bin table in blocks of 25 bins, each block closed by a line holding one blank.
-void write_bin_table(util::TextOutFile& channel, const driver::BinTable& bins) {
+void write_bin_table(util::TextOutFile& channel, const sources::BinTable& bins) {
   static const Layout kNumbers{"(9X, 25I5)"};
   static const Layout kRealRow{"(1X, A8, 25F5.1)"};
   static const Layout kIntRow{"(1X, A8, 25I5)"};
   constexpr int kBlock = 25;
-  const int count = std::clamp<int>(bins.BinCount, 0, driver::kMaxBins);
+  const int count = std::clamp<int>(bins.BinCount, 0, sources::kMaxBins);
   for (int first = 1; first <= count; first += kBlock) {
     const int last = std::min(first + kBlock - 1, count);
     std::vector<util::Value> numbers;
     for (int b = first; b <= last; ++b) numbers.emplace_back(b);
     write_lines(channel, util::write_layout(kNumbers, numbers));
 
-    auto real_row = [&](std::string_view label, const std::array<float, driver::kMaxBins>& v) {
+    auto real_row = [&](std::string_view label, const std::array<float, sources::kMaxBins>& v) {
       std::vector<util::Value> values{util::Value(label)};
       for (int b = first; b <= last; ++b) values.emplace_back(v[static_cast<std::size_t>(b - 1)]);
       write_lines(channel, util::write_layout(kRealRow, values));
     };
     // Ranges print as whole kilometres, truncated toward zero.
-    auto int_row = [&](std::string_view label, const std::array<float, driver::kMaxBins>& v) {
+    auto int_row = [&](std::string_view label, const std::array<float, sources::kMaxBins>& v) {
       std::vector<util::Value> values{util::Value(label)};
       for (int b = first; b <= last; ++b)
         values.emplace_back(util::trunc_to_int(v[static_cast<std::size_t>(b - 1)]));

@@ -35,7 +35,7 @@ struct ReportState {
 struct ReportView {
   const options::RunOptions& opts;
   const options::RunIdentities& ids;
-  const driver::BinTable& bins;
+  const sources::BinTable& bins;
   const solver::BinSolutions& solutions;
   const stats::GroupStats& stats;
   const stats::GraphScales& scales;

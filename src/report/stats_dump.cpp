@@ -47,7 +47,7 @@ void WRITEGROUPDATA(util::TextOutFile& channel, std::int16_t bin, std::int32_t& 
                     ReportState& state, const ReportView& view) {
   status = 0;
   const std::int32_t p = dump_position_value(view.opts.option(185));
-  if (bin < 1 || bin > driver::kMaxBins) return;
+  if (bin < 1 || bin > sources::kMaxBins) return;
   const auto b = static_cast<std::size_t>(bin - 1);
   if (view.bins.BinSources[b] <= 0) return;
 
@@ -74,7 +74,7 @@ void WRITEGROUPDATA(util::TextOutFile& channel, std::int16_t bin, std::int32_t& 
   state.DumpStarted = true;
 
   static const util::Layout kBinLine{"(1X, 8F10.2, 2I6)"};
-  const driver::BinTable& t = view.bins;
+  const sources::BinTable& t = view.bins;
   std::string bin_line = util::format_line(
       kBinLine, {t.BinFreqLow[b], t.BinFreqHigh[b], t.BinRangeLow[b], t.BinRangeHigh[b],
                  t.BinZenith[b], t.BinAzimuth[b], t.BinZenithWidth[b], t.BinAzimuthWidth[b],

@@ -54,7 +54,7 @@ float offset_speed(float vh, float r, float x, float y) {
 
 }  // namespace
 
-void DFILTER(const DriftMeans& means, const options::RunOptions& opts, driver::SourceStore& store,
+void DFILTER(const DriftMeans& means, const options::RunOptions& opts, sources::SourceStore& store,
              DopFilterCounters& counters) {
   if (means.vh == 0.0F && means.az == 0.0F) return;
   float vpred = 0.0F;
@@ -63,7 +63,7 @@ void DFILTER(const DriftMeans& means, const options::RunOptions& opts, driver::S
   const float mode = opts.option(kDopplerFilterCode);
   if (mode == 0.0F) return;
   const float band = opts.option(kDopplerBandCode);
-  const int count = std::clamp(store.SourceCount, 0, driver::kMaxSources);
+  const int count = std::clamp(store.SourceCount, 0, sources::kMaxSources);
   for (int s = 1; s <= count; ++s) {
     const std::size_t i = slot(s);
     if (!store.Usable[i]) continue;

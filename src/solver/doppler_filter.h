@@ -31,7 +31,7 @@ struct DriftMeans {
 // mode only counts; option 162 (`DopplerBand`) is the half-width, m/s. A bin whose mean
 // horizontal speed and mean azimuth are both exactly 0 has no group velocity: the pass does
 // nothing and the counters keep their values.
-void DFILTER(const DriftMeans& means, const options::RunOptions& opts, driver::SourceStore& store,
+void DFILTER(const DriftMeans& means, const options::RunOptions& opts, sources::SourceStore& store,
              DopFilterCounters& counters);
 
 // DFILVR: the line-of-sight velocity vpred (m/s, positive away from the sounder) that a drift of

@@ -27,7 +27,7 @@ bool text_mode(const options::RunOptions& opts) { return opts.DisplayMode == 0; 
 // Adds store source s to the sums with its weight, or withdraws it with the negated weight.
 // `sight` is the unit vector of the current bin's reference direction (sight_unit).
 void add_source(int s, bool withdraw, const options::RunOptions& opts, const Vec3& sight,
-                driver::SourceStore& store, NormalSums& sums) {
+                sources::SourceStore& store, NormalSums& sums) {
   const float w = WEIGHT(store, s, opts.Weight, opts);
   const Vec3 r = source_direction(store, s);
   const float v = store.LosVelocity[source_slot(s)];
@@ -62,8 +62,8 @@ std::string excess_line(std::string_view routine, int excess) {
   return util::format_line(layout, {routine, excess, kMaxSolutions});
 }
 
-void INDIVELOS(const options::RunOptions& opts, const driver::BinTable& bins,
-               driver::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
+void INDIVELOS(const options::RunOptions& opts, const sources::BinTable& bins,
+               sources::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
                BinSolutions& solutions, util::Console& console) {
   const int n = chosen_count(chosen);
   if (n <= 0) {
@@ -98,7 +98,7 @@ void INDIVELOS(const options::RunOptions& opts, const driver::BinTable& bins,
   }
 }
 
-void VOLCHECK(const options::RunOptions& opts, const driver::SourceStore& store,
+void VOLCHECK(const options::RunOptions& opts, const sources::SourceStore& store,
               ChosenSources& chosen, util::Console& console) {
   const int n = chosen_count(chosen);
   if (n < 3) {
@@ -129,8 +129,8 @@ void VOLCHECK(const options::RunOptions& opts, const driver::SourceStore& store,
   chosen.ChosenCount = 0;
 }
 
-void INDIVEL3D(bool& stop, const options::RunOptions& opts, const driver::BinTable& bins,
-               driver::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
+void INDIVEL3D(bool& stop, const options::RunOptions& opts, const sources::BinTable& bins,
+               sources::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
                BinSolutions& solutions, util::Console& console) {
   stop = false;
   const int n = chosen_count(chosen);
@@ -218,7 +218,7 @@ void RECHOOSE(std::int16_t /*bin*/, std::int16_t& tries, ChosenSources& chosen,
 void VELCALC(std::int16_t& tries, SolverIo& io, BinHooks& hooks) {
   bool reported = false;
   bool filtered = false;
-  const int bin_count = std::clamp(static_cast<int>(io.bins.BinCount), 0, driver::kMaxBins);
+  const int bin_count = std::clamp(static_cast<int>(io.bins.BinCount), 0, sources::kMaxBins);
   for (int b = 1; b <= bin_count; ++b) {
     if (io.bins.BinSources[slot(b)] <= 0) continue;
     const auto bin = static_cast<std::int16_t>(b);

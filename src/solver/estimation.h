@@ -22,7 +22,7 @@ inline constexpr int kMaxSolutions = 2000;
 // A pass adds at most one solution per chosen source, and the chosen list holds at most the
 // store's sources: so the solutions never overflow in a run, and the excess that the passes count
 // and report beyond this capacity stays 0.
-static_assert(kMaxSolutions >= driver::kMaxSources, "a pass must find room for every source");
+static_assert(kMaxSolutions >= sources::kMaxSources, "a pass must find room for every source");
 
 // The individual solutions of the bin solved last; index i - 1 holds solution i.
 struct BinSolutions {
@@ -54,8 +54,8 @@ class BinHooks {
 // The run records VELCALC reads and writes.
 struct SolverIo {
   const options::RunOptions& opts;
-  driver::BinTable& bins;
-  driver::SourceStore& store;
+  sources::BinTable& bins;
+  sources::SourceStore& store;
   NormalSums& sums;
   ChosenSources& chosen;
   BinSolutions& solutions;
@@ -79,23 +79,23 @@ std::string excess_line(std::string_view routine, int excess);
 // INDIVELOS: the line-of-sight pass over the chosen list. Each source is added to the sums; the
 // fit is kept as the next line-of-sight solution when INDLOSOK accepts it, otherwise the source
 // is withdrawn again.
-void INDIVELOS(const options::RunOptions& opts, const driver::BinTable& bins,
-               driver::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
+void INDIVELOS(const options::RunOptions& opts, const sources::BinTable& bins,
+               sources::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
                BinSolutions& solutions, util::Console& console);
 
 // VOLCHECK: brings three well-spread sources (6 x determinant of their unit vectors at least
 // `MinVolume`) to the head of the chosen list, trying the later sources in list order in place
 // of positions 2, 3, 1, 2, ...; without such a triple the list is emptied. Fewer than 3 sources
 // empty the list silently.
-void VOLCHECK(const options::RunOptions& opts, const driver::SourceStore& store,
+void VOLCHECK(const options::RunOptions& opts, const sources::SourceStore& store,
               ChosenSources& chosen, util::Console& console);
 
 // INDIVEL3D: a 3-D pass over the chosen list. The first MinSrc - 1 sources are added unsolved;
 // every further source is added and the system solved; an accepted solution is stored, a
 // rejected one withdraws its source. stop is set (and the pass ends) when the first solution
 // fails or the normal matrix turns singular.
-void INDIVEL3D(bool& stop, const options::RunOptions& opts, const driver::BinTable& bins,
-               driver::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
+void INDIVEL3D(bool& stop, const options::RunOptions& opts, const sources::BinTable& bins,
+               sources::SourceStore& store, NormalSums& sums, const ChosenSources& chosen,
                BinSolutions& solutions, util::Console& console);
 
 // IND3DOK: acceptance of a 3-D solution vel with rms residual rms and normal determinant det,

@@ -14,9 +14,9 @@ namespace {
 constexpr int kWeightByErrorCode = 137;
 
 std::size_t bin_slot(std::int16_t bin) {
-  assert(bin >= 1 && bin <= driver::kMaxBins && "bin number out of range");
+  assert(bin >= 1 && bin <= sources::kMaxBins && "bin number out of range");
   if (bin < 1) return 0;
-  if (bin > driver::kMaxBins) return driver::kMaxBins - 1;
+  if (bin > sources::kMaxBins) return sources::kMaxBins - 1;
   return static_cast<std::size_t>(bin - 1);
 }
 
@@ -49,9 +49,9 @@ const TenthsTable& tenths_table() {
 }  // namespace
 
 std::size_t source_slot(int s) {
-  assert(s >= 1 && s <= driver::kMaxSources && "store index out of range");
+  assert(s >= 1 && s <= sources::kMaxSources && "store index out of range");
   if (s < 1) return 0;
-  if (s > driver::kMaxSources) return driver::kMaxSources - 1;
+  if (s > sources::kMaxSources) return sources::kMaxSources - 1;
   return static_cast<std::size_t>(s - 1);
 }
 
@@ -60,7 +60,7 @@ Vec3 CARTESIAN(float r, float zenith, float azimuth) {
   return {r * sz * util::cosd(azimuth), r * sz * util::sind(azimuth), r * util::cosd(zenith)};
 }
 
-Vec3 source_direction(const driver::SourceStore& store, int s) {
+Vec3 source_direction(const sources::SourceStore& store, int s) {
   const std::size_t i = source_slot(s);
   const int zenith10 = store.Zenith10[i];
   const int azimuth10 = store.Azimuth10[i];
@@ -77,17 +77,17 @@ Vec3 source_direction(const driver::SourceStore& store, int s) {
   return {r * sz * a.cosine, r * sz * a.sine, r * z.cosine};
 }
 
-Vec3 sight_unit(const driver::BinTable& bins, std::int16_t current_bin) {
+Vec3 sight_unit(const sources::BinTable& bins, std::int16_t current_bin) {
   const std::size_t b = bin_slot(current_bin);
   return CARTESIAN(1.0F, bins.BinZenith[b], bins.BinAzimuth[b]);
 }
 
-float SIGHTLINE(const driver::BinTable& bins, std::int16_t current_bin, float x, float y,
+float SIGHTLINE(const sources::BinTable& bins, std::int16_t current_bin, float x, float y,
                 float z) {
   return SIGHTLINE(sight_unit(bins, current_bin), x, y, z);
 }
 
-float WEIGHT(driver::SourceStore& store, int s, std::int16_t mode,
+float WEIGHT(sources::SourceStore& store, int s, std::int16_t mode,
              const options::RunOptions& opts) {
   const std::size_t i = source_slot(s);
   const float amplitude = static_cast<float>(store.Amplitude[i]);

@@ -32,16 +32,16 @@ Vec3 CARTESIAN(float r, float zenith, float azimuth);
 
 // The unit vector of a stored source's arrival direction (store index s = 1..2000): the stored
 // tenths of a degree divided by 10.
-Vec3 source_direction(const driver::SourceStore& store, int s);
+Vec3 source_direction(const sources::SourceStore& store, int s);
 
 // SIGHTLINE: the component of (x, y, z) along the unit vector of the reference direction
 // (BinZenith, BinAzimuth) of bin `current_bin` (1..25). For a unit vector it is the cosine of the
 // angle to the bin's reference direction.
-float SIGHTLINE(const driver::BinTable& bins, std::int16_t current_bin, float x, float y, float z);
+float SIGHTLINE(const sources::BinTable& bins, std::int16_t current_bin, float x, float y, float z);
 
 // The unit vector of the reference direction of bin `current_bin`: what SIGHTLINE projects on,
 // for callers that project many vectors on the same bin's direction.
-Vec3 sight_unit(const driver::BinTable& bins, std::int16_t current_bin);
+Vec3 sight_unit(const sources::BinTable& bins, std::int16_t current_bin);
 // SIGHTLINE on a unit vector from sight_unit: the same value, bit for bit.
 inline float SIGHTLINE(const Vec3& u, float x, float y, float z) {
   return x * u[0] + y * u[1] + z * u[2];
@@ -52,7 +52,7 @@ inline float SIGHTLINE(const Vec3& u, float x, float y, float z) {
 // 5 |v|, anything else 1. A stored error of 0 is replaced by 1 in the store; when option 137
 // (`WeightByError`) is exactly 1 the weight is divided by the source's error. A negative
 // amplitude gives a negative weight in modes 1 and 2; it is used as it is.
-float WEIGHT(driver::SourceStore& store, int s, std::int16_t mode, const options::RunOptions& opts);
+float WEIGHT(sources::SourceStore& store, int s, std::int16_t mode, const options::RunOptions& opts);
 
 // INDLOSOK: a line-of-sight velocity v (m/s) with weighted rms residual rms is accepted when
 // |v| <= sqrt(MaxVh^2 + MaxVz^2) and rms / |v| <= Verr; |v| <= 0.001 counts as relative error

@@ -117,7 +117,7 @@ void ZEROSUMS(NormalSums& sums, std::int16_t& Count3D) {
   Count3D = 0;
 }
 
-void ADDTOSUMS(NormalSums& sums, const driver::BinTable& bins, std::int16_t current_bin, float v,
+void ADDTOSUMS(NormalSums& sums, const sources::BinTable& bins, std::int16_t current_bin, float v,
                float w, float x, float y, float z) {
   ADDTOSUMS(sums, sight_unit(bins, current_bin), v, w, x, y, z);
 }

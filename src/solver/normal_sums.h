@@ -30,7 +30,7 @@ void ZEROSUMS(NormalSums& sums, std::int16_t& Count3D);
 
 // ADDTOSUMS: adds one source (line-of-sight velocity v in m/s, weight w, unit vector (x, y, z));
 // the negated weight withdraws it again. p = SIGHTLINE of the unit vector for `current_bin`.
-void ADDTOSUMS(NormalSums& sums, const driver::BinTable& bins, std::int16_t current_bin, float v,
+void ADDTOSUMS(NormalSums& sums, const sources::BinTable& bins, std::int16_t current_bin, float v,
                float w, float x, float y, float z);
 // The same with the bin's reference unit vector already formed (sight_unit of geometry.h).
 void ADDTOSUMS(NormalSums& sums, const Vec3& sight, float v, float w, float x, float y, float z);

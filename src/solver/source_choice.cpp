@@ -9,14 +9,14 @@
 
 namespace qorv::solver {
 
-void CHOOSE(std::int16_t bin, driver::SourceStore& store, ChosenSources& chosen) {
+void CHOOSE(std::int16_t bin, sources::SourceStore& store, ChosenSources& chosen) {
   chosen.ChosenCount = 0;
   chosen.CurrentBin = bin;
-  const int count = std::clamp(store.SourceCount, 0, driver::kMaxSources);
+  const int count = std::clamp(store.SourceCount, 0, sources::kMaxSources);
   for (int s = 1; s <= count; ++s) {
     if (!store.Usable[slot(s)]) continue;
     store.Usable[slot(s)] = false;
-    const driver::BinNumbers& list = store.BinList[slot(s)];
+    const sources::BinNumbers& list = store.BinList[slot(s)];
     // The first entry is always examined; the scan goes on while the next entry is a bin number.
     bool in_bin = false;
     std::size_t k = 0;
@@ -31,10 +31,10 @@ void CHOOSE(std::int16_t bin, driver::SourceStore& store, ChosenSources& chosen)
   }
 }
 
-void SORTSOURCE(std::int16_t sort_mode, const driver::SourceStore& store, ChosenSources& chosen) {
+void SORTSOURCE(std::int16_t sort_mode, const sources::SourceStore& store, ChosenSources& chosen) {
   if (sort_mode < 1 || sort_mode > 7) return;
   const int n = chosen_count(chosen);
-  std::array<float, driver::kMaxSources> key{};
+  std::array<float, sources::kMaxSources> key{};
   for (int k = 1; k <= n; ++k) {
     const std::size_t s = source_slot(chosen.ChosenList[slot(k)]);
     const float amplitude = static_cast<float>(store.Amplitude[s]);
@@ -51,9 +51,9 @@ void SORTSOURCE(std::int16_t sort_mode, const driver::SourceStore& store, Chosen
       default: q = zenith10; break;
     }
   }
-  std::array<int, driver::kMaxSources> indx{};
+  std::array<int, sources::kMaxSources> indx{};
   INDEXX(n, key, indx);
-  const std::array<std::int16_t, driver::kMaxSources> old = chosen.ChosenList;
+  const std::array<std::int16_t, sources::kMaxSources> old = chosen.ChosenList;
   for (int k = 1; k <= n; ++k) chosen.ChosenList[slot(k)] = old[slot(indx[slot(k)])];
 }
 

@@ -14,7 +14,7 @@ namespace qorv::solver {
 struct ChosenSources {
   std::int16_t ChosenCount = 0;
   // Source store indices (1-based), ChosenList[k - 1] is list position k.
-  std::array<std::int16_t, driver::kMaxSources> ChosenList{};
+  std::array<std::int16_t, sources::kMaxSources> ChosenList{};
   std::int16_t CurrentBin = 1;
 };
 
@@ -23,18 +23,18 @@ constexpr std::size_t slot(int position) { return static_cast<std::size_t>(posit
 
 // The length of the chosen list: ChosenCount held to 0..kMaxSources.
 inline int chosen_count(const ChosenSources& chosen) {
-  return std::clamp(static_cast<int>(chosen.ChosenCount), 0, driver::kMaxSources);
+  return std::clamp(static_cast<int>(chosen.ChosenCount), 0, sources::kMaxSources);
 }
 
 // CHOOSE: lists the usable sources of `bin` (1..25) in store order and makes it the current bin.
 // Every usable source outside the bin loses its `Usable` flag for the rest of the velocity
 // interval, so a later bin can only choose sources that also lay in every bin chosen before it.
-void CHOOSE(std::int16_t bin, driver::SourceStore& store, ChosenSources& chosen);
+void CHOOSE(std::int16_t bin, sources::SourceStore& store, ChosenSources& chosen);
 
 // SORTSOURCE: reorders the chosen list by `sort_mode` (option `Sort`): 0 keeps the store order;
 // ascending keys 1 -amplitude, 2 amplitude, 3 -|v|, 4 |v|, 5 error, 6 -zenith, 7 zenith, ties in
 // the order INDEXX leaves them. Any other mode keeps the order as well.
-void SORTSOURCE(std::int16_t sort_mode, const driver::SourceStore& store, ChosenSources& chosen);
+void SORTSOURCE(std::int16_t sort_mode, const sources::SourceStore& store, ChosenSources& chosen);
 
 // INDEXX: index heap sort. key[k - 1] is key k; fills indx[0..n-1] with 1-based positions so that
 // key(indx(1)) <= key(indx(2)) <= ...; the heap-sort sequence fixes the order of equal keys.

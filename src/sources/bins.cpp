@@ -8,7 +8,7 @@
 #include "util/numeric.h"
 #include "util/text_field.h"
 
-namespace qorv::driver {
+namespace qorv::sources {
 namespace {
 
 constexpr int kOptionZenithLimit = 143;  // largest zenith distance of a bin; 0: the map's edge
@@ -165,4 +165,4 @@ int PARTITION(BinTable& bins, RecordBins& record, float zenith, float azimuth, B
   return count;
 }
 
-}  // namespace qorv::driver
+}  // namespace qorv::sources

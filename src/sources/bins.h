@@ -7,7 +7,7 @@
 #include "options/run_options.h"
 #include "util/console.h"
 
-namespace qorv::driver {
+namespace qorv::sources {
 
 inline constexpr int kMaxBins = 25;
 
@@ -58,4 +58,4 @@ RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, fl
 // widths as PARTITION with that record's edge zenith, frequency and range.
 int PARTITION(BinTable& bins, RecordBins& record, float zenith, float azimuth, BinNumbers& list);
 
-}  // namespace qorv::driver
+}  // namespace qorv::sources

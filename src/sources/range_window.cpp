@@ -10,7 +10,7 @@
 #include "util/run_stop.h"
 #include "util/text_field.h"
 
-namespace qorv::driver {
+namespace qorv::sources {
 namespace {
 
 
@@ -146,4 +146,4 @@ void SETRGHT(const input::SkyMapRecord& record, const options::RunOptions& opts,
   set_window(bins, centre - opts.option(kOptionWindowBelow), above + centre);
 }
 
-}  // namespace qorv::driver
+}  // namespace qorv::sources

@@ -9,7 +9,7 @@
 #include "input/sky_map.h"
 #include "util/text_file.h"
 
-namespace qorv::driver {
+namespace qorv::sources {
 
 inline constexpr const char* kIonosphereFileName = "FOHMF2.DAT";
 
@@ -36,4 +36,4 @@ void ADEPOPT(WindowState& state, const input::SkyMapRecord& record,
 // SETRGHT: window mode 3 and above.
 void SETRGHT(const input::SkyMapRecord& record, const options::RunOptions& opts, BinTable& bins);
 
-}  // namespace qorv::driver
+}  // namespace qorv::sources

@@ -9,7 +9,7 @@
 #include "input/doppler_resolution.h"
 #include "util/numeric.h"
 
-namespace qorv::driver {
+namespace qorv::sources {
 namespace {
 
 // Speed of light, m/s; held in single precision it is 299792448.
@@ -186,4 +186,4 @@ void SAVESOURCE(input::SkyMapRecord& record, const options::RunOptions& opts,
 
 std::int16_t ISGN(std::int16_t n) { return static_cast<std::int16_t>((n > 0) - (n < 0)); }
 
-}  // namespace qorv::driver
+}  // namespace qorv::sources

@@ -10,7 +10,7 @@
 #include "input/sky_map.h"
 #include "util/console.h"
 
-namespace qorv::driver {
+namespace qorv::sources {
 
 inline constexpr int kMaxSources = 2000;
 
@@ -51,4 +51,4 @@ bool source_direction(float map_x1, float map_x2, float edge_zenith, float& zeni
 void store_sources(const input::SkyMapRecord& record, const options::RunOptions& opts,
                    float resolution_hz, BinTable& bins, SourceStore& store);
 
-}  // namespace qorv::driver
+}  // namespace qorv::sources

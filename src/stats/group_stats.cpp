@@ -219,7 +219,7 @@ void PDF(std::span<const float> x, int kind, const GraphScales& scales, Histogra
 
 void GROUPVEL(std::int16_t bin, const solver::BinSolutions& solutions, const GraphScales& scales,
               GroupStats& stats) {
-  if (bin < 1 || bin > driver::kMaxBins) return;
+  if (bin < 1 || bin > sources::kMaxBins) return;
   const auto b = static_cast<std::size_t>(bin - 1);
   auto& cells = stats.table[b];
   for (auto& row : cells) row.fill(0.0F);

@@ -37,9 +37,9 @@ using HistogramTable = std::array<std::array<std::int16_t, kMaxClasses>, kQuanti
 
 struct GroupStats {
   // table[bin - 1][statistic - 1][quantity - 1]
-  std::array<std::array<std::array<float, kStatQuantities>, kStatistics>, driver::kMaxBins> table{};
-  std::array<std::int32_t, driver::kMaxBins> Count3DByBin{};
-  std::array<std::int32_t, driver::kMaxBins> CountLosByBin{};
+  std::array<std::array<std::array<float, kStatQuantities>, kStatistics>, sources::kMaxBins> table{};
+  std::array<std::int32_t, sources::kMaxBins> Count3DByBin{};
+  std::array<std::int32_t, sources::kMaxBins> CountLosByBin{};
   // Histogram[kind - 1][class - 1]: per kind, the distribution of the bin solved last.
   HistogramTable Histogram{};
 

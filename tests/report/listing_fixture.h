@@ -22,7 +22,7 @@ namespace qorv::report::testing {
 struct ReportRecords {
   options::RunOptions opts;
   options::RunIdentities ids;
-  driver::BinTable bins;
+  sources::BinTable bins;
   solver::BinSolutions solutions;
   stats::GroupStats stats;
   stats::GraphScales scales;
@@ -57,7 +57,7 @@ inline std::unique_ptr<ReportRecords> sample_records() {
   r->digits.set(42, 2);
   r->digits.set(43, 3);
 
-  driver::BinTable& t = r->bins;
+  sources::BinTable& t = r->bins;
   t.BinCount = 3;
   t.BinFreqLow = {2.0F, 3.0F, 4.5F};
   t.BinFreqHigh = {3.0F, 4.5F, 6.0F};

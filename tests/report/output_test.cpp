@@ -49,7 +49,7 @@ class OutputTest : public ::testing::Test {
     path = ::testing::TempDir() + "qorv_output_" + info->name() + ".prn";
     ASSERT_TRUE(channel.open(path));
     // One bin, as a one-bin layout lays it out.
-    driver::BinTable& b = r->bins;
+    sources::BinTable& b = r->bins;
     b.BinCount = 1;
     b.BinFreqLow[0] = 0.0F;
     b.BinFreqHigh[0] = 30.0F;
@@ -246,7 +246,7 @@ TEST_F(OutputTest, BinTableHasABlockPerTwentyFiveBinsAndNoneWithoutBins) {
 
 TEST_F(OutputTest, BinTableRowsOfThreeBins) {
   graph_mode(1, 1, 0);
-  driver::BinTable& b = r->bins;
+  sources::BinTable& b = r->bins;
   b.BinCount = 3;
   b.BinFreqLow = {2.0F, 3.3F, 4.5F};
   b.BinFreqHigh = {3.0F, 4.0F, 123.46F};

@@ -24,7 +24,7 @@ class NormalSumsTest : public ::testing::Test {
     ADDTOSUMS(sums, bins, 1, d.x * r[0] + d.y * r[1] + d.z * r[2], w, r[0], r[1], r[2]);
   }
 
-  driver::BinTable bins;  // bin 1 vertical
+  sources::BinTable bins;  // bin 1 vertical
   NormalSums sums;
   util::CaptureConsole console;
 };

@@ -30,8 +30,8 @@ struct Drift {
 
 struct SolverWorld {
   options::RunOptions opts;
-  driver::BinTable bins;
-  driver::SourceStore store;
+  sources::BinTable bins;
+  sources::SourceStore store;
   NormalSums sums;
   ChosenSources chosen;
   BinSolutions solutions;

@@ -119,7 +119,7 @@ TEST(Choose, TheBinListEndsAtItsFirstZeroOrAfter25Entries) {
   const int gap = w.add(10.0F, 0.0F, 1.0F, {1});
   w.store.BinList[static_cast<std::size_t>(gap - 1)] = {3, 0, 2};  // 2 lies after the end
   const int full = w.add(10.0F, 0.0F, 1.0F, {1});
-  for (std::size_t k = 0; k < driver::kMaxBins; ++k) {
+  for (std::size_t k = 0; k < sources::kMaxBins; ++k) {
     w.store.BinList[static_cast<std::size_t>(full - 1)][k] = static_cast<std::uint8_t>(k + 1);
   }
   CHOOSE(2, w.store, w.chosen);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qorv::driver {
+namespace qorv::sources {
 namespace {
 
 options::RunOptions layout_options(float layout, float zenith_limit = 30.0F) {
@@ -258,4 +258,4 @@ TEST(Partition, CountOfABinStopsAtItsLargestValue) {
 }
 
 }  // namespace
-}  // namespace qorv::driver
+}  // namespace qorv::sources

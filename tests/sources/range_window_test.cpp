@@ -9,7 +9,7 @@
 
 #include "util/run_stop.h"
 
-namespace qorv::driver {
+namespace qorv::sources {
 namespace {
 
 const std::string kData = QORV_TEST_DATA;
@@ -249,4 +249,4 @@ TEST_F(Setrght, LowerModesLeaveTheWindowAlone) {
 }
 
 }  // namespace
-}  // namespace qorv::driver
+}  // namespace qorv::sources

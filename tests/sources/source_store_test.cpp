@@ -9,7 +9,7 @@
 
 #include "input/doppler_resolution.h"
 
-namespace qorv::driver {
+namespace qorv::sources {
 namespace {
 
 struct Src {
@@ -412,4 +412,4 @@ TEST(Isgn, SignOfAShortInteger) {
 }
 
 }  // namespace
-}  // namespace qorv::driver
+}  // namespace qorv::sources
