@@ -80,14 +80,14 @@ int main(int argc, char** argv) {
     return kExitInput;
   }
 
-  const qorv::report::PrintDocument doc = qorv::report::interpret_print_stream(bytes);
-  const std::string problems = qorv::report::problem_summary(doc);
+  const qorv::printer::PrintDocument doc = qorv::printer::interpret_print_stream(bytes);
+  const std::string problems = qorv::printer::problem_summary(doc);
   if (!problems.empty()) {
     std::fprintf(stderr, "qorv-print: %s: %s\n", input.c_str(), problems.c_str());
   }
   for (std::size_t i = 0; i < doc.pages.size(); ++i) {
     const std::string name = page_name(input, i + 1);
-    if (!write_file(name, qorv::report::render_page_svg(doc, doc.pages[i]))) {
+    if (!write_file(name, qorv::printer::render_page_svg(doc, doc.pages[i]))) {
       std::fflush(stdout);
       std::fprintf(stderr, "qorv-print: %s: cannot write the page\n", name.c_str());
       return kExitOutput;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
-namespace qorv::report {
+namespace qorv::printer {
 
 namespace {
 
@@ -359,4 +359,4 @@ std::string render_page_svg(const PrintDocument& doc, const PrintPage& page) {
   return out;
 }
 
-}  // namespace qorv::report
+}  // namespace qorv::printer

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qorv::report {
+namespace qorv::printer {
 
 // Control bytes of the printer stream.
 inline constexpr std::uint8_t kPrinterEsc = 27;
@@ -113,4 +113,4 @@ inline constexpr std::size_t kMinPageColumns = 80;
 // rectangle per horizontal run of dots of the user-defined characters, one box per placeholder.
 std::string render_page_svg(const PrintDocument& doc, const PrintPage& page);
 
-}  // namespace qorv::report
+}  // namespace qorv::printer

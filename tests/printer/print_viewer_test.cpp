@@ -21,12 +21,12 @@
 
 namespace {
 
-using qorv::report::CellKind;
-using qorv::report::CharacterPattern;
-using qorv::report::PrintDocument;
-using qorv::report::PrintLine;
-using qorv::report::PrintPage;
-using qorv::report::PrintProblem;
+using qorv::printer::CellKind;
+using qorv::printer::CharacterPattern;
+using qorv::printer::PrintDocument;
+using qorv::printer::PrintLine;
+using qorv::printer::PrintPage;
+using qorv::printer::PrintProblem;
 
 std::string data_path(const std::string& name) { return std::string(QORV_TEST_DATA) + "/print/" + name; }
 // The printed report a golden case expects the whole program to write.
@@ -48,7 +48,7 @@ const CharacterPattern& glyph_of(const PrintDocument& doc, const PrintLine& line
 // The first line of the page whose bytes start with `prefix`, or -1.
 int find_line(const PrintPage& page, const std::string& prefix) {
   for (std::size_t i = 0; i < page.lines.size(); ++i) {
-    if (qorv::report::line_bytes(page.lines[i]).starts_with(prefix)) return static_cast<int>(i);
+    if (qorv::printer::line_bytes(page.lines[i]).starts_with(prefix)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -100,14 +100,14 @@ TEST(PrintGlyphs, LevelCharactersDrawTheirDigitsFromTheLoadedPatterns) {
   };
   std::string stream = read_bytes(data_path("setup_graph_line.PRN"));
   for (const auto& c : cases) stream += static_cast<char>(c.code);
-  const PrintDocument doc = qorv::report::interpret_print_stream(stream);
+  const PrintDocument doc = qorv::printer::interpret_print_stream(stream);
   ASSERT_EQ(doc.pages.size(), 1U);
   const PrintLine& last = doc.pages[0].lines.back();
   ASSERT_EQ(last.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(static_cast<int>(cases[i].code));
-    ASSERT_EQ(qorv::report::cell_kind(last[i]), CellKind::kGlyph);
-    EXPECT_EQ(qorv::report::dot_matrix(glyph_of(doc, last, i + 1)), cases[i].picture);
+    ASSERT_EQ(qorv::printer::cell_kind(last[i]), CellKind::kGlyph);
+    EXPECT_EQ(qorv::printer::dot_matrix(glyph_of(doc, last, i + 1)), cases[i].picture);
   }
 }
 
@@ -116,13 +116,13 @@ TEST(PrintGlyphs, LevelCharactersDarkenWithTheLevel) {
   // L above 0 has L + 4), so the picture's density follows the level even where a small digit is
   // hard to read.
   const PrintDocument doc =
-      qorv::report::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
+      qorv::printer::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
   ASSERT_EQ(doc.glyphs.size(), 17U);
   int darker_than = -1;
   for (int level = 0; level < 16; ++level) {
     SCOPED_TRACE(level);
     int dots = 0;
-    for (const auto& row : qorv::report::dot_matrix(doc.glyphs[static_cast<std::size_t>(level)])) {
+    for (const auto& row : qorv::printer::dot_matrix(doc.glyphs[static_cast<std::size_t>(level)])) {
       for (char c : row) dots += c == '#' ? 1 : 0;
     }
     EXPECT_EQ(dots, level == 0 ? 2 : level + 4);
@@ -136,21 +136,21 @@ TEST(PrintGlyphs, LevelCharactersDarkenWithTheLevel) {
 
 TEST(PrintSetUp, LoadsTheCharactersAndLeavesOnlyTheLeadingBlanks) {
   const PrintDocument doc =
-      qorv::report::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
+      qorv::printer::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
   EXPECT_EQ(doc.problem_count, 0U);
-  EXPECT_EQ(qorv::report::problem_summary(doc), "");
+  EXPECT_EQ(qorv::printer::problem_summary(doc), "");
   ASSERT_EQ(doc.pages.size(), 1U);
   const auto& lines = doc.pages[0].lines;
   ASSERT_EQ(lines.size(), 3U);
   // The character-load line and the mode line print one blank each: every control sequence is
   // consumed, the pattern bytes included (they hold NUL, "$", ">" and other bytes).
-  EXPECT_EQ(qorv::report::line_bytes(lines[0]), " ");
-  EXPECT_EQ(qorv::report::line_bytes(lines[1]), " ");
+  EXPECT_EQ(qorv::printer::line_bytes(lines[0]), " ");
+  EXPECT_EQ(qorv::printer::line_bytes(lines[1]), " ");
   // The graph line keeps its 138 columns, and each level character is drawn from the pattern that
   // was loaded for its code.
   const PrintLine& graph = lines[2];
   EXPECT_EQ(graph.size(), 138U);
-  EXPECT_EQ(qorv::report::line_bytes(graph).substr(0, 11), " 23:55  1\xC3|");
+  EXPECT_EQ(qorv::printer::line_bytes(graph).substr(0, 11), " 23:55  1\xC3|");
   const std::map<std::uint8_t, CharacterPattern> loaded = {
       {0xB0, {0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
       {0xB2, {0x3A, 0x00, 0x00, 0x24, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
@@ -163,11 +163,11 @@ TEST(PrintSetUp, LoadsTheCharactersAndLeavesOnlyTheLeadingBlanks) {
   for (std::size_t c = 1; c <= graph.size(); ++c) {
     const std::uint8_t byte = graph[c - 1].byte;
     if (byte < 0x80) {
-      EXPECT_NE(qorv::report::cell_kind(graph[c - 1]), CellKind::kGlyph) << "column " << c;
+      EXPECT_NE(qorv::printer::cell_kind(graph[c - 1]), CellKind::kGlyph) << "column " << c;
       continue;
     }
     SCOPED_TRACE("column " + std::to_string(c));
-    ASSERT_EQ(qorv::report::cell_kind(graph[c - 1]), CellKind::kGlyph);
+    ASSERT_EQ(qorv::printer::cell_kind(graph[c - 1]), CellKind::kGlyph);
     ASSERT_TRUE(loaded.contains(byte)) << static_cast<int>(byte);
     EXPECT_EQ(glyph_of(doc, graph, c), loaded.at(byte));
     ++glyph_cells;
@@ -178,9 +178,9 @@ TEST(PrintSetUp, LoadsTheCharactersAndLeavesOnlyTheLeadingBlanks) {
 TEST(PrintSetUp, PageMatchesTheGoldenSvg) {
   // Regenerate with tests/printer/data/print/make_golden.sh and review the difference.
   const PrintDocument doc =
-      qorv::report::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
+      qorv::printer::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
   ASSERT_EQ(doc.pages.size(), 1U);
-  EXPECT_EQ(qorv::report::render_page_svg(doc, doc.pages[0]),
+  EXPECT_EQ(qorv::printer::render_page_svg(doc, doc.pages[0]),
             read_bytes(data_path("setup_graph_line.svg")));
 }
 
@@ -206,7 +206,7 @@ std::string unescape(std::string s) {
 
 // The three groups of the page (text, dots, placeholders), decoded with the page geometry.
 DrawnPage decode_svg(const std::string& svg) {
-  using namespace qorv::report;
+  using namespace qorv::printer;
   DrawnPage page;
   const std::size_t dots_start = svg.find("<g fill=\"#000\">");
   const std::size_t boxes_start = svg.find("<g fill=\"none\"");
@@ -274,7 +274,7 @@ DrawnPage expected_drawing(const PrintDocument& doc, const PrintPage& page) {
     for (std::size_t c = 0; c < line.size(); ++c) {
       const int ln = static_cast<int>(l) + 1;
       const int col = static_cast<int>(c) + 1;
-      switch (qorv::report::cell_kind(line[c])) {
+      switch (qorv::printer::cell_kind(line[c])) {
         case CellKind::kBlank:
           break;
         case CellKind::kText:
@@ -284,9 +284,9 @@ DrawnPage expected_drawing(const PrintDocument& doc, const PrintPage& page) {
           drawn.placeholders.emplace(ln, col);
           break;
         case CellKind::kGlyph:
-          for (int row = 0; row < qorv::report::kDotRows; ++row) {
-            for (int d = 0; d < qorv::report::kPatternColumns; ++d) {
-              if (qorv::report::dot_set(glyph_of(doc, line, c + 1), row, d)) {
+          for (int row = 0; row < qorv::printer::kDotRows; ++row) {
+            for (int d = 0; d < qorv::printer::kPatternColumns; ++d) {
+              if (qorv::printer::dot_set(glyph_of(doc, line, c + 1), row, d)) {
                 drawn.dots.emplace(ln, col, row, d);
               }
             }
@@ -341,10 +341,10 @@ TEST(PrintSvg, DrawsEveryCellOnTheGridAndEachLevelFromItsPattern) {
   for (const std::string& path : {golden_report("graph-day-change"), golden_report("graph-xyz"),
                                   data_path("setup_graph_line.PRN")}) {
     SCOPED_TRACE(path);
-    const PrintDocument doc = qorv::report::interpret_print_stream(read_bytes(path));
+    const PrintDocument doc = qorv::printer::interpret_print_stream(read_bytes(path));
     for (std::size_t p = 0; p < doc.pages.size(); ++p) {
       SCOPED_TRACE("page " + std::to_string(p + 1));
-      const std::string svg = qorv::report::render_page_svg(doc, doc.pages[p]);
+      const std::string svg = qorv::printer::render_page_svg(doc, doc.pages[p]);
       EXPECT_TRUE(well_formed(svg));
       const DrawnPage drawn = decode_svg(svg);
       const DrawnPage expected = expected_drawing(doc, doc.pages[p]);
@@ -363,8 +363,8 @@ TEST(PrintSvg, OneElementPerRunOfDotsNotPerDot) {
   std::string stream = "\x1b%AA";
   stream += std::string(11, '\x01');
   stream += "AA";
-  const PrintDocument doc = qorv::report::interpret_print_stream(stream);
-  const std::string svg = qorv::report::render_page_svg(doc, doc.pages.at(0));
+  const PrintDocument doc = qorv::printer::interpret_print_stream(stream);
+  const std::string svg = qorv::printer::render_page_svg(doc, doc.pages.at(0));
   const DrawnPage drawn = decode_svg(svg);
   EXPECT_EQ(drawn.dots.size(), 22U);
   EXPECT_EQ(drawn.dot_elements, 2);
@@ -373,8 +373,8 @@ TEST(PrintSvg, OneElementPerRunOfDotsNotPerDot) {
 }
 
 TEST(PrintSvg, TextIsEscapedAndUndefinedHighBytesArePlaceholders) {
-  const PrintDocument doc = qorv::report::interpret_print_stream("a<b&c>d \x80\xFF\x7F");
-  const std::string svg = qorv::report::render_page_svg(doc, doc.pages.at(0));
+  const PrintDocument doc = qorv::printer::interpret_print_stream("a<b&c>d \x80\xFF\x7F");
+  const std::string svg = qorv::printer::render_page_svg(doc, doc.pages.at(0));
   EXPECT_TRUE(well_formed(svg));
   EXPECT_NE(svg.find(">a&lt;b&amp;c&gt;d</text>"), std::string::npos);
   const DrawnPage drawn = decode_svg(svg);
@@ -399,14 +399,14 @@ std::set<int> axis_value_ends(const std::string& axis, int first, int last) {
 
 bool is_rule(const PrintDocument& doc, const PrintLine& line, std::size_t column) {
   return column <= line.size() && line[column - 1].byte == 0xAE &&
-         qorv::report::dot_matrix(glyph_of(doc, line, column))[3] == ".....#.....";
+         qorv::printer::dot_matrix(glyph_of(doc, line, column))[3] == ".....#.....";
 }
 
 TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
   // Content 1 of the day-change report: the azimuth block spans columns 11 to 71 of the printed
   // line (a leading blank, then graph columns 10 to 70), one axis value every 5 classes.
   const PrintDocument doc =
-      qorv::report::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
+      qorv::printer::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
   ASSERT_EQ(doc.pages.size(), 2U);
   constexpr int kBlockFirst = 11;
   constexpr int kBlockLast = 71;
@@ -415,7 +415,7 @@ TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
     const PrintPage& page = doc.pages[p];
     const int axis_at = find_line(page, "   UT ");
     ASSERT_GE(axis_at, 0);
-    const std::string axis = qorv::report::line_bytes(page.lines[static_cast<std::size_t>(axis_at)]);
+    const std::string axis = qorv::printer::line_bytes(page.lines[static_cast<std::size_t>(axis_at)]);
     const std::set<int> ends = axis_value_ends(axis, kBlockFirst, kBlockLast);
     ASSERT_EQ(ends.size(), 13U);  // 0, 30, ..., 360
     EXPECT_EQ(*ends.begin(), kBlockFirst);
@@ -424,7 +424,7 @@ TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
     // The frame rule under the axis line starts in the block's first column.
     const PrintLine& rule = page.lines.at(static_cast<std::size_t>(axis_at) + 1);
     for (std::size_t c = 1; c < kBlockFirst; ++c) {
-      EXPECT_EQ(qorv::report::cell_kind(rule[c - 1]), CellKind::kBlank) << c;
+      EXPECT_EQ(qorv::printer::cell_kind(rule[c - 1]), CellKind::kBlank) << c;
     }
     for (std::size_t c = kBlockFirst; c <= kBlockLast; ++c) EXPECT_TRUE(is_rule(doc, rule, c)) << c;
 
@@ -433,11 +433,11 @@ TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
       if (line.size() < kBlockLast || line[kBlockFirst - 1].byte != '|') continue;
       ++graph_lines;
       const bool day_line = line[1].byte == ' ' && line[3].byte != ' ';
-      SCOPED_TRACE(qorv::report::line_bytes(line).substr(0, 9));
+      SCOPED_TRACE(qorv::printer::line_bytes(line).substr(0, 9));
       for (int c = kBlockFirst; c <= kBlockLast; ++c) {
         const auto cell = static_cast<std::size_t>(c);
         const bool mark = line[cell - 1].byte == '|' || is_rule(doc, line, cell);
-        const bool level = qorv::report::cell_kind(line[cell - 1]) == CellKind::kGlyph && !mark;
+        const bool level = qorv::printer::cell_kind(line[cell - 1]) == CellKind::kGlyph && !mark;
         if (ends.contains(c)) {
           // A tick or border under every axis value, unless a level character covers it.
           EXPECT_TRUE(mark || level) << "column " << c;
@@ -458,7 +458,7 @@ TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
 
 TEST(PrintPages, DayChangeFooterEndsThePageAndTheNewHeaderStartsTheNext) {
   const PrintDocument doc =
-      qorv::report::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
+      qorv::printer::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
   ASSERT_EQ(doc.pages.size(), 2U);
   EXPECT_EQ(doc.problem_count, 0U);
   const PrintPage& first = doc.pages[0];
@@ -469,17 +469,17 @@ TEST(PrintPages, DayChangeFooterEndsThePageAndTheNewHeaderStartsTheNext) {
   ASSERT_GE(first.lines.size(), 4U);
   const std::size_t n = first.lines.size();
   EXPECT_TRUE(is_rule(doc, first.lines[n - 4], 11));
-  EXPECT_TRUE(qorv::report::line_bytes(first.lines[n - 3]).starts_with("   UT     0   30"));
-  EXPECT_TRUE(qorv::report::line_bytes(first.lines[n - 2]).find("Azimuth ( 6.0 deg, 90=East)") != std::string::npos);
-  EXPECT_EQ(qorv::report::line_bytes(first.lines[n - 1]), " ");
+  EXPECT_TRUE(qorv::printer::line_bytes(first.lines[n - 3]).starts_with("   UT     0   30"));
+  EXPECT_TRUE(qorv::printer::line_bytes(first.lines[n - 2]).find("Azimuth ( 6.0 deg, 90=East)") != std::string::npos);
+  EXPECT_EQ(qorv::printer::line_bytes(first.lines[n - 1]), " ");
   EXPECT_EQ(find_line(first, " 23:55"), static_cast<int>(n) - 5);
 
   // Page 2: the line end after the form feed, the header-start line (one blank), then the header of
   // the new day; its first graph line carries the day of year and the day rule.
   ASSERT_GE(second.lines.size(), 5U);
   EXPECT_TRUE(second.lines[0].empty());
-  EXPECT_EQ(qorv::report::line_bytes(second.lines[1]), " ");
-  EXPECT_TRUE(qorv::report::line_bytes(second.lines[2]).find("DENSITY GRAPH") != std::string::npos);
+  EXPECT_EQ(qorv::printer::line_bytes(second.lines[1]), " ");
+  EXPECT_TRUE(qorv::printer::line_bytes(second.lines[2]).find("DENSITY GRAPH") != std::string::npos);
   EXPECT_GE(find_line(second, "                                                  Start time: 2010 232 00:00:00"), 0);
   const int day = find_line(second, "   232  1");
   ASSERT_GE(day, 0);
@@ -488,7 +488,7 @@ TEST(PrintPages, DayChangeFooterEndsThePageAndTheNewHeaderStartsTheNext) {
   EXPECT_EQ(find_line(first, "   232"), -1);
 
   // The other report has no form feed: one page.
-  const PrintDocument xyz = qorv::report::interpret_print_stream(read_bytes(golden_report("graph-xyz")));
+  const PrintDocument xyz = qorv::printer::interpret_print_stream(read_bytes(golden_report("graph-xyz")));
   EXPECT_EQ(xyz.pages.size(), 1U);
   EXPECT_EQ(xyz.problem_count, 0U);
 }
@@ -516,12 +516,12 @@ TEST(PrintPages, FormFeedsLineEndsAndControlBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PrintDocument doc = qorv::report::interpret_print_stream(c.bytes);
+    const PrintDocument doc = qorv::printer::interpret_print_stream(c.bytes);
     EXPECT_EQ(doc.problem_count, 0U);
     ASSERT_EQ(doc.pages.size(), c.pages.size());
     for (std::size_t p = 0; p < c.pages.size(); ++p) {
       std::vector<std::string> lines;
-      for (const auto& line : doc.pages[p].lines) lines.push_back(qorv::report::line_bytes(line));
+      for (const auto& line : doc.pages[p].lines) lines.push_back(qorv::printer::line_bytes(line));
       EXPECT_EQ(lines, c.pages[p]) << "page " << p + 1;
     }
   }
@@ -557,10 +557,10 @@ TEST(PrintDamage, ReadsWhatItCanAndNamesTheFirstProblem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PrintDocument doc = qorv::report::interpret_print_stream(c.bytes);
+    const PrintDocument doc = qorv::printer::interpret_print_stream(c.bytes);
     ASSERT_EQ(doc.pages.size(), 1U);
     std::vector<std::string> lines;
-    for (const auto& line : doc.pages[0].lines) lines.push_back(qorv::report::line_bytes(line));
+    for (const auto& line : doc.pages[0].lines) lines.push_back(qorv::printer::line_bytes(line));
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(doc.first_problem, c.problem);
     EXPECT_EQ(doc.first_problem_byte, c.byte);
@@ -569,17 +569,17 @@ TEST(PrintDamage, ReadsWhatItCanAndNamesTheFirstProblem) {
 }
 
 TEST(PrintDamage, CutDefinitionKeepsTheColumnsThatArrived) {
-  const PrintDocument doc = qorv::report::interpret_print_stream("\x1b%A\xb0\x3e\x14");
+  const PrintDocument doc = qorv::printer::interpret_print_stream("\x1b%A\xb0\x3e\x14");
   ASSERT_EQ(doc.glyphs.size(), 1U);
   EXPECT_EQ(doc.glyphs[0], (CharacterPattern{0x3E, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(qorv::report::problem_summary(doc),
+  EXPECT_EQ(qorv::printer::problem_summary(doc),
             "byte 1: character definition cut short by the end of the file");
 }
 
 TEST(PrintDamage, SummaryIsOneLineWithTheCountOfTheOthers) {
-  EXPECT_EQ(qorv::report::problem_summary(qorv::report::interpret_print_stream("a\x1bZ\x1bY\x1bX\x1b")),
+  EXPECT_EQ(qorv::printer::problem_summary(qorv::printer::interpret_print_stream("a\x1bZ\x1bY\x1bX\x1b")),
             "byte 2: unknown escape sequence skipped (and 3 more problems)");
-  EXPECT_EQ(qorv::report::problem_summary(qorv::report::interpret_print_stream("\x1bZ\x1b")),
+  EXPECT_EQ(qorv::printer::problem_summary(qorv::printer::interpret_print_stream("\x1bZ\x1b")),
             "byte 1: unknown escape sequence skipped (and 1 more problem)");
 }
 
@@ -603,14 +603,14 @@ TEST(PrintDamage, RandomBytesAndCutReportsGiveWellFormedPages) {
   }
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     SCOPED_TRACE("input " + std::to_string(i));
-    const PrintDocument doc = qorv::report::interpret_print_stream(inputs[i]);
+    const PrintDocument doc = qorv::printer::interpret_print_stream(inputs[i]);
     ASSERT_GE(doc.pages.size(), 1U);
-    const std::string summary = qorv::report::problem_summary(doc);
+    const std::string summary = qorv::printer::problem_summary(doc);
     EXPECT_EQ(summary.find('\n'), std::string::npos);
     EXPECT_EQ(summary.empty(), doc.problem_count == 0);
     for (const auto& page : doc.pages) {
-      for (const auto& line : page.lines) EXPECT_LE(line.size(), qorv::report::kMaxPrintColumns);
-      const std::string svg = qorv::report::render_page_svg(doc, page);
+      for (const auto& line : page.lines) EXPECT_LE(line.size(), qorv::printer::kMaxPrintColumns);
+      const std::string svg = qorv::printer::render_page_svg(doc, page);
       ASSERT_TRUE(well_formed(svg));
       const DrawnPage drawn = decode_svg(svg);
       const DrawnPage expected = expected_drawing(doc, page);
@@ -658,8 +658,8 @@ TEST_F(PrintCommand, WritesOnePicturePerPageNextToTheInput) {
   EXPECT_EQ(out, dir_ + "/PRN-001.svg\n" + dir_ + "/PRN-002.svg\n");
   EXPECT_EQ(err, "");
   const PrintDocument doc =
-      qorv::report::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
-  EXPECT_EQ(read_bytes(dir_ + "/PRN-002.svg"), qorv::report::render_page_svg(doc, doc.pages[1]));
+      qorv::printer::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
+  EXPECT_EQ(read_bytes(dir_ + "/PRN-002.svg"), qorv::printer::render_page_svg(doc, doc.pages[1]));
 }
 
 TEST_F(PrintCommand, DamagedReportGivesItsPagesAndOneWarningLine) {
