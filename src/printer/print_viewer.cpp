@@ -14,15 +14,6 @@ constexpr std::uint8_t kLastText = 0x7E;
 constexpr int kCellDotColumns = kCellWidth / kDotColumnPitch;
 static_assert(kCellDotColumns > kPatternColumns);
 
-// Escape sequences: the byte after ESC, and for ESC "%" the byte after that.
-constexpr std::uint8_t kLoadStart = '$';
-constexpr std::uint8_t kModeSelect = '2';
-constexpr std::uint8_t kGraphEnd = '-';
-constexpr std::uint8_t kListEnd = '=';
-constexpr std::uint8_t kPercent = '%';
-constexpr std::uint8_t kCharacterHeader = 'A';
-constexpr std::uint8_t kSpacing = '9';
-
 bool is_graphic(int byte) { return byte >= kFirstGraphic && byte <= kLastText; }
 
 // The printer while it reads the stream.

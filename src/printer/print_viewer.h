@@ -9,14 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace qorv::printer {
+#include "printer/control_bytes.h"
 
-// Control bytes of the printer stream.
-inline constexpr std::uint8_t kPrinterEsc = 27;
-inline constexpr std::uint8_t kPrinterCr = 13;
-inline constexpr std::uint8_t kPrinterLf = 10;
-inline constexpr std::uint8_t kPrinterFf = 12;
-inline constexpr std::uint8_t kPrinterDc1 = 17;
+namespace qorv::printer {
 
 // A user-defined character: one pattern byte per dot column, 11 columns from left to right; one bit
 // per dot row, bit value 1 the top row and bit value 128 the bottom one. In this order the level

@@ -8,6 +8,7 @@
 
 #include "report/graph_line.h"
 #include "report/listing.h"
+#include "printer/control_bytes.h"
 #include "report/printer_setup.h"
 #include "util/numeric.h"
 #include "util/text_field.h"
@@ -18,9 +19,9 @@ namespace {
 using util::Layout;
 
 // Printer control sequences, sent as plain characters.
-constexpr std::string_view kHeaderStart = kListSpacing;
-constexpr std::string_view kRuleStart = kGraphSpacing;
-constexpr char kFormFeed = '\f';
+constexpr std::string_view kHeaderStart = printer::kListSpacing;
+constexpr std::string_view kRuleStart = printer::kGraphSpacing;
+constexpr char kFormFeed = static_cast<char>(printer::kPrinterFf);
 // The separator lines of the header hold a single blank.
 constexpr std::string_view kBlankLine{" "};
 

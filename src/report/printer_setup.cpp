@@ -8,16 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "printer/control_bytes.h"
 #include "util/text_field.h"
 
 namespace qorv::report {
 namespace {
 
-constexpr std::string_view kLoadStart{"\x1b$"};          // ESC "$"
-constexpr std::string_view kCharacterHeader{"\x1b%A"};   // ESC "%" "A"
-constexpr std::string_view kModeSelect{"\x1b" "2"};      // ESC "2"
-constexpr std::string_view kGraphEnd{"\x1b-"};           // ESC "-"
-constexpr std::string_view kListEnd{"\x1b="};            // ESC "="
+using printer::kCharacterHeaderSequence;
+using printer::kGraphEndSequence;
+using printer::kGraphSpacing;
+using printer::kListEndSequence;
+using printer::kListSpacing;
+using printer::kLoadStartSequence;
+using printer::kModeSelectSequence;
 
 constexpr int kCharacterRows = 17;
 constexpr int kRowBytes = 12;  // the character code, then its 11 pattern bytes
@@ -56,18 +59,18 @@ void INITOPTI(util::TextOutFile& channel, bool GraphMode) {
 
   std::vector<util::Value> load;
   load.reserve(1 + kCharacterRows * (1 + kRowBytes));
-  load.emplace_back(kLoadStart);
+  load.emplace_back(kLoadStartSequence);
   for (int r = 0; r < kCharacterRows; ++r) {
-    load.emplace_back(kCharacterHeader);
+    load.emplace_back(kCharacterHeaderSequence);
     for (int k = 0; k < kRowBytes; ++k)
       load.emplace_back(bytes[static_cast<std::size_t>(r * kRowBytes + k)]);
   }
   channel.line(util::write_layout(kLoadLine, load).lines.front());
 
   channel.line(util::format_line(kModeLine,
-                                 {kModeSelect.substr(0, 1), kModeSelect.substr(1, 1),
+                                 {kModeSelectSequence.substr(0, 1), kModeSelectSequence.substr(1, 1),
                                   GraphMode ? kGraphSpacing : kListSpacing,
-                                  GraphMode ? kGraphEnd : kListEnd}));
+                                  GraphMode ? kGraphEndSequence : kListEndSequence}));
 }
 
 }  // namespace qorv::report
