@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "report/output.h"
+#include "report/report_state.h"
+#include "util/console.h"
+#include "util/text_file.h"
 
 namespace qorv::report {
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "report/output.h"
+#include "report/report_state.h"
+#include "util/text_file.h"
 
 namespace qorv::report {
 

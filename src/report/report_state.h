@@ -1,0 +1,47 @@
+// The report state kept for the whole run, and the run records that the reports read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "options/run_options.h"
+#include "sources/bins.h"
+#include "input/sky_map.h"
+#include "solver/doppler_filter.h"
+#include "solver/estimation.h"
+#include "stats/class_scales.h"
+#include "stats/group_stats.h"
+#include "util/time_code.h"
+
+namespace qorv::report {
+
+// The report state, kept for the whole run.
+struct ReportState {
+  bool FirstReport = true;
+  int PreviousDay = 0;
+  std::string PreviousLabelTime = "XXX" + std::string(14, ' ');
+  std::int16_t BusiestBin = 1;
+  std::string GraphTitleLine = std::string(140, ' ');
+  std::string GraphAxisLine = std::string(140, ' ');
+  int RuleWidth = 0;
+  std::string DvlCoordLabel = "   ";  // three blanks until a coordinate code is recognised
+  bool DumpStarted = false;           // a dump block was written in this pass
+  bool write_failure_reported = false;
+};
+
+// The run records the reports read.
+struct ReportView {
+  const options::RunOptions& opts;
+  const options::RunIdentities& ids;
+  const sources::BinTable& bins;
+  const solver::BinSolutions& solutions;
+  const stats::GroupStats& stats;
+  const stats::GraphScales& scales;
+  const util::RunTimes& times;
+  const input::SkyMapRecord& record;          // GroupCode
+  const input::RangeFreqSpan& span;
+  const input::DigitSlots& interval_digits;   // IntervalHeaderDigits
+  const solver::DopFilterCounters& filter;
+};
+
+}  // namespace qorv::report
