@@ -24,14 +24,16 @@ std::uintmax_t write_sky_map(const std::string& path, int soundings) {
   };
   for (int k = 0; k < soundings; ++k) {
     const int minute = 4 * k;
-    std::fprintf(out, "  1  5.1 24%03d%02d%02d13FFFD782050000000500800460427099114207200088010  8 5   4 16350\n",
-                 1 + (minute / 1440) % 365, (minute / 60) % 24, minute % 60);
+    std::fprintf(
+        out,
+        "  1  5.1 24%03d%02d%02d13FFFD782050000000500800460427099114207200088010  8 5   4 16350\n",
+        1 + (minute / 1440) % 365, (minute / 60) % 24, minute % 60);
     int index = 0;
     for (const double freq : {4.3, 4.35}) {
       for (const double range : {217.0, 220.0, 222.0, 225.0}) {
         const int n = next(5, 40);
-        std::fprintf(out, "   %2d %5.1f%8.4f%6.1f%3d%3d%3d%3d%3d%3d%3d\n", ++index, 40.0, freq, range,
-                     18, 0, 30, n, 7, 7, 0);
+        std::fprintf(out, "   %2d %5.1f%8.4f%6.1f%3d%3d%3d%3d%3d%3d%3d\n", ++index, 40.0, freq,
+                     range, 18, 0, 30, n, 7, 7, 0);
         for (int first = 0; first < n; first += 26) {
           const int count = n - first < 26 ? n - first : 26;
           for (int line = 0; line < 5; ++line) {
@@ -81,8 +83,8 @@ void BM_ReadSkyMap(benchmark::State& state) {
     benchmark::DoNotOptimize(record->Points[0].MapX1);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
-  state.counters["records"] = benchmark::Counter(static_cast<double>(records),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["records"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
   std::filesystem::remove(path);
 }
 // 1000 soundings: 8000 records, about 5 MB.

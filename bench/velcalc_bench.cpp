@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "options/run_options.h"
-#include "sources/bins.h"
-#include "sources/source_store.h"
 #include "solver/doppler_filter.h"
 #include "solver/estimation.h"
 #include "solver/normal_sums.h"
 #include "solver/source_choice.h"
+#include "sources/bins.h"
+#include "sources/source_store.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
 #include "util/console.h"
@@ -27,9 +27,7 @@ class StatsHooks final : public solver::BinHooks {
   StatsHooks(const solver::BinSolutions& solutions, const stats::GraphScales& scales,
              stats::GroupStats& group)
       : solutions_(solutions), scales_(scales), group_(group) {}
-  void group_stats(std::int16_t bin) override {
-    stats::GROUPVEL(bin, solutions_, scales_, group_);
-  }
+  void group_stats(std::int16_t bin) override { stats::GROUPVEL(bin, solutions_, scales_, group_); }
   solver::DriftMeans mean_drift(std::int16_t /*bin*/) override { return {}; }
   void plot(std::int16_t /*bin*/) override {}
   void report(std::int16_t bin) override { benchmark::DoNotOptimize(bin); }

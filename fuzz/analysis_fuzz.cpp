@@ -6,23 +6,23 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "options/settings_file.h"
 #include "driver/driver.h"
 #include "fuzz_util.h"
+#include "options/settings_file.h"
 #include "util/clock.h"
 #include "util/run_stop.h"
 
 namespace {
 
-constexpr const char* kSettings[] = {
-    "*010<1>", "*012<1>", "*026<1>", "*101<2>", "*103<1>", "*104<1>", "*128<6>", "*130<2>",
-    "*134<2>", "*138<3>", "*152<1>", "*161<1>", "*162<20>", "*166<2>", "*167<3>",
-    "*168<250>", "*169<200>", "*160<7>", "*136<4>"};
+constexpr const char* kSettings[] = {"*010<1>",   "*012<1>",   "*026<1>",  "*101<2>", "*103<1>",
+                                     "*104<1>",   "*128<6>",   "*130<2>",  "*134<2>", "*138<3>",
+                                     "*152<1>",   "*161<1>",   "*162<20>", "*166<2>", "*167<3>",
+                                     "*168<250>", "*169<200>", "*160<7>",  "*136<4>"};
 
 std::string slurp(const char* path) {
   std::string text;

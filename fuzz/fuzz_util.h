@@ -20,7 +20,8 @@ inline const std::string& scratch_dir() {
   return dir;
 }
 
-inline std::string write_input(const std::string& name, const std::uint8_t* data, std::size_t size) {
+inline std::string write_input(const std::string& name, const std::uint8_t* data,
+                               std::size_t size) {
   std::string path = scratch_dir() + "/" + name;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) std::abort();

@@ -1,9 +1,9 @@
 // Fuzz target: the settings file reader and the derived run values.
 #include <cstdint>
 
+#include "fuzz_util.h"
 #include "options/run_options.h"
 #include "options/settings_file.h"
-#include "fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string path = qorv::fuzz::write_input("settings.onl", data, size);

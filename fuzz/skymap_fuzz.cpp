@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "options/run_options.h"
 #include "fuzz_util.h"
 #include "input/doppler_resolution.h"
 #include "input/input_file.h"
 #include "input/sky_map.h"
+#include "options/run_options.h"
 #include "util/run_stop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "driver/driver.h"
 #include "options/run_options.h"
 #include "options/settings_file.h"
-#include "driver/driver.h"
 #include "plot/svg_surface.h"
 #include "util/clock.h"
 #include "util/console.h"

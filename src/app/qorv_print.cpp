@@ -22,7 +22,8 @@ constexpr const char* kHelp =
     "picture per printed page (a form feed starts a new page), written next to the input as\n"
     "PRN-001.svg, PRN-002.svg, ...; their names are printed on standard output.\n"
     "Exit status: 0 the pages were written (a damaged report gives the pages that could be read\n"
-    "and a warning on standard error); 2 the input file cannot be read; 3 a page cannot be written.\n";
+    "and a warning on standard error); 2 the input file cannot be read; 3 a page cannot be "
+    "written.\n";
 
 // The whole file, or false with errno set.
 bool read_file(const std::string& path, std::string& bytes) {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "options/run_options.h"
 #include "driver/interval_solver.h"
 #include "input/record_prefetch.h"
+#include "options/run_options.h"
 #include "plot/screen_plot.h"
 #include "report/output.h"
 #include "report/printer_setup.h"
@@ -23,9 +23,10 @@ constexpr const char* kDvlFileName = "DRIFT.DVL";
 constexpr const char* kPrinterFileName = "PRN";
 
 report::ReportView report_view(const RunContext& ctx) {
-  return report::ReportView{ctx.opts,  ctx.ids,   ctx.bins,  ctx.solutions,
-                            ctx.stats, ctx.scales, ctx.times, ctx.record,
-                            ctx.span,  ctx.driver.IntervalHeaderDigits, ctx.filter};
+  return report::ReportView{
+      ctx.opts,   ctx.ids,   ctx.bins,   ctx.solutions, ctx.stats,
+      ctx.scales, ctx.times, ctx.record, ctx.span,      ctx.driver.IntervalHeaderDigits,
+      ctx.filter};
 }
 
 void plot_bin(RunContext& ctx, std::int16_t bin) {
@@ -263,8 +264,8 @@ void VEL(RunContext& ctx) {
     ctx.report.DumpStarted = false;
     d.ReaderStatus = 0;
   }
-  ctx.console.line(util::free_form({" Finishing processing after", d.SubcaseNumber - 1,
-                                    " Subcases."}));
+  ctx.console.line(
+      util::free_form({" Finishing processing after", d.SubcaseNumber - 1, " Subcases."}));
 }
 
 }  // namespace qorv::driver

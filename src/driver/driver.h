@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "options/run_options.h"
-#include "sources/bins.h"
-#include "sources/range_window.h"
-#include "sources/source_store.h"
 #include "input/input_file.h"
 #include "input/sky_map.h"
+#include "options/run_options.h"
 #include "plot/drawing_surface.h"
 #include "plot/screen_plot.h"
 #include "report/output.h"
@@ -18,6 +15,9 @@
 #include "solver/estimation.h"
 #include "solver/normal_sums.h"
 #include "solver/source_choice.h"
+#include "sources/bins.h"
+#include "sources/range_window.h"
+#include "sources/source_store.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
 #include "util/clock.h"
@@ -81,7 +81,8 @@ struct RunContext {
   plot::PlotState plot;
 };
 
-// VEL: the whole analysis: passes over the data file until the processing mode (entry 101) ends them.
+// VEL: the whole analysis: passes over the data file until the processing mode (entry 101) ends
+// them.
 void VEL(RunContext& ctx);
 // INPUTDATA: the run set-up of one pass (data file, run values, report channel, bin table).
 void INPUTDATA(RunContext& ctx);

@@ -329,8 +329,8 @@ void IntervalSolver::replay_in_order() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     front_done_.wait(lock, [this] {
-      return stopping_ || (!queue_.empty() && (queue_.front()->done ||
-                                               (draining_ && !queue_.front()->claimed)));
+      return stopping_ ||
+             (!queue_.empty() && (queue_.front()->done || (draining_ && !queue_.front()->claimed)));
     });
     if (stopping_) return;
     Job* job = queue_.front();
@@ -446,9 +446,9 @@ void IntervalSolver::finish() {
 
 void IntervalSolver::replay(Job& job) {
   RunContext& ctx = ctx_;
-  const report::ReportView view{ctx.opts,   ctx.ids,   job.bins,        ctx.solutions,
-                                ctx.stats,  ctx.scales, job.times,      job.record,
-                                job.span,   job.interval_digits, ctx.filter};
+  const report::ReportView view{
+      ctx.opts,  ctx.ids,    job.bins, ctx.solutions,       ctx.stats, ctx.scales,
+      job.times, job.record, job.span, job.interval_digits, ctx.filter};
   for (const Step& step : job.steps) {
     switch (step.kind) {
       case Step::kLine:

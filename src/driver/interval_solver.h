@@ -64,8 +64,7 @@ class IntervalSolver {
  private:
   class OrderedConsole final : public util::Console {
    public:
-    OrderedConsole(IntervalSolver& owner, util::Console& target)
-        : owner_(owner), target_(target) {}
+    OrderedConsole(IntervalSolver& owner, util::Console& target) : owner_(owner), target_(target) {}
     void line(std::string_view text) override {
       owner_.pending_.push_back({true, std::string(text)});
     }
@@ -96,15 +95,15 @@ class IntervalSolver {
   OrderedConsole ordered_;
   std::size_t capacity_;
   std::mutex mutex_;
-  std::condition_variable work_ready_;  // workers: intervals to solve
-  std::condition_variable front_done_;  // replay thread: the oldest interval is solved
-  std::condition_variable replayed_;    // driver's thread: an interval was replayed
-  std::deque<Job*> queue_;     // handed over, in interval order, not yet replayed
-  std::deque<Job*> unsolved_;  // handed over, not yet taken by a worker
-  std::vector<Job*> free_;     // replayed, ready for the next interval
+  std::condition_variable work_ready_;      // workers: intervals to solve
+  std::condition_variable front_done_;      // replay thread: the oldest interval is solved
+  std::condition_variable replayed_;        // driver's thread: an interval was replayed
+  std::deque<Job*> queue_;                  // handed over, in interval order, not yet replayed
+  std::deque<Job*> unsolved_;               // handed over, not yet taken by a worker
+  std::vector<Job*> free_;                  // replayed, ready for the next interval
   std::vector<std::unique_ptr<Job>> jobs_;  // owns every job
   std::vector<std::unique_ptr<Worker>> worker_state_;  // the workers', then the replay thread's
-  std::vector<std::thread> threads_;  // the workers, then the replay thread
+  std::vector<std::thread> threads_;                   // the workers, then the replay thread
   bool stopping_ = false;
   bool draining_ = false;  // finish() waits: every unsolved interval is taken at once
   bool caller_waiting_ = false;

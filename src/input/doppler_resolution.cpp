@@ -87,13 +87,15 @@ float standard_decoding(const DigitSlots& hd, const options::RunOptions& opts,
   std::int32_t CASES = 2048 / DPC;
   if (REP <= 0) return dopres_error(console);
   float integration_time = static_cast<float>(DPC) / static_cast<float>(REP);  // seconds
-  float resolution = static_cast<float>(T3 + 1) / integration_time;             // Hz
+  float resolution = static_cast<float>(T3 + 1) / integration_time;            // Hz
 
   if (opts.option(kOptShowDopplerRes) == 1.0F) {
     static const util::Layout kTitle1{
-        "(1X, \" L Z T N R T3 REP ANTS FREQS HITES DOPPS\", \" CHANS CASES DOPPS. INTEGRAT. DOPPLER\")"};
+        "(1X, \" L Z T N R T3 REP ANTS FREQS HITES DOPPS\", \" CHANS CASES DOPPS. INTEGRAT. "
+        "DOPPLER\")"};
     static const util::Layout kTitle2{
-        "(1X, \"              Hz                   /CHAN\", \"             /CASE  TIME sec. RES. Hz\")"};
+        "(1X, \"              Hz                   /CHAN\", \"             /CASE  TIME sec. RES. "
+        "Hz\")"};
     static const util::Layout kValues{
         "(1X, 5I2, 2X, I1, 1X, I3, 2X, I2, 6(2X, I4), 1X, F9.4, 1X, F8.4)"};
     console.line(util::format_line(kTitle1, {}));
@@ -159,8 +161,7 @@ float tqs_decoding(const DigitSlots& hd, const options::RunOptions& opts,
   if (show) {
     static const util::Layout kTitle{
         "(1X, \" TQS-> X N R REP ANTS FREQS DOPPS\", \" PULSES INTEGRAT. DOPPLER\")"};
-    static const util::Layout kValues{
-        "(7X, 3I2, 1X, I3, 2X, I2, 3(2X, I4), 1X, F9.4, 1X, F8.4)"};
+    static const util::Layout kValues{"(7X, 3I2, 1X, I3, 2X, I2, 3(2X, I4), 1X, F9.4, 1X, F8.4)"};
     console.line(util::format_line(kTitle, {}));
     console.line(util::format_line(
         kValues, {X, N, R, REP, ANTS, FREQS, DOPPS, TOTAL, integration_time, resolution}));

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "options/run_options.h"
 #include "input/sky_map.h"
+#include "options/run_options.h"
 #include "util/console.h"
 
 namespace qorv::input {

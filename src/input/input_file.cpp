@@ -64,12 +64,12 @@ std::string SORTINGF(InputFileState& state, const std::string& data_file_name, u
 
 std::string CDFILE(const DigitSlots& digits) {
   std::string code(8, ' ');
-  code[0] = digit_char(digits.D(2));                            // last digit of the year
-  code[1] = digit_char(digits.D(3));                            // day of the year
+  code[0] = digit_char(digits.D(2));  // last digit of the year
+  code[1] = digit_char(digits.D(3));  // day of the year
   code[2] = digit_char(digits.D(4));
   code[3] = digit_char(digits.D(5));
-  code[4] = letter_char(10 * digits.D(6) + digits.D(7));        // hour: A = 0 h .. X = 23 h
-  code[5] = digit_char(digits.D(8));                            // minute
+  code[4] = letter_char(10 * digits.D(6) + digits.D(7));  // hour: A = 0 h .. X = 23 h
+  code[5] = digit_char(digits.D(8));                      // minute
   code[6] = digit_char(digits.D(9));
   code[7] = letter_char((10 * digits.D(10) + digits.D(11)) / 5);  // second in steps of 5 s
   return code;

@@ -31,7 +31,8 @@ struct InputFileState {
   WaitState wait;
 };
 
-// INPUTFILE: waits for the data file, sets FirstTimeCode and opens `sky_map_unit` at the first line.
+// INPUTFILE: waits for the data file, sets FirstTimeCode and opens `sky_map_unit` at the first
+// line.
 void INPUTFILE(InputFileState& state, const std::string& data_file_name,
                util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console);
 // Opens `sky_map_unit` on the data file; while that fails, writes " FILE *.SKY NOT READY", waits a

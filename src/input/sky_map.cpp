@@ -12,15 +12,15 @@ namespace qorv::input {
 namespace {
 
 // Group types of a header line (columns 2-3).
-constexpr long long kGroupData = 1;      // data lines with their source blocks follow
-constexpr long long kGroupAlone = 2;     // the header alone is a record without sources
-constexpr long long kGroupSkipped = 3;   // the header is passed over
+constexpr long long kGroupData = 1;     // data lines with their source blocks follow
+constexpr long long kGroupAlone = 2;    // the header alone is a record without sources
+constexpr long long kGroupSkipped = 3;  // the header is passed over
 
 // Integers read from I fields go into 16-bit record fields; a value beyond the 16-bit range (an I5
 // field can hold 99999) is held at the nearest end instead of wrapping.
 std::int16_t saturate16(long long v) {
-  return static_cast<std::int16_t>(std::clamp<long long>(v, std::numeric_limits<std::int16_t>::min(),
-                                                         std::numeric_limits<std::int16_t>::max()));
+  return static_cast<std::int16_t>(std::clamp<long long>(
+      v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 struct HeaderLine {
@@ -177,7 +177,8 @@ bool read_source_blocks(util::TextInFile& file, std::string& line, SkyMapRecord&
     if (!read_real_block(file, line, record, first, count, &SourcePoint::MapX1)) return false;
     if (!read_real_block(file, line, record, first, count, &SourcePoint::MapX2)) return false;
     if (!read_int_block(file, line, record, first, count, &SourcePoint::Amplitude)) return false;
-    if (!read_int_block(file, line, record, first, count, &SourcePoint::DopplerNumber)) return false;
+    if (!read_int_block(file, line, record, first, count, &SourcePoint::DopplerNumber))
+      return false;
     if (!read_int_block(file, line, record, first, count, &SourcePoint::Error)) return false;
   }
   return true;

@@ -11,10 +11,10 @@
 
 namespace qorv::input {
 
-inline constexpr int kDigitSlots = 89;   // header digit slots; 1..57 are read, the rest stay 0
+inline constexpr int kDigitSlots = 89;  // header digit slots; 1..57 are read, the rest stay 0
 inline constexpr int kDigitsRead = 57;
-inline constexpr int kMaxPoints = 256;   // sources kept per data line
-inline constexpr int kChunkSources = 26; // sources per block line
+inline constexpr int kMaxPoints = 256;    // sources kept per data line
+inline constexpr int kChunkSources = 26;  // sources per block line
 
 // Header digits D1..D89 (1-based through D()).
 struct DigitSlots {
@@ -27,12 +27,12 @@ struct DigitSlots {
 
 // One echo source of the current data line.
 struct SourcePoint {
-  float MapX1 = 0.0F;             // towards West; a map radius of 20 is the edge zenith
-  float MapX2 = 0.0F;             // towards North
-  std::int16_t Amplitude = 0;     // dB, relative to AmplitudeOffset
-  std::int16_t DopplerNumber = 0; // signed Doppler line
-  std::int16_t Error = 0;         // error figure, larger is worse
-  bool rejected = false;          // set by the source filters
+  float MapX1 = 0.0F;              // towards West; a map radius of 20 is the edge zenith
+  float MapX2 = 0.0F;              // towards North
+  std::int16_t Amplitude = 0;      // dB, relative to AmplitudeOffset
+  std::int16_t DopplerNumber = 0;  // signed Doppler line
+  std::int16_t Error = 0;          // error figure, larger is worse
+  bool rejected = false;           // set by the source filters
 };
 
 // The current record: one data line of a sky map (a subcase).
@@ -40,9 +40,9 @@ struct SkyMapRecord {
   DigitSlots HeaderDigits;
   std::int16_t GroupCode = 0;
   std::int16_t LineIndex = 0;
-  float EdgeZenith = 0.0F;   // degrees
-  float Frequency = 0.0F;    // kHz as read; Hz after the driver's conversion
-  float Range = 0.0F;        // km as read; metres after the driver's conversion
+  float EdgeZenith = 0.0F;  // degrees
+  float Frequency = 0.0F;   // kHz as read; Hz after the driver's conversion
+  float Range = 0.0F;       // km as read; metres after the driver's conversion
   std::int16_t AmplitudeOffset = 0;
   std::int16_t ReferenceLevel = 0;
   std::int16_t PeakAmplitude = 0;
@@ -60,10 +60,10 @@ struct RangeFreqSpan {
 
 // The reader's group state, kept between calls and across passes.
 struct ReaderState {
-  bool in_group = false;          // after a type-1 header, before its last data line
-  std::int32_t group_lines = 0;   // the header's data-line count
-  std::int16_t group_code = 0;    // columns 76-78 of the open group's header
-  std::string line;               // the line being read; kept so that its buffer is reused
+  bool in_group = false;         // after a type-1 header, before its last data line
+  std::int32_t group_lines = 0;  // the header's data-line count
+  std::int16_t group_code = 0;   // columns 76-78 of the open group's header
+  std::string line;              // the line being read; kept so that its buffer is reused
   // What the last call wrote into the record besides SourceTotal (always written) and the
   // first SourceTotal sources (written whenever SourceTotal > 0): the header digits, and the
   // fields of a data line (LineIndex to GroupCode). Nothing else of the record is written.
@@ -81,7 +81,8 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
 void copy_line_fields(const SkyMapRecord& from, SkyMapRecord& to);
 
 // READMAPHD: reads the next line as a header and fills digit slots 1..57 (58..89 untouched); false
-// at the end of the file or when the line cannot be read as a header (the slots are then untouched).
+// at the end of the file or when the line cannot be read as a header (the slots are then
+// untouched).
 bool READMAPHD(util::TextInFile& file, DigitSlots& digits);
 
 }  // namespace qorv::input

@@ -15,9 +15,9 @@ inline constexpr std::size_t kStationNameLength = 18;
 
 // The three run identities fixed by the command line.
 struct RunIdentities {
-  std::string StationCode = "     ";            // 5 characters, blank-padded
-  std::string DataFileName = "drift0.sky";       // at most 200 characters
-  std::string SettingsFileName = "zuxsetup.onl"; // at most 200 characters
+  std::string StationCode = "     ";              // 5 characters, blank-padded
+  std::string DataFileName = "drift0.sky";        // at most 200 characters
+  std::string SettingsFileName = "zuxsetup.onl";  // at most 200 characters
 };
 
 struct RunOptions {
@@ -76,10 +76,10 @@ inline constexpr std::int16_t kFlagEmptyIntervalLine = 64;
 
 // Every code of the settings file that the program reads (the settings template documents each).
 inline constexpr int kOptionCodesRead[] = {
-    10,  11,  12,  14,  16,  17,  18,  22,  24,  26,  28,  30,  31,  32,  33,  40,  44,  56,
-    101, 103, 104, 106, 108, 110, 112, 114, 116, 118, 120, 122, 124, 126, 128, 130, 132, 134,
-    135, 136, 137, 138, 140, 142, 143, 144, 146, 148, 150, 152, 154, 156, 158, 160, 161, 162,
-    166, 167, 168, 169, 185, 186, 192, 390};
+    10,  11,  12,  14,  16,  17,  18,  22,  24,  26,  28,  30,  31,  32,  33,  40,
+    44,  56,  101, 103, 104, 106, 108, 110, 112, 114, 116, 118, 120, 122, 124, 126,
+    128, 130, 132, 134, 135, 136, 137, 138, 140, 142, 143, 144, 146, 148, 150, 152,
+    154, 156, 158, 160, 161, 162, 166, 167, 168, 169, 185, 186, 192, 390};
 
 // GETINT: entry `code` truncated toward zero; outside min..max the two menu error lines are
 // written and the result is min.

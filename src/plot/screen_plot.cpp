@@ -80,10 +80,10 @@ constexpr float kReferenceX = 490.0F;
 constexpr float kReferenceY = 209.0F;
 constexpr float kReferenceLength = 100.0F;
 
-constexpr float kMarkScale = 100.0F;      // mark length of a value equal to the scale value
-constexpr float kVhMarkLimit = 100.0F;    // longest horizontal velocity mark
-constexpr float kVhRingSquare = 50000.0F; // keeps the mark inside the ring of radius 150
-constexpr float kVzMarkLimit = 35.0F;     // vertical velocity marks: -35..35
+constexpr float kMarkScale = 100.0F;       // mark length of a value equal to the scale value
+constexpr float kVhMarkLimit = 100.0F;     // longest horizontal velocity mark
+constexpr float kVhRingSquare = 50000.0F;  // keeps the mark inside the ring of radius 150
+constexpr float kVzMarkLimit = 35.0F;      // vertical velocity marks: -35..35
 constexpr float kQualityMarkLimit = 50.0F;
 
 constexpr int kStyleThin = 1;

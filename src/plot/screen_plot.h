@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "options/run_options.h"
 #include "input/sky_map.h"
+#include "options/run_options.h"
 #include "plot/drawing_surface.h"
 #include "stats/group_stats.h"
 #include "util/console.h"
@@ -39,30 +39,30 @@ struct PlotDevice {
 };
 
 // Plot command codes.
-inline constexpr std::int16_t kCmdSetUp = 61;          // clear, normal font, dial grid
-inline constexpr std::int16_t kCmdNormalFont = 62;     // normal font, label a
-inline constexpr std::int16_t kCmdScaleVh = 63;        // scale text of the horizontal velocity dial
-inline constexpr std::int16_t kCmdScaleVz = 64;        // scale text of the vertical velocity dial
-inline constexpr std::int16_t kCmdScaleQh = 65;        // scale text of the horizontal quality dial
-inline constexpr std::int16_t kCmdScaleQz = 66;        // scale text of the vertical quality dial
-inline constexpr std::int16_t kCmdNarrowFont = 67;     // narrow font, label a
-inline constexpr std::int16_t kCmdGrid = 72;           // dial grid
-inline constexpr std::int16_t kCmdMarkVh = 73;         // horizontal velocity mark
-inline constexpr std::int16_t kCmdMarkVz = 74;         // vertical velocity mark
-inline constexpr std::int16_t kCmdMarkQh = 75;         // horizontal quality mark
-inline constexpr std::int16_t kCmdMarkQz = 76;         // vertical quality mark
-inline constexpr std::int16_t kCmdText = 77;           // only the trailing " OPTION " text
-inline constexpr std::int16_t kCmdPause = 78;          // only the trailing " OPTION " text
+inline constexpr std::int16_t kCmdSetUp = 61;       // clear, normal font, dial grid
+inline constexpr std::int16_t kCmdNormalFont = 62;  // normal font, label a
+inline constexpr std::int16_t kCmdScaleVh = 63;     // scale text of the horizontal velocity dial
+inline constexpr std::int16_t kCmdScaleVz = 64;     // scale text of the vertical velocity dial
+inline constexpr std::int16_t kCmdScaleQh = 65;     // scale text of the horizontal quality dial
+inline constexpr std::int16_t kCmdScaleQz = 66;     // scale text of the vertical quality dial
+inline constexpr std::int16_t kCmdNarrowFont = 67;  // narrow font, label a
+inline constexpr std::int16_t kCmdGrid = 72;        // dial grid
+inline constexpr std::int16_t kCmdMarkVh = 73;      // horizontal velocity mark
+inline constexpr std::int16_t kCmdMarkVz = 74;      // vertical velocity mark
+inline constexpr std::int16_t kCmdMarkQh = 75;      // horizontal quality mark
+inline constexpr std::int16_t kCmdMarkQz = 76;      // vertical quality mark
+inline constexpr std::int16_t kCmdText = 77;        // only the trailing " OPTION " text
+inline constexpr std::int16_t kCmdPause = 78;       // only the trailing " OPTION " text
 
 // Where the texts go (surface units, the left end of the text's base line).
 struct TextPlace {
   float x;
   float y;
 };
-inline constexpr TextPlace kVhScalePlace{498.0F, 163.0F};   // beside the reference segment
-inline constexpr TextPlace kVzScalePlace{355.0F, 62.0F};    // above the vertical velocity dial
-inline constexpr TextPlace kQhScalePlace{373.0F, 440.0F};   // below the horizontal quality dial
-inline constexpr TextPlace kQzScalePlace{538.0F, 440.0F};   // below the vertical quality dial
+inline constexpr TextPlace kVhScalePlace{498.0F, 163.0F};  // beside the reference segment
+inline constexpr TextPlace kVzScalePlace{355.0F, 62.0F};   // above the vertical velocity dial
+inline constexpr TextPlace kQhScalePlace{373.0F, 440.0F};  // below the horizontal quality dial
+inline constexpr TextPlace kQzScalePlace{538.0F, 440.0F};  // below the vertical quality dial
 // The labels of commands 62 and 67: the antenna coordinate labels (32..34) above the right-hand
 // side of the horizontal velocity dial; any other label (the time labels 28..31) of command 67
 // below the time origin of the horizontal velocity dial, of command 62 below that of the vertical

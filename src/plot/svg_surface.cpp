@@ -38,12 +38,23 @@ std::string escaped(std::string_view text) {
   for (const char ch : text) {
     const auto code = static_cast<unsigned char>(ch);
     switch (ch) {
-      case '&': out += "&amp;"; continue;
-      case '<': out += "&lt;"; continue;
-      case '>': out += "&gt;"; continue;
-      case '"': out += "&quot;"; continue;
-      case '\'': out += "&apos;"; continue;
-      default: break;
+      case '&':
+        out += "&amp;";
+        continue;
+      case '<':
+        out += "&lt;";
+        continue;
+      case '>':
+        out += "&gt;";
+        continue;
+      case '"':
+        out += "&quot;";
+        continue;
+      case '\'':
+        out += "&apos;";
+        continue;
+      default:
+        break;
     }
     if (code < 0x20 || code == 0x7F) {
       out += ' ';
@@ -78,8 +89,8 @@ std::string head(int number) {
   const std::string w = std::to_string(SvgSurface::kWidth);
   const std::string h = std::to_string(SvgSurface::kHeight);
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w +
-         "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n" +
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+         w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n" +
          "<title>qorv screen plot " + std::to_string(number) + "</title>\n" +
          "<rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h + "\" fill=\"white\"/>\n";
 }
@@ -107,11 +118,20 @@ SurfaceFont parse_font(std::string_view d) {
           i = close == std::string_view::npos ? d.size() : close + 1;
         }
         break;
-      case 'H': read_number(font.height); break;
-      case 'W': read_number(font.width); break;
-      case 'B': font.bold = true; break;
-      case 'I': font.italic = true; break;
-      default: break;
+      case 'H':
+        read_number(font.height);
+        break;
+      case 'W':
+        read_number(font.width);
+        break;
+      case 'B':
+        font.bold = true;
+        break;
+      case 'I':
+        font.italic = true;
+        break;
+      default:
+        break;
     }
   }
   return font;
@@ -148,9 +168,9 @@ void SvgSurface::select_font(std::string_view description) { font_ = parse_font(
 
 void SvgSurface::segment(int style, float x0, float y0, float x1, float y1) {
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
-  add("<line x1=\"" + number(x0) + "\" y1=\"" + number(y0) + "\" x2=\"" + number(x1) +
-      "\" y2=\"" + number(y1) + "\" stroke=\"black\" stroke-width=\"" +
-      std::string(style == 2 ? kThickWidth : kThinWidth) + "\" stroke-linecap=\"round\"/>\n",
+  add("<line x1=\"" + number(x0) + "\" y1=\"" + number(y0) + "\" x2=\"" + number(x1) + "\" y2=\"" +
+          number(y1) + "\" stroke=\"black\" stroke-width=\"" +
+          std::string(style == 2 ? kThickWidth : kThinWidth) + "\" stroke-linecap=\"round\"/>\n",
       false);
 }
 
@@ -219,7 +239,8 @@ void SvgSurface::remember_texts(const std::string& elements) {
   while (start < elements.size()) {
     const std::size_t end = elements.find('\n', start);
     const std::size_t stop = end == std::string::npos ? elements.size() : end + 1;
-    if (elements.compare(start, 5, "<text") == 0) texts_.insert(elements.substr(start, stop - start));
+    if (elements.compare(start, 5, "<text") == 0)
+      texts_.insert(elements.substr(start, stop - start));
     start = stop;
   }
 }

@@ -74,10 +74,10 @@ class SvgSurface final : public DrawingSurface {
   std::size_t max_elements_;
   int number_ = 0;
   std::unique_ptr<std::FILE, FileCloser> file_;
-  long body_end_ = 0;           // file offset of the closing tag
-  std::size_t elements_ = 0;    // elements of the current picture
-  std::string pending_;         // elements not yet written
-  std::string background_;      // elements from the clear up to the first flush
+  long body_end_ = 0;         // file offset of the closing tag
+  std::size_t elements_ = 0;  // elements of the current picture
+  std::string pending_;       // elements not yet written
+  std::string background_;    // elements from the clear up to the first flush
   std::size_t background_elements_ = 0;
   bool in_background_ = false;
   std::unordered_set<std::string> texts_;  // the text elements of the current picture

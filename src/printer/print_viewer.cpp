@@ -212,8 +212,8 @@ void append_text(std::string& out, const PrintLine& line, std::size_t index) {
   }
 }
 
-// The dots of a line, row by row, as maximal runs of neighbouring dot columns. The 12th dot column of
-// every cell is empty, so a run never reaches into the next cell.
+// The dots of a line, row by row, as maximal runs of neighbouring dot columns. The 12th dot column
+// of every cell is empty, so a run never reaches into the next cell.
 void append_dots(std::string& out, const PrintDocument& doc, const PrintLine& line,
                  std::size_t index) {
   const std::size_t columns = line.size() * kCellDotColumns;
@@ -284,9 +284,7 @@ CellKind cell_kind(const PrintCell& cell) {
   return CellKind::kText;
 }
 
-PrintDocument interpret_print_stream(std::string_view bytes) {
-  return StreamReader(bytes).read();
-}
+PrintDocument interpret_print_stream(std::string_view bytes) { return StreamReader(bytes).read(); }
 
 std::string problem_summary(const PrintDocument& doc) {
   if (doc.problem_count == 0) return {};

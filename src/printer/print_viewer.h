@@ -30,8 +30,8 @@ std::vector<std::string> dot_matrix(const CharacterPattern& pattern);
 // One character cell of a printed line.
 struct PrintCell {
   std::uint8_t byte = ' ';
-  // Index into PrintDocument::glyphs of the definition the byte had when it was printed; -1 when the
-  // byte was no user-defined character.
+  // Index into PrintDocument::glyphs of the definition the byte had when it was printed; -1 when
+  // the byte was no user-defined character.
   std::int32_t glyph = -1;
 };
 
@@ -71,11 +71,12 @@ struct PrintDocument {
 
 // Reads a printer stream. Load start ESC "$" and character header ESC "%" "A" + code + 11 pattern
 // bytes define user-defined characters; mode select ESC "2", the spacings ESC "%" "9" CR (also the
-// rule start) and ESC "%" "9" DC1 (also the header start), the ends ESC "-" and ESC "=" are consumed;
-// LF ends a line (a CR is consumed, so CR LF ends a line too); form feed ends a page; other control
-// bytes are skipped; every other byte is one cell. A page after the last form feed that holds
-// nothing but blanks is no page (the form feed line of a report ends it), unless it is the only one.
-// An unknown escape sequence is ESC and, when it is a graphic byte, the byte after it.
+// rule start) and ESC "%" "9" DC1 (also the header start), the ends ESC "-" and ESC "=" are
+// consumed; LF ends a line (a CR is consumed, so CR LF ends a line too); form feed ends a page;
+// other control bytes are skipped; every other byte is one cell. A page after the last form feed
+// that holds nothing but blanks is no page (the form feed line of a report ends it), unless it is
+// the only one. An unknown escape sequence is ESC and, when it is a graphic byte, the byte after
+// it.
 PrintDocument interpret_print_stream(std::string_view bytes);
 
 // One line describing the problems met ("byte 259: escape sequence cut short by the end of the
@@ -87,8 +88,8 @@ std::string line_bytes(const PrintLine& line);
 
 // Page geometry, in SVG units of 1/360 inch: a cell is 1/10 inch wide and 1/6 inch high (10
 // characters to the inch, 6 lines to the inch); dot columns are 1/120 inch apart and dot rows 1/72
-// inch, and a dot is 1/72 inch across. Column c (1-based) of line l (1-based) has its top left corner
-// at (kPageMarginX + (c - 1) kCellWidth, kPageMarginY + (l - 1) kLinePitch).
+// inch, and a dot is 1/72 inch across. Column c (1-based) of line l (1-based) has its top left
+// corner at (kPageMarginX + (c - 1) kCellWidth, kPageMarginY + (l - 1) kLinePitch).
 inline constexpr int kUnitsPerInch = 360;
 inline constexpr int kCellWidth = 36;
 inline constexpr int kLinePitch = 60;

@@ -18,8 +18,8 @@ inline constexpr char kFrameCharacter = '|';
 inline constexpr int kLevels = 16;  // levels 0..15
 
 // The 16 count thresholds of the levels 0..15.
-inline constexpr std::array<int, kLevels> kCountThresholds{0,   2,   5,   10,  20,   30,   50,   75,
-                                                           100, 150, 200, 300, 500, 1000, 2000, 5000};
+inline constexpr std::array<int, kLevels> kCountThresholds{
+    0, 2, 5, 10, 20, 30, 50, 75, 100, 150, 200, 300, 500, 1000, 2000, 5000};
 
 // The quantity rows (1 Vx, 2 Vy, 3 Vz, 4 Vh, 5 Va, 6 Vlos) a graph content shows, left to right.
 struct GraphBlocks {

@@ -62,10 +62,9 @@ void list_individual(util::TextOutFile& channel, ReportState& state, const Repor
   const int count3d = std::clamp<int>(v.Count3D, 0, solver::kMaxSolutions);
   for (int j = 1; j <= count3d; ++j) {
     const auto i = static_cast<std::size_t>(j - 1);
-    write_report_line(channel,
-                      util::format_line(kRow3D, {j, v.Vx[i], v.Vy[i], v.Vz[i], v.FitRms[i],
-                                                 v.FitDet[i]}),
-                      state);
+    write_report_line(
+        channel,
+        util::format_line(kRow3D, {j, v.Vx[i], v.Vy[i], v.Vz[i], v.FitRms[i], v.FitDet[i]}), state);
   }
   write_report_line(channel, util::format_line(kHeadingLos, {"#", "Vlos", "Err"}), state);
   const int count_los = std::clamp<int>(v.CountLos, 0, solver::kMaxSolutions);
@@ -92,16 +91,16 @@ void list_distributions(util::TextOutFile& channel, ReportState& state, const Re
   const stats::GraphScales& g = view.scales;
   for (int q = 1; q <= kListedRows; ++q) {
     const auto r = static_cast<std::size_t>(q - 1);
-    write_report_line(channel,
-                      util::format_line(kLabelLine,
-                                        {kLabels[r], record_time, g.GraphMin[r], g.GraphMax[r],
-                                         g.GraphClasses[r], g.GraphTick[r],
-                                         view.solutions.Count3D}),
-                      state);
+    write_report_line(
+        channel,
+        util::format_line(kLabelLine, {kLabels[r], record_time, g.GraphMin[r], g.GraphMax[r],
+                                       g.GraphClasses[r], g.GraphTick[r], view.solutions.Count3D}),
+        state);
     const int n = std::clamp<int>(g.GraphClasses[r], 0, stats::kMaxClasses);
     std::vector<util::Value> counts;
     counts.reserve(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) counts.emplace_back(view.stats.Histogram[r][static_cast<std::size_t>(k)]);
+    for (int k = 0; k < n; ++k)
+      counts.emplace_back(view.stats.Histogram[r][static_cast<std::size_t>(k)]);
     // No counts give one empty line.
     for (const std::string& line : util::write_layout(kHistogram, counts).lines)
       write_report_line(channel, line, state);
@@ -122,14 +121,8 @@ void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
   const stats::GroupStats& s = view.stats;
   const input::RangeFreqSpan& span = view.span;
   std::vector<util::Value> values{
-      "DVL V2",
-      view.interval_digits.D(41),
-      view.interval_digits.D(42),
-      view.interval_digits.D(43),
-      station,
-      view.opts.option(185),
-      view.opts.option(186),
-      date,
+      "DVL V2", view.interval_digits.D(41), view.interval_digits.D(42), view.interval_digits.D(43),
+      station,  view.opts.option(185),      view.opts.option(186),      date,
   };
   for (int q : {kVx, kVy, kVa, kVh, kVz}) {
     values.emplace_back(s.stat(bin, kMedian, q));

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "printer/control_bytes.h"
 #include "report/graph_line.h"
 #include "report/listing.h"
-#include "printer/control_bytes.h"
 #include "report/printer_setup.h"
 #include "util/numeric.h"
 #include "util/text_field.h"
@@ -53,8 +53,8 @@ constexpr std::array<ContentHeader, stats::kGraphContents> kContentHeaders{{
      "(3X, 'UT ', 11I5, 5I5, I4, 5I5, I4, 3I5, I4)", 6},
     {"(60X, 'Vx (', F4.1, ' m/s)')", "(3X, 'UT ', 21I6)", 0},
     {"(60X, 'Vy (', F4.1, ' m/s)')", "(3X, 'UT ', 21I6)", 0},
-    {"(30X, 'Vx (', F4.1, ' m/s)', 30X, 'Vy (', F4.1, ' m/s)')",
-     "(3X, 'UT ', 10I6, I5, I5, 10I6)", 3},
+    {"(30X, 'Vx (', F4.1, ' m/s)', 30X, 'Vy (', F4.1, ' m/s)')", "(3X, 'UT ', 10I6, I5, I5, 10I6)",
+     3},
     {"(60X, 'Vlos (', F4.1, ' m/s)')", "(3X, 'UT ', I5, 9I6, I6, 9I6, I7)", 0},
 }};
 
@@ -99,7 +99,8 @@ void build_graph_lines(ReportState& state, const ReportView& view) {
 
   if (blocks.count == 0) {
     state.GraphTitleLine = std::string(kHeaderLineLength, ' ');
-    state.GraphAxisLine = util::fixed_text(util::format_line(Layout(kBareAxis), {}), kHeaderLineLength);
+    state.GraphAxisLine =
+        util::fixed_text(util::format_line(Layout(kBareAxis), {}), kHeaderLineLength);
     state.RuleWidth = 0;
     return;
   }
@@ -126,8 +127,8 @@ void build_graph_lines(ReportState& state, const ReportView& view) {
   }
   state.GraphTitleLine =
       util::fixed_text(util::write_layout(title_layout, steps).lines.front(), kHeaderLineLength);
-  state.GraphAxisLine =
-      util::fixed_text(util::write_layout(axis_layout, axis_values).lines.front(), kHeaderLineLength);
+  state.GraphAxisLine = util::fixed_text(util::write_layout(axis_layout, axis_values).lines.front(),
+                                         kHeaderLineLength);
   state.RuleWidth = rule_width;
 }
 
@@ -222,12 +223,12 @@ void write_graph_header(util::TextOutFile& channel, ReportState& state, const Re
   write_bin_table(channel, view.bins);
 
   channel.line(util::format_line(kCleaning, {o.Cleaning}));
-  channel.line(util::format_line(kLegend, {"Weight", "Sort", "MinSrc", "MinDop", "MaxDop", "Verr%",
-                                           "MaxVh", "MaxVz", "CaseSNR", "MinLobe", "SrcSNR",
-                                           "SrcErr"}));
-  channel.line(util::format_line(kSettings, {o.Weight, o.Sort, o.MinSrc, o.MinDop, o.MaxDop,
-                                             o.Verr, o.MaxVh, o.MaxVz, o.CaseSNR, o.MinLobe,
-                                             o.SrcSNR, o.SrcErr}));
+  channel.line(
+      util::format_line(kLegend, {"Weight", "Sort", "MinSrc", "MinDop", "MaxDop", "Verr%", "MaxVh",
+                                  "MaxVz", "CaseSNR", "MinLobe", "SrcSNR", "SrcErr"}));
+  channel.line(
+      util::format_line(kSettings, {o.Weight, o.Sort, o.MinSrc, o.MinDop, o.MaxDop, o.Verr, o.MaxVh,
+                                    o.MaxVz, o.CaseSNR, o.MinLobe, o.SrcSNR, o.SrcErr}));
   channel.line(kBlankLine);
 
   channel.line(std::string_view(state.GraphTitleLine).substr(0, kHeaderLinePrinted));
@@ -237,8 +238,7 @@ void write_graph_header(util::TextOutFile& channel, ReportState& state, const Re
 
 }  // namespace
 
-void GRAPHEAD(bool footer, util::TextOutFile& channel, ReportState& state,
-              const ReportView& view) {
+void GRAPHEAD(bool footer, util::TextOutFile& channel, ReportState& state, const ReportView& view) {
   if (!footer) {
     write_graph_header(channel, state, view);
     return;
@@ -248,8 +248,8 @@ void GRAPHEAD(bool footer, util::TextOutFile& channel, ReportState& state,
   channel.line(std::string_view(state.GraphTitleLine).substr(0, kHeaderLinePrinted));
 }
 
-void PRTHEAD(util::TextOutFile& channel, std::int16_t GraphKind, std::int16_t ListKind,
-             bool footer, ReportState& state, const ReportView& view) {
+void PRTHEAD(util::TextOutFile& channel, std::int16_t GraphKind, std::int16_t ListKind, bool footer,
+             ReportState& state, const ReportView& view) {
   static const Layout kHeading{"(1X, A17, 2X, 9A10, A6)"};
   switch (ListKind) {
     case 0:
@@ -261,15 +261,15 @@ void PRTHEAD(util::TextOutFile& channel, std::int16_t GraphKind, std::int16_t Li
       return;
     case 2:
       channel.line(util::free_form({" Vx(North), Vy(East), Vz(Up) Components (m/s)."}));
-      channel.line(util::format_line(kHeading, {"Time", "Mean Vx", "Med Vx", "MProb Vx", "Mean Vy",
-                                                "Med Vy", "MProb Vy", "Mean Vz", "Med Vz",
-                                                "MProb Vz", "#"}));
+      channel.line(
+          util::format_line(kHeading, {"Time", "Mean Vx", "Med Vx", "MProb Vx", "Mean Vy", "Med Vy",
+                                       "MProb Vy", "Mean Vz", "Med Vz", "MProb Vz", "#"}));
       return;
     case 3:
       channel.line(util::free_form({" Vazimuth(deg, 0=N,90=E), Vhorizontal, Vz (m/s)"}));
-      channel.line(util::format_line(kHeading, {"Time", "Mean Va", "Med Va", "MProb Va", "Mean Vh",
-                                                "Med Vh", "MProb Vh", "Mean Vz", "Med Vz",
-                                                "MProb Vz", "#"}));
+      channel.line(
+          util::format_line(kHeading, {"Time", "Mean Va", "Med Va", "MProb Va", "Mean Vh", "Med Vh",
+                                       "MProb Vh", "Mean Vz", "Med Vz", "MProb Vz", "#"}));
       return;
     case 4:
       channel.line(util::free_form({" Individual Velocities"}));

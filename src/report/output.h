@@ -18,12 +18,11 @@ void OUTPUT(std::int16_t bin, ReportState& state, util::TextOutFile& channel,
 
 // PRTHEAD: the header of the report mode by ListKind (0: the graph header when GraphKind is not
 // 0); `footer` is passed on to GRAPHEAD.
-void PRTHEAD(util::TextOutFile& channel, std::int16_t GraphKind, std::int16_t ListKind,
-             bool footer, ReportState& state, const ReportView& view);
+void PRTHEAD(util::TextOutFile& channel, std::int16_t GraphKind, std::int16_t ListKind, bool footer,
+             ReportState& state, const ReportView& view);
 
 // GRAPHEAD: with `footer` false the graph-mode page header (the title and axis lines and the rule
 // width are kept in `state`); with `footer` true the page footer from the kept lines.
-void GRAPHEAD(bool footer, util::TextOutFile& channel, ReportState& state,
-              const ReportView& view);
+void GRAPHEAD(bool footer, util::TextOutFile& channel, ReportState& state, const ReportView& view);
 
 }  // namespace qorv::report

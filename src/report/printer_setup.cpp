@@ -67,10 +67,10 @@ void INITOPTI(util::TextOutFile& channel, bool GraphMode) {
   }
   channel.line(util::write_layout(kLoadLine, load).lines.front());
 
-  channel.line(util::format_line(kModeLine,
-                                 {kModeSelectSequence.substr(0, 1), kModeSelectSequence.substr(1, 1),
-                                  GraphMode ? kGraphSpacing : kListSpacing,
-                                  GraphMode ? kGraphEndSequence : kListEndSequence}));
+  channel.line(util::format_line(
+      kModeLine, {kModeSelectSequence.substr(0, 1), kModeSelectSequence.substr(1, 1),
+                  GraphMode ? kGraphSpacing : kListSpacing,
+                  GraphMode ? kGraphEndSequence : kListEndSequence}));
 }
 
 }  // namespace qorv::report

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "options/run_options.h"
-#include "sources/bins.h"
 #include "input/sky_map.h"
+#include "options/run_options.h"
 #include "solver/doppler_filter.h"
 #include "solver/estimation.h"
+#include "sources/bins.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
 #include "util/time_code.h"
@@ -38,9 +38,9 @@ struct ReportView {
   const stats::GroupStats& stats;
   const stats::GraphScales& scales;
   const util::RunTimes& times;
-  const input::SkyMapRecord& record;          // GroupCode
+  const input::SkyMapRecord& record;  // GroupCode
   const input::RangeFreqSpan& span;
-  const input::DigitSlots& interval_digits;   // IntervalHeaderDigits
+  const input::DigitSlots& interval_digits;  // IntervalHeaderDigits
   const solver::DopFilterCounters& filter;
 };
 

@@ -81,8 +81,8 @@ void DFILTER(const DriftMeans& means, const options::RunOptions& opts, sources::
   }
   counters.DopPercent = 0;
   if (counters.DopTested > 0) {
-    const float share = static_cast<float>(counters.DopPassed) /
-                        static_cast<float>(counters.DopTested) * 100.0F;
+    const float share =
+        static_cast<float>(counters.DopPassed) / static_cast<float>(counters.DopTested) * 100.0F;
     counters.DopPercent = util::trunc_to_int16(share);
   }
 }

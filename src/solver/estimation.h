@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "options/run_options.h"
-#include "sources/bins.h"
-#include "sources/source_store.h"
 #include "solver/doppler_filter.h"
 #include "solver/geometry.h"
 #include "solver/normal_sums.h"
 #include "solver/source_choice.h"
+#include "sources/bins.h"
+#include "sources/source_store.h"
 #include "util/console.h"
 
 namespace qorv::solver {

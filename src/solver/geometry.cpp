@@ -36,7 +36,8 @@ struct TenthsTable {
   TenthsTable() {
     for (int k = -kTableTenths; k <= kTableTenths; ++k) {
       const float degrees = static_cast<float>(k) / 10.0F;
-      angle[static_cast<std::size_t>(k + kTableTenths)] = {util::sind(degrees), util::cosd(degrees)};
+      angle[static_cast<std::size_t>(k + kTableTenths)] = {util::sind(degrees),
+                                                           util::cosd(degrees)};
     }
   }
 };

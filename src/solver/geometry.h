@@ -52,7 +52,8 @@ inline float SIGHTLINE(const Vec3& u, float x, float y, float z) {
 // 5 |v|, anything else 1. A stored error of 0 is replaced by 1 in the store; when option 137
 // (`WeightByError`) is exactly 1 the weight is divided by the source's error. A negative
 // amplitude gives a negative weight in modes 1 and 2; it is used as it is.
-float WEIGHT(sources::SourceStore& store, int s, std::int16_t mode, const options::RunOptions& opts);
+float WEIGHT(sources::SourceStore& store, int s, std::int16_t mode,
+             const options::RunOptions& opts);
 
 // INDLOSOK: a line-of-sight velocity v (m/s) with weighted rms residual rms is accepted when
 // |v| <= sqrt(MaxVh^2 + MaxVz^2) and rms / |v| <= Verr; |v| <= 0.001 counts as relative error

@@ -182,8 +182,7 @@ float RMSESQ(const NormalSums& sums, const Vec3& vel) {
   return rms_of(t, sums.SumW);
 }
 
-void LUDECOMP(Matrix3& a, int n, Pivots3& indx, float& d, bool& singular,
-              util::Console& console) {
+void LUDECOMP(Matrix3& a, int n, Pivots3& indx, float& d, bool& singular, util::Console& console) {
   switch (clamp_order(n)) {
     case 1:
       return decompose<1>(a, indx, d, singular, console);
@@ -227,8 +226,8 @@ void SOLVESYS(const NormalSums& sums, Vec3& vel, double& det, bool& singular,
       break;
     }
   }
-  det = static_cast<double>(d) * static_cast<double>(work[0][0]) *
-        static_cast<double>(work[1][1]) * static_cast<double>(work[2][2]);
+  det = static_cast<double>(d) * static_cast<double>(work[0][0]) * static_cast<double>(work[1][1]) *
+        static_cast<double>(work[2][2]);
 }
 
 }  // namespace qorv::solver

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "sources/bins.h"
 #include "solver/geometry.h"
+#include "sources/bins.h"
 #include "util/console.h"
 
 namespace qorv::solver {
@@ -51,8 +51,7 @@ float RMSESQ(const NormalSums& sums, const Vec3& vel);
 // singular with a unchanged and d = 1; an exactly zero pivot becomes 1.0E-20. On return a holds
 // the unit lower and the upper triangle of the row-permuted matrix, indx the row exchanges and
 // d the parity (+1 or -1).
-void LUDECOMP(Matrix3& a, int n, Pivots3& indx, float& d, bool& singular,
-              util::Console& console);
+void LUDECOMP(Matrix3& a, int n, Pivots3& indx, float& d, bool& singular, util::Console& console);
 
 // LUBAKSUB: solves a x = b with a decomposed by LUDECOMP; b is overwritten by x.
 void LUBAKSUB(const Matrix3& a, int n, const Pivots3& indx, Vec3& b);

@@ -42,13 +42,27 @@ void SORTSOURCE(std::int16_t sort_mode, const sources::SourceStore& store, Chose
     const float zenith10 = static_cast<float>(store.Zenith10[s]);
     float& q = key[slot(k)];
     switch (sort_mode) {
-      case 1: q = -amplitude; break;
-      case 2: q = amplitude; break;
-      case 3: q = -speed; break;
-      case 4: q = speed; break;
-      case 5: q = static_cast<float>(store.SourceError[s]); break;
-      case 6: q = -zenith10; break;
-      default: q = zenith10; break;
+      case 1:
+        q = -amplitude;
+        break;
+      case 2:
+        q = amplitude;
+        break;
+      case 3:
+        q = -speed;
+        break;
+      case 4:
+        q = speed;
+        break;
+      case 5:
+        q = static_cast<float>(store.SourceError[s]);
+        break;
+      case 6:
+        q = -zenith10;
+        break;
+      default:
+        q = zenith10;
+        break;
     }
   }
   std::array<int, sources::kMaxSources> indx{};

@@ -125,15 +125,13 @@ RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, fl
   const float frequency_mhz = frequency_hz / 1000000.0F;
   RecordBins record;
   // In the layouts without sky sectors, a zenith limit of 0 means the sky map's own edge.
-  record.edge_limit =
-      opts.option(kOptionLayout) <= 3.0F && opts.option(kOptionZenithLimit) == 0.0F;
+  record.edge_limit = opts.option(kOptionLayout) <= 3.0F && opts.option(kOptionZenithLimit) == 0.0F;
   record.edge_zenith = edge_zenith;
   const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
   for (int b = 1; b <= bin_count; ++b) {
     const auto i = static_cast<std::size_t>(b - 1);
     const bool inside = bins.BinRangeLow[i] <= range_km && range_km <= bins.BinRangeHigh[i] &&
-                        bins.BinFreqLow[i] <= frequency_mhz &&
-                        frequency_mhz <= bins.BinFreqHigh[i];
+                        bins.BinFreqLow[i] <= frequency_mhz && frequency_mhz <= bins.BinFreqHigh[i];
     if (!inside) continue;
     record.bins[static_cast<std::size_t>(record.count)] = static_cast<std::uint8_t>(b);
     ++record.count;

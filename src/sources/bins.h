@@ -20,14 +20,14 @@ inline constexpr int kOptionWindowBelow = 169;
 
 struct BinTable {
   std::int16_t BinCount = 0;
-  std::array<float, kMaxBins> BinFreqLow{};       // MHz
-  std::array<float, kMaxBins> BinFreqHigh{};      // MHz
-  std::array<float, kMaxBins> BinRangeLow{};      // km
-  std::array<float, kMaxBins> BinRangeHigh{};     // km
-  std::array<float, kMaxBins> BinZenith{};        // degrees, reference direction
-  std::array<float, kMaxBins> BinAzimuth{};       // degrees, reference direction
-  std::array<float, kMaxBins> BinZenithWidth{};   // degrees
-  std::array<float, kMaxBins> BinAzimuthWidth{};  // degrees
+  std::array<float, kMaxBins> BinFreqLow{};         // MHz
+  std::array<float, kMaxBins> BinFreqHigh{};        // MHz
+  std::array<float, kMaxBins> BinRangeLow{};        // km
+  std::array<float, kMaxBins> BinRangeHigh{};       // km
+  std::array<float, kMaxBins> BinZenith{};          // degrees, reference direction
+  std::array<float, kMaxBins> BinAzimuth{};         // degrees, reference direction
+  std::array<float, kMaxBins> BinZenithWidth{};     // degrees
+  std::array<float, kMaxBins> BinAzimuthWidth{};    // degrees
   std::array<std::int16_t, kMaxBins> BinSources{};  // sources counted in the current interval
 };
 
@@ -47,9 +47,9 @@ int PARTITION(BinTable& bins, const options::RunOptions& opts, float edge_zenith
 struct RecordBins {
   int count = 0;
   BinNumbers bins{};
-  bool edge_limit = false;   // the zenith widths are the record's edge zenith
+  bool edge_limit = false;  // the zenith widths are the record's edge zenith
   float edge_zenith = 0.0F;
-  bool widths_set = false;   // the first source that reached PARTITION has set them
+  bool widths_set = false;  // the first source that reached PARTITION has set them
 };
 RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, float edge_zenith,
                        float frequency_hz, float range_m);

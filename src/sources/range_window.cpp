@@ -13,7 +13,6 @@
 namespace qorv::sources {
 namespace {
 
-
 // The ionosphere file's lines: year, day, hour, minute, second, foF2 (MHz), hmF2 (km).
 const util::Layout& ionosphere_layout() {
   static const util::Layout kLayout{"(2X, F3.0, 4(1X, F3.0), F8.2, F6.0)"};

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "input/sky_map.h"
 #include "options/run_options.h"
 #include "sources/bins.h"
-#include "input/sky_map.h"
 #include "util/text_file.h"
 
 namespace qorv::sources {
@@ -30,9 +30,8 @@ struct WindowState {
 
 // ADEPOPT: window mode 2. A missing ionosphere file or a line that cannot be converted stops the
 // run (util::RunStop). `path` is the ionosphere file's name.
-void ADEPOPT(WindowState& state, const input::SkyMapRecord& record,
-             const options::RunOptions& opts, BinTable& bins,
-             const std::string& path = kIonosphereFileName);
+void ADEPOPT(WindowState& state, const input::SkyMapRecord& record, const options::RunOptions& opts,
+             BinTable& bins, const std::string& path = kIonosphereFileName);
 // SETRGHT: window mode 3 and above.
 void SETRGHT(const input::SkyMapRecord& record, const options::RunOptions& opts, BinTable& bins);
 

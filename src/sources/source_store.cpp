@@ -147,8 +147,7 @@ void store_sources(const input::SkyMapRecord& record, const options::RunOptions&
                    float resolution_hz, BinTable& bins, SourceStore& store) {
   const int n = sources_of(record);
   // The record's frequency and range decide its candidate bins once for all its sources.
-  RecordBins record_in =
-      record_bins(bins, opts, record.EdgeZenith, record.Frequency, record.Range);
+  RecordBins record_in = record_bins(bins, opts, record.EdgeZenith, record.Frequency, record.Range);
   const float edge_sine = util::sind(record.EdgeZenith);
   for (int i = 1; i <= n; ++i) {
     const input::SourcePoint& p = point(record, i);

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
+#include "input/sky_map.h"
 #include "options/run_options.h"
 #include "sources/bins.h"
-#include "input/sky_map.h"
 #include "util/console.h"
 
 namespace qorv::sources {

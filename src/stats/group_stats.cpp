@@ -46,8 +46,10 @@ static_assert(kRadixCapacity >= static_cast<std::size_t>(solver::kMaxSolutions),
 bool radix_sort(std::span<float> x) {
   const std::size_t n = x.size();
   if (n < 2) return true;
-  std::array<std::uint32_t, kRadixCapacity> first;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-  std::array<std::uint32_t, kRadixCapacity> second;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<std::uint32_t, kRadixCapacity>
+      first;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<std::uint32_t, kRadixCapacity>
+      second;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::array<std::array<std::uint32_t, 256>, 4> count{};
   bool nan = false;
   bool plus_zero = false;
@@ -133,8 +135,7 @@ void MEDIAN4(std::span<float> x, float& median, float& upper, float& lower) {
   // Interpolates between x(j) and x(j + 1) at position t + 1, j kept within 1..n-1.
   auto quartile = [&](float t) {
     const float whole = std::trunc(t);
-    const std::size_t j =
-        std::clamp(static_cast<std::size_t>(whole) + 1, std::size_t{1}, n - 1);
+    const std::size_t j = std::clamp(static_cast<std::size_t>(whole) + 1, std::size_t{1}, n - 1);
     const float f = t - whole;
     return (1.0F - f) * at(j) + f * at(j + 1);
   };

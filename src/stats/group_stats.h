@@ -10,17 +10,19 @@
 
 namespace qorv::stats {
 
-inline constexpr int kStatistics = 7;   // 1 mean, 2 sd, 3 median, 4 upper q, 5 lower q, 6 mprob, 7 last
-inline constexpr int kStatQuantities = 8;  // 1 Vz, 2 Vh, 3 Va, 4 Vx, 5 Vy, 6 rms 3-D, 7 Vlos, 8 rms los
+inline constexpr int kStatistics =
+    7;  // 1 mean, 2 sd, 3 median, 4 upper q, 5 lower q, 6 mprob, 7 last
+inline constexpr int kStatQuantities =
+    8;  // 1 Vz, 2 Vh, 3 Va, 4 Vx, 5 Vy, 6 rms 3-D, 7 Vlos, 8 rms los
 
 // Statistic numbers of GroupStats.
 inline constexpr int kMean = 1;
-inline constexpr int kDeviation = 2;      // standard deviation
+inline constexpr int kDeviation = 2;  // standard deviation
 inline constexpr int kMedian = 3;
 inline constexpr int kUpperQuartile = 4;
 inline constexpr int kLowerQuartile = 5;
-inline constexpr int kMostProbable = 6;   // the class of the largest count
-inline constexpr int kLastValue = 7;      // the value of the last accepted solution
+inline constexpr int kMostProbable = 6;  // the class of the largest count
+inline constexpr int kLastValue = 7;     // the value of the last accepted solution
 
 // Quantity numbers of GroupStats (not the graph kinds of GraphScales, which order them otherwise).
 inline constexpr int kVz = 1;      // vertical velocity (up), m/s
@@ -37,7 +39,8 @@ using HistogramTable = std::array<std::array<std::int16_t, kMaxClasses>, kQuanti
 
 struct GroupStats {
   // table[bin - 1][statistic - 1][quantity - 1]
-  std::array<std::array<std::array<float, kStatQuantities>, kStatistics>, sources::kMaxBins> table{};
+  std::array<std::array<std::array<float, kStatQuantities>, kStatistics>, sources::kMaxBins>
+      table{};
   std::array<std::int32_t, sources::kMaxBins> Count3DByBin{};
   std::array<std::int32_t, sources::kMaxBins> CountLosByBin{};
   // Histogram[kind - 1][class - 1]: per kind, the distribution of the bin solved last.
@@ -56,8 +59,8 @@ inline solver::DriftMeans mean_drift(const GroupStats& stats, int bin) {
 
 // GROUPVEL: the statistics and counts of one bin (1..25) from the solutions of the bin just
 // solved. The bin's statistics are zeroed first; with no 3-D solution only the counts are
-// stored, with no line-of-sight solution the quantities kVlos and kRmsLos stay 0. The Histogram rows of the
-// kinds shown on `scales` are rewritten. A bin outside 1..25 is ignored.
+// stored, with no line-of-sight solution the quantities kVlos and kRmsLos stay 0. The Histogram
+// rows of the kinds shown on `scales` are rewritten. A bin outside 1..25 is ignored.
 void GROUPVEL(std::int16_t bin, const solver::BinSolutions& solutions, const GraphScales& scales,
               GroupStats& stats);
 

@@ -13,8 +13,8 @@ enum class ExitStatus : int {
   kBadArgument = 4,      // a command-line argument is too long
 };
 
-// A stop with status kOk is a stop asked for from outside (a signal): its message goes to the console,
-// every other one to stderr.
+// A stop with status kOk is a stop asked for from outside (a signal): its message goes to the
+// console, every other one to stderr.
 struct RunStop {
   ExitStatus status;
   std::string message;  // the whole line, without its line end

@@ -118,7 +118,9 @@ bool is_value_field(FieldKind k) {
          k == FieldKind::kHex;
 }
 
-std::string stars(int width) { return std::string(static_cast<std::size_t>(std::max(width, 0)), '*'); }
+std::string stars(int width) {
+  return std::string(static_cast<std::size_t>(std::max(width, 0)), '*');
+}
 
 std::string format_value(const FieldSpec& f, const Value& v) {
   switch (f.kind) {
@@ -168,8 +170,9 @@ long long Value::as_int() const {
     case Kind::kInt:
       return int_;
     case Kind::kReal: {
-      if (!(std::fabs(real_) < 9.0e18)) return real_ < 0 ? std::numeric_limits<long long>::min()
-                                                          : std::numeric_limits<long long>::max();
+      if (!(std::fabs(real_) < 9.0e18))
+        return real_ < 0 ? std::numeric_limits<long long>::min()
+                         : std::numeric_limits<long long>::max();
       return static_cast<long long>(real_);
     }
     case Kind::kText:
@@ -418,8 +421,9 @@ bool fixed_to_decimal(std::string_view f, int decimals, std::string& out, int& e
 
 namespace {
 
-// Converts the text of an F field into Real: the quick exact path for plain fields, the decimal text
-// and std::from_chars for everything else. `err` is the 0-based offset of a bad character, or -1.
+// Converts the text of an F field into Real: the quick exact path for plain fields, the decimal
+// text and std::from_chars for everything else. `err` is the 0-based offset of a bad character, or
+// -1.
 template <typename Real, std::uint64_t kMaxMantissa, int kMaxPower>
 Real convert_fixed(std::string_view f, int decimals, int& err) {
   err = -1;

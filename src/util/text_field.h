@@ -2,9 +2,9 @@
 //
 // A layout is written as the descriptor list of the file or console line it describes, for example
 //   const Layout kHeader{"(1X, I2, 1X, F4.1, 1X, 57Z1, I3, I2, I4, I3, 16I3)"};
-// Descriptors: Aw, A, Iw, Iw.m, Fw.d, Zw, nX, 'literal' or "literal", / (new line), $ (leave the last
-// line open), repeat counts (26F5.1) and repeated groups (4(1X, F3.0)). Descriptor letters may be
-// written in either case; blanks between descriptors are ignored.
+// Descriptors: Aw, A, Iw, Iw.m, Fw.d, Zw, nX, 'literal' or "literal", / (new line), $ (leave the
+// last line open), repeat counts (26F5.1) and repeated groups (4(1X, F3.0)). Descriptor letters may
+// be written in either case; blanks between descriptors are ignored.
 #pragma once
 
 #include <array>
@@ -18,14 +18,14 @@
 namespace qorv::util {
 
 enum class FieldKind : std::uint8_t {
-  kText,     // Aw (width 0: A, the whole text)
-  kInt,      // Iw or Iw.m
-  kFixed,    // Fw.d
-  kHex,      // Zw
-  kSkip,     // nX
-  kLiteral,  // quoted text
-  kNewLine,  // /
-  kNoAdvance // $
+  kText,      // Aw (width 0: A, the whole text)
+  kInt,       // Iw or Iw.m
+  kFixed,     // Fw.d
+  kHex,       // Zw
+  kSkip,      // nX
+  kLiteral,   // quoted text
+  kNewLine,   // /
+  kNoAdvance  // $
 };
 
 struct FieldSpec {
@@ -56,12 +56,12 @@ class Layout {
 class Value {
  public:
   enum class Kind : std::uint8_t { kInt, kReal, kText };
-  Value(int v) : kind_(Kind::kInt), int_(v) {}            // NOLINT(google-explicit-constructor)
-  Value(long v) : kind_(Kind::kInt), int_(v) {}           // NOLINT(google-explicit-constructor)
-  Value(long long v) : kind_(Kind::kInt), int_(v) {}      // NOLINT(google-explicit-constructor)
-  Value(short v) : kind_(Kind::kInt), int_(v) {}          // NOLINT(google-explicit-constructor)
+  Value(int v) : kind_(Kind::kInt), int_(v) {}        // NOLINT(google-explicit-constructor)
+  Value(long v) : kind_(Kind::kInt), int_(v) {}       // NOLINT(google-explicit-constructor)
+  Value(long long v) : kind_(Kind::kInt), int_(v) {}  // NOLINT(google-explicit-constructor)
+  Value(short v) : kind_(Kind::kInt), int_(v) {}      // NOLINT(google-explicit-constructor)
   Value(float v) : kind_(Kind::kReal), real_(static_cast<double>(v)) {}  // NOLINT
-  Value(double v) : kind_(Kind::kReal), real_(v) {}       // NOLINT(google-explicit-constructor)
+  Value(double v) : kind_(Kind::kReal), real_(v) {}  // NOLINT(google-explicit-constructor)
   Value(std::string_view v) : kind_(Kind::kText), text_(v) {}  // NOLINT
   Value(const char* v) : kind_(Kind::kText), text_(v) {}  // NOLINT(google-explicit-constructor)
   Value(const std::string& v) : kind_(Kind::kText), text_(v) {}  // NOLINT
@@ -87,10 +87,13 @@ struct WrittenLines {
 
 // Writes values by a layout, following the rules of fixed-column output:
 // - a number that does not fit its field is written as w asterisks;
-// - when the layout runs out of value descriptors before the values do, the line ends and the layout
+// - when the layout runs out of value descriptors before the values do, the line ends and the
+// layout
 //   starts again from its beginning on a new line;
-// - when the values run out, the layout is still followed up to the first value descriptor that has no
-//   value: literal texts before it are written, blank columns that no character follows are dropped.
+// - when the values run out, the layout is still followed up to the first value descriptor that has
+// no
+//   value: literal texts before it are written, blank columns that no character follows are
+//   dropped.
 WrittenLines write_layout(const Layout& layout, std::span<const Value> values);
 WrittenLines write_layout(const Layout& layout, std::initializer_list<Value> values);
 // The single line of a layout without "/"; asserts that only one line results.
@@ -152,8 +155,7 @@ constexpr std::array<Real, kMaxPower + 1> exact_powers_of_ten() {
 // (an exponent, a bad character, too many digits): nothing is decided here then.
 template <typename Real, std::uint64_t kMaxMantissa, int kMaxPower>
 inline bool quick_fixed(std::string_view f, int decimals, Real& value) {
-  static constexpr std::array<Real, kMaxPower + 1> kPowers =
-      exact_powers_of_ten<Real, kMaxPower>();
+  static constexpr std::array<Real, kMaxPower + 1> kPowers = exact_powers_of_ten<Real, kMaxPower>();
   std::uint64_t mantissa = 0;
   int digits = 0;
   int fraction_digits = 0;

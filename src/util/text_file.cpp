@@ -44,7 +44,7 @@ bool TextInFile::open(const std::string& path) {
   size_ = -1;
   filled_ = 0;
   if (file_ != nullptr && buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kReadBufferSize);
-  struct stat st{};
+  struct stat st {};
   if (file_ != nullptr && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
   return file_ != nullptr;
 }

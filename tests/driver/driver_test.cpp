@@ -11,10 +11,9 @@
 #include <sstream>
 
 #include "options/settings_file.h"
+#include "run_dir.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
-
-#include "run_dir.h"
 
 namespace qorv::driver {
 namespace {
@@ -116,8 +115,8 @@ TEST_F(DriverRun, OneSoundingIsOneInterval) {
 }
 
 TEST_F(DriverRun, ThePassEndsWithABlankLineInTextModeOnly) {
-  const std::string text = header(425, 3) + "\n" + data_line(1, 220) + "\n" +
-                           data_line(2, 222) + "\n" + data_line(3, 225) + "\n";
+  const std::string text = header(425, 3) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) +
+                           "\n" + data_line(3, 225) + "\n";
   struct Case {
     const char* display;
     const char* console;
@@ -216,7 +215,7 @@ TEST_F(DriverRun, RepeatingPassesStopCleanlyOnRequest) {
     EXPECT_EQ(stop.status, util::ExitStatus::kOk);
   }
   EXPECT_EQ(console.passes, 2);
-  ctx_.reset();  // the entry destroys the context: the report file is closed
+  ctx_.reset();               // the entry destroys the context: the report file is closed
   EXPECT_EQ(dvl_lines(), 1);  // each pass writes the report file anew
 }
 

@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "options/settings_file.h"
 #include "driver/driver.h"
+#include "options/settings_file.h"
+#include "run_dir.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
-
-#include "run_dir.h"
 
 namespace qorv::driver {
 namespace {
@@ -226,8 +225,8 @@ TEST_F(ThreadedRun, ALineOfTheRecordLoopWaitsForTheReportsBeforeIt) {
   // writes its error line while the plots of the intervals before it are still being replayed.
   std::filesystem::copy_file(std::string(QORV_TEST_DATA) + "/dopres_error_midway.sky", "mid.sky");
   const std::vector<std::string> settings{
-      "*010<1>", "*012<1>", "*026<1>", "*101<2>", "*103<1>", "*104<1>", "*128<6>",
-      "*130<2>", "*134<2>", "*138<3>", "*152<1>", "*161<1>", "*162<20>", "*166<2>",
+      "*010<1>", "*012<1>",   "*026<1>",   "*101<2>", "*103<1>", "*104<1>",  "*128<6>",
+      "*130<2>", "*134<2>",   "*138<3>",   "*152<1>", "*161<1>", "*162<20>", "*166<2>",
       "*167<3>", "*168<250>", "*169<200>", "*160<7>", "*136<4>"};
   const RunResult one = run(1, settings, nullptr, "mid.sky", false);
   ASSERT_NE(one.console.find(" ERROR in DOPRES setting = 0\n"), std::string::npos);

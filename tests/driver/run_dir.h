@@ -2,9 +2,8 @@
 // directory) with the stop flag cleared before and after.
 #pragma once
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>

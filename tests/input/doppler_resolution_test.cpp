@@ -23,7 +23,8 @@ std::unique_ptr<SkyMapRecord> standard(int L, int Z, int T, int N, int R) {
   return record_with({{45, L}, {46, Z}, {47, T}, {48, N}, {49, R}});
 }
 
-options::RunOptions options_with(float show, float single_antenna = 0.0F, float override_hz = 0.0F) {
+options::RunOptions options_with(float show, float single_antenna = 0.0F,
+                                 float override_hz = 0.0F) {
   options::RunOptions opts;
   opts.OptionTable[14] = show;
   opts.OptionTable[11] = single_antenna;
@@ -96,8 +97,18 @@ struct Tqs {
 };
 
 std::unique_ptr<SkyMapRecord> tqs(const Tqs& t) {
-  return record_with({{14, 15}, {15, t.d15}, {44, t.d44}, {45, t.ants}, {48, t.n}, {49, t.r},
-                      {31, t.d31}, {32, t.d32}, {46, t.d46}, {47, t.d47}, {55, t.d55}, {56, t.pulses}});
+  return record_with({{14, 15},
+                      {15, t.d15},
+                      {44, t.d44},
+                      {45, t.ants},
+                      {48, t.n},
+                      {49, t.r},
+                      {31, t.d31},
+                      {32, t.d32},
+                      {46, t.d46},
+                      {47, t.d47},
+                      {55, t.d55},
+                      {56, t.pulses}});
 }
 
 TEST(Dopres, TqsDecoding) {
@@ -110,7 +121,11 @@ TEST(Dopres, TqsDecoding) {
   } cases[] = {
       // TOTAL = ANTS x nf x DOPPS x PULSES = 4 x 2 x 128 x 1 = 1024.
       {"R 3: 200 Hz", {}, 0.0F, 1.0F / (1024.0F / 200.0F), 64},
-      {"D44 = 1 halves the rate: R 3 gives 100 Hz", {.d44 = 1}, 0.0F, 1.0F / (1024.0F / 100.0F), 64},
+      {"D44 = 1 halves the rate: R 3 gives 100 Hz",
+       {.d44 = 1},
+       0.0F,
+       1.0F / (1024.0F / 100.0F),
+       64},
       {"D44 = 1, R 0: 25 Hz", {.d44 = 1, .r = 0}, 0.0F, 1.0F / (1024.0F / 25.0F), 64},
       {"code 164", {.d15 = 14}, 0.0F, 1.0F / (1024.0F / 200.0F), 64},
       {"code 165", {.d15 = 15}, 0.0F, 1.0F / (1024.0F / 200.0F), 64},
@@ -146,22 +161,31 @@ TEST(Dopres, TqsTableAndWarningPrinted) {
     float override_hz;
     std::string out;
   } cases[] = {
-      {"frequencies from D55: no programmed resolution", {.d44 = 1}, 0.0F,
+      {"frequencies from D55: no programmed resolution",
+       {.d44 = 1},
+       0.0F,
        title + "        2 7 3 100   4     2   128  1024   10.2400   0.0977\n"},
       // Programmed: 100 / (3 x 128).
-      {"v 130", {.d31 = 2, .d32 = 8, .d46 = 3}, 0.0F,
+      {"v 130",
+       {.d31 = 2, .d32 = 8, .d46 = 3},
+       0.0F,
        " Error detected in Doppler res.\n"
        " DOPRES,DOPTQS=  0.3906  0.2604\n" +
            title + "        1 7 3 200   4   126   128   512    2.5600   0.3906\n"},
       // ANTS 5, nf 5, DOPPS 8, PULSES 1: 200 lines at 100 Hz, 0.5 Hz; programmed: 100 / (25 x 8).
-      {"programmed resolution equal", {.ants = 5, .n = 3, .r = 2, .d31 = 5, .d46 = 9, .d47 = 1}, 0.0F,
+      {"programmed resolution equal",
+       {.ants = 5, .n = 3, .r = 2, .d31 = 5, .d46 = 9, .d47 = 1},
+       0.0F,
        title + "        1 3 2 100   5     5     8   200    2.0000   0.5000\n"},
       {"override differs from the programmed resolution",
-       {.ants = 5, .n = 3, .r = 2, .d31 = 5, .d46 = 9, .d47 = 1}, 0.25F,
+       {.ants = 5, .n = 3, .r = 2, .d31 = 5, .d46 = 9, .d47 = 1},
+       0.25F,
        " Error detected in Doppler res.\n"
        " DOPRES,DOPTQS=  0.2500  0.5000\n" +
            title + "        1 3 2 100   5     5     8   200    2.0000   0.2500\n"},
-      {"line time 0: programmed resolution infinite", {.d31 = 2}, 0.0F,
+      {"line time 0: programmed resolution infinite",
+       {.d31 = 2},
+       0.0F,
        " Error detected in Doppler res.\n"
        " DOPRES,DOPTQS=  0.1953********\n" +
            title + "        1 7 3 200   4     2   128  1024    5.1200   0.1953\n"},
@@ -184,7 +208,8 @@ TEST(Dopres, StationFileProgram) {
   const std::string digits = "24099160913FFFD782050000000500800460427099114207200088010";
   auto r = std::make_unique<SkyMapRecord>();
   for (int n = 1; n <= 57; ++n)
-    r->HeaderDigits.set(n, static_cast<std::int16_t>(std::stoi(digits.substr(static_cast<std::size_t>(n - 1), 1), nullptr, 16)));
+    r->HeaderDigits.set(n, static_cast<std::int16_t>(std::stoi(
+                               digits.substr(static_cast<std::size_t>(n - 1), 1), nullptr, 16)));
   util::CaptureConsole console;
   std::int16_t half_width = 0;
   float res = DOPRES(*r, options_with(1.0F), half_width, console);

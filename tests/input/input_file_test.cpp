@@ -1,9 +1,8 @@
 // Time codes, the code sort, WAIT with a fake clock, and finding and opening the data file.
 #include "input/input_file.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,7 +15,8 @@ namespace {
 
 DigitSlots time_digits(const std::vector<int>& d11) {
   DigitSlots d;
-  for (int n = 1; n <= 11; ++n) d.set(n, static_cast<std::int16_t>(d11[static_cast<std::size_t>(n - 1)]));
+  for (int n = 1; n <= 11; ++n)
+    d.set(n, static_cast<std::int16_t>(d11[static_cast<std::size_t>(n - 1)]));
   return d;
 }
 
@@ -47,7 +47,8 @@ TEST(Charsort, SortsThePrefixByUnsignedBytes) {
       {0, {"B", "A"}, {"B", "A"}},
       {1, {"B", "A"}, {"B", "A"}},
       {2, {"B", "A"}, {"A", "B"}},
-      {5, {"5123O35E", "4099Q09C", "5123O35A", "        ", "4099Q09C"},
+      {5,
+       {"5123O35E", "4099Q09C", "5123O35A", "        ", "4099Q09C"},
        {"        ", "4099Q09C", "4099Q09C", "5123O35A", "5123O35E"}},
       // Only the first n are sorted.
       {3, {"C", "B", "A", "0"}, {"A", "B", "C", "0"}},
@@ -55,7 +56,8 @@ TEST(Charsort, SortsThePrefixByUnsignedBytes) {
       {3, {"\xC8", "z", "A"}, {"A", "z", "\xC8"}},
       // n beyond the list: the whole list.
       {12, {"9", "1", "5"}, {"1", "5", "9"}},
-      {10, {"J", "I", "H", "G", "F", "E", "D", "C", "B", "A"},
+      {10,
+       {"J", "I", "H", "G", "F", "E", "D", "C", "B", "A"},
        {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}},
   };
   for (Case& c : cases) {
@@ -69,8 +71,8 @@ TEST(Charsort, SortsThePrefixByUnsignedBytes) {
 TEST(Wait, WaitsForTheRestOfTheMinutesSinceThePreviousWait) {
   struct Case {
     const char* name;
-    int previous_return;   // seconds of day at which the previous WAIT returned (-1: none)
-    int call_after;        // seconds after that when WAIT is called
+    int previous_return;  // seconds of day at which the previous WAIT returned (-1: none)
+    int call_after;       // seconds after that when WAIT is called
     int minutes;
     long expected_sleep;
   } cases[] = {
@@ -181,7 +183,8 @@ TEST(Inputfile, NotesTheFirstTimeCodeAndOpensTheFileAtItsFirstLine) {
   } cases[] = {
       {"header and data line", kHeaderLine + "\r\n" + kDataLine + "\r\n", "5123O35E", 0},
       {"empty file", "", "        ", -1},
-      {"first line no header", "  1  5.1 0512Z\n" + kHeaderLine + "\n" + kDataLine + "\n", "        ", -1},
+      {"first line no header", "  1  5.1 0512Z\n" + kHeaderLine + "\n" + kDataLine + "\n",
+       "        ", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,9 +1,8 @@
 // Files of the input tests: the fixtures under data/ and scratch files.
 #pragma once
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>

@@ -2,9 +2,8 @@
 // call are those READMAPDATA in its place gives, with the caller changing the record in between.
 #include "input/record_prefetch.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -14,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "util/run_stop.h"
-
 #include "input_files.h"
+#include "util/run_stop.h"
 
 namespace qorv::input {
 namespace {

@@ -1,9 +1,8 @@
 // The sky-map record reader: groups, data lines, source blocks, end of data and bad input.
 #include "input/sky_map.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -15,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "util/run_stop.h"
-
 #include "input_files.h"
+#include "util/run_stop.h"
 #include "util/text_field.h"
 
 namespace qorv::input {
@@ -62,7 +60,8 @@ struct Reader {
 };
 
 // The header digit texts and source values of groups.sky (see make_groups.py).
-const std::string kHD1 = "05123143522AB00" + std::string("0123456789abcdef0123456789abcdef0123456789");
+const std::string kHD1 =
+    "05123143522AB00" + std::string("0123456789abcdef0123456789abcdef0123456789");
 const std::string kHD2 = "10231070500FD" + std::string(44, 'A');
 const std::string kHG3 = "06001000000" + std::string(46, '0');
 const std::string kHG4 = "06002000000" + std::string(46, '0');
@@ -89,7 +88,8 @@ struct ExpectedRecord {
 void expect_digits(const SkyMapRecord& r, const std::string& text) {
   std::vector<int> d = hex_digits(text);
   ASSERT_EQ(d.size(), 57U);
-  for (int n = 1; n <= 57; ++n) EXPECT_EQ(r.HeaderDigits.D(n), d[static_cast<std::size_t>(n - 1)]) << "D" << n;
+  for (int n = 1; n <= 57; ++n)
+    EXPECT_EQ(r.HeaderDigits.D(n), d[static_cast<std::size_t>(n - 1)]) << "D" << n;
   for (int n = 58; n <= 89; ++n) EXPECT_EQ(r.HeaderDigits.D(n), 0) << "D" << n;
 }
 
@@ -286,8 +286,8 @@ TEST(ReadMapData, RestartLeavesAnOpenGroup) {
 }
 
 TEST(ReadMapData, NegativeSourceCountMeansNoSources) {
-  std::string text = header(1, kPlainDigits, 2, 0) + "\n" + data_line(1, "  2.8000 220.0", -5) + "\n" +
-                     data_line(2, "  2.8000 222.0", 0) + "\n";
+  std::string text = header(1, kPlainDigits, 2, 0) + "\n" + data_line(1, "  2.8000 220.0", -5) +
+                     "\n" + data_line(2, "  2.8000 222.0", 0) + "\n";
   Reader rd(write_temp("negative.sky", text));
   ASSERT_EQ(rd.next(), 0);
   EXPECT_EQ(rd.record->SourceTotal, 0);
@@ -362,13 +362,13 @@ TEST(ReadMapData, BlockFieldsReadAsTheFieldLibraryReadsThem) {
   // Every form a block field may take, plain or not: each source must get the very value (the
   // same bits) that FieldCursor gives for its field, whichever way the reader went.
   const std::vector<std::string> reals = {
-      "  1.5", " -1.5", "-17.4", "  -.5", "   5.", "   15", "    0", "     ", "    -", "  - .",
-      "+12.3", "1 2.3", " -0.0", "1234.", ".1234", "99999", "-9999", "   +5", " 12.5", "  0.1",
-      "-.001", "  7.7", "- 3.3", "  3.3", "  1E1", " 2D-1"};
+      "  1.5", " -1.5", "-17.4", "  -.5", "   5.", "   15", "    0", "     ", "    -",
+      "  - .", "+12.3", "1 2.3", " -0.0", "1234.", ".1234", "99999", "-9999", "   +5",
+      " 12.5", "  0.1", "-.001", "  7.7", "- 3.3", "  3.3", "  1E1", " 2D-1"};
   const std::vector<std::string> ints = {
-      "   22", "  -23", "    +", "     ", "1 2 3", "99999", "-9999", "   -0", "  + 5", "32767",
-      "32768", "-3276", "    7", "+   1", "00012", "  -00", "12345", "   -1", "    9", "  100",
-      "-   8", "   10", "   11", "   12", "   13", "   14"};
+      "   22", "  -23", "    +", "     ", "1 2 3", "99999", "-9999", "   -0", "  + 5",
+      "32767", "32768", "-3276", "    7", "+   1", "00012", "  -00", "12345", "   -1",
+      "    9", "  100", "-   8", "   10", "   11", "   12", "   13", "   14"};
   ASSERT_EQ(reals.size(), static_cast<std::size_t>(kChunkSources));
   ASSERT_EQ(ints.size(), static_cast<std::size_t>(kChunkSources));
   auto line_of = [](const std::vector<std::string>& fields, std::size_t from, std::size_t n) {
@@ -427,10 +427,10 @@ TEST(ReadMapData, BlockFieldsReadAsTheFieldLibraryReadsThem) {
     for (const util::FieldCursor& f : cursors) EXPECT_TRUE(f.ok());
   }
   // A few of the values spelled out, so that a fault shared with the field library shows too.
-  const std::string text = header(1, kPlainDigits, 1, 0) + "\n" +
-                           data_line(1, "  2.8000 220.0", 4) + "\n" + "   " + "   15 -0.0  -.5+12.3" +
-                           "\n   1 2.3   5.-17.4    -\n   99999  -231 2 3   -0\n" +
-                           "       1    2    3    4\n       5    6    7    8\n";
+  const std::string text =
+      header(1, kPlainDigits, 1, 0) + "\n" + data_line(1, "  2.8000 220.0", 4) + "\n" + "   " +
+      "   15 -0.0  -.5+12.3" + "\n   1 2.3   5.-17.4    -\n   99999  -231 2 3   -0\n" +
+      "       1    2    3    4\n       5    6    7    8\n";
   Reader rd(write_temp("spelled.sky", text));
   ASSERT_EQ(rd.next(), 0);
   const auto& pts = rd.record->Points;
@@ -528,7 +528,8 @@ TEST(ReadMapData, StationFilesReadToTheEnd) {
       ++subcases;
       sources += rd.record->SourceTotal;
       if (subcases == 1) {
-        for (int n = 1; n <= 11; ++n) first_digits += static_cast<char>('0' + rd.record->HeaderDigits.D(n));
+        for (int n = 1; n <= 11; ++n)
+          first_digits += static_cast<char>('0' + rd.record->HeaderDigits.D(n));
       }
     }
     EXPECT_EQ(rd.status, -1);
@@ -605,9 +606,10 @@ TEST(ReadMapData, GarbageFilesNeitherCrashNorOverrun) {
         char nf[16];
         std::snprintf(nf, sizeof nf, "%3d", n);
         char index[16];
-        std::snprintf(index, sizeof index, "%2d", rng() % 4 == 0 ? static_cast<int>(rng() % 12) : d);
-        lines.push_back("   " + std::string(index) + " " + text_of(19, digits) + text_of(9, digits) +
-                        nf + text_of(9, digits));
+        std::snprintf(index, sizeof index, "%2d",
+                      rng() % 4 == 0 ? static_cast<int>(rng() % 12) : d);
+        lines.push_back("   " + std::string(index) + " " + text_of(19, digits) +
+                        text_of(9, digits) + nf + text_of(9, digits));
         // Mostly the announced block lines, sometimes a few more or fewer.
         long blocks = 5L * ((std::max(n, 0) + 25) / 26);
         if (rng() % 5 == 0) blocks += static_cast<long>(rng() % 7) - 3;

@@ -1,9 +1,8 @@
 // The settings file reader: entry syntax, numeric and text values, faulty lines.
 #include "options/settings_file.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -85,8 +84,8 @@ TEST(SettingsFile, FaultyEntriesEndReadingWithTheErrorLine) {
   const Case kCases[] = {
       {"*101 Processing mode 1", "  ****INPUT FIELD ERROR AT CODE   101\n"},
       {"*101 <1", "  ****INPUT FIELD ERROR AT CODE   101\n"},
-      {"*250<1>", "  ****INPUT FIELD ERROR AT CODE   250\n"},        // beyond entry 200
-      {"*199<1,2,3>", "  ****INPUT FIELD ERROR AT CODE   199\n"},    // runs past entry 200
+      {"*250<1>", "  ****INPUT FIELD ERROR AT CODE   250\n"},      // beyond entry 200
+      {"*199<1,2,3>", "  ****INPUT FIELD ERROR AT CODE   199\n"},  // runs past entry 200
       {"*195<123456789>", "  ****INPUT FIELD ERROR AT CODE   195\n"},
       {"*100<1234567890123456789012345678901234567890>", "  ****INPUT FIELD ERROR AT CODE   100\n"},
       {"*100<1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1>",

@@ -107,15 +107,20 @@ TEST(TimePosition, DayDialAndHourDial) {
     std::int32_t g;
   };
   constexpr Case kCases[] = {
-      {3, 6, 0, 0, 6 * 3600},      {4, 6, 0, 0, 6 * 3600},     {1, 10, 15, 30, 22320},
-      {2, 10, 15, 30, 22320},      {3, 23, 59, 59, 86399},     {1, 23, 59, 59, 86376},
-      {1, 0, 0, 0, 0},             {3, 0, 0, 0, 0},
+      {3, 6, 0, 0, 6 * 3600},
+      {4, 6, 0, 0, 6 * 3600},
+      {1, 10, 15, 30, 22320},
+      {2, 10, 15, 30, 22320},
+      {3, 23, 59, 59, 86399},
+      {1, 23, 59, 59, 86376},
+      {1, 0, 0, 0, 0},
+      {3, 0, 0, 0, 0},
       // minute and second 99: 0.4 x (99 x 3600 + 99 x 60) = 144936, reduced modulo 86400
       {1, 0, 99, 99, 58536},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " " << c.hour << ":" << c.minute
-                                      << ":" << c.second);
+    SCOPED_TRACE(::testing::Message()
+                 << "mode " << c.mode << " " << c.hour << ":" << c.minute << ":" << c.second);
     input::DigitSlots d;
     d.set(6, static_cast<std::int16_t>(c.hour / 10));
     d.set(7, static_cast<std::int16_t>(c.hour % 10));
@@ -132,8 +137,8 @@ TEST(ScaleTables, IndicesValuesAndLabels) {
     std::int32_t scale;
     std::int16_t index;
   };
-  constexpr Case kIndices[] = {{1, 2},    {2, 3},    {4, 4},     {10, 7},   {11, 7},
-                               {20, 8},   {100, 12}, {101, 12},  {200, 13}, {1000, 17},
+  constexpr Case kIndices[] = {{1, 2},     {2, 3},     {4, 4},     {10, 7},     {11, 7},
+                               {20, 8},    {100, 12},  {101, 12},  {200, 13},   {1000, 17},
                                {2999, 26}, {3000, 27}, {3001, 27}, {32767, 27}, {0, 2}};
   for (const Case& c : kIndices) {
     SCOPED_TRACE(c.scale);
@@ -175,12 +180,11 @@ TEST(Grid, TicksOfEveryRing) {
     double radius, length;
     std::size_t ticks;
   };
-  constexpr Ring kRings[] = {{{160, 265}, 30, 7, 25},  {{160, 265}, 100, 7, 25},
-                             {{160, 265}, 150, 10, 25}, {{395, 150}, 75, 10, 25},
-                             {{395, 340}, 75, 10, 25}, {{560, 340}, 75, 10, 25},
-                             {{160, 265}, 150, 5, 73}, {{395, 150}, 75, 5, 73},
-                             {{395, 150}, 40, 1, 73},  {{395, 340}, 75, 5, 73},
-                             {{560, 340}, 75, 5, 73}};
+  constexpr Ring kRings[] = {
+      {{160, 265}, 30, 7, 25},  {{160, 265}, 100, 7, 25}, {{160, 265}, 150, 10, 25},
+      {{395, 150}, 75, 10, 25}, {{395, 340}, 75, 10, 25}, {{560, 340}, 75, 10, 25},
+      {{160, 265}, 150, 5, 73}, {{395, 150}, 75, 5, 73},  {{395, 150}, 40, 1, 73},
+      {{395, 340}, 75, 5, 73},  {{560, 340}, 75, 5, 73}};
   std::size_t matched = 0;
   for (const Ring& r : kRings) {
     std::size_t n = 0;
@@ -191,8 +195,8 @@ TEST(Grid, TicksOfEveryRing) {
         ++n;
       }
     }
-    SCOPED_TRACE(::testing::Message() << r.centre.x << "," << r.centre.y << " R " << r.radius
-                                      << " L " << r.length);
+    SCOPED_TRACE(::testing::Message()
+                 << r.centre.x << "," << r.centre.y << " R " << r.radius << " L " << r.length);
     EXPECT_EQ(n, r.ticks);
     matched += n;
   }
@@ -210,11 +214,11 @@ TEST(Grid, TicksOfEveryRing) {
     }
     return false;
   };
-  EXPECT_TRUE(has(160, 295, 160, 288));   // (160, 265) R 30 L 7 at 0 degrees
-  EXPECT_TRUE(has(10, 265, 20, 265));     // (160, 265) R 150 L 10 at 90 degrees
-  EXPECT_TRUE(has(160, 115, 160, 125));   // (160, 265) R 150 L 10 at 180 degrees
-  EXPECT_TRUE(has(635, 340, 630, 340));   // (560, 340) R 75 L 5 at 270 degrees
-  EXPECT_TRUE(has(395, 110, 395, 111));   // (395, 150) R 40 L 1 at 180 degrees
+  EXPECT_TRUE(has(160, 295, 160, 288));  // (160, 265) R 30 L 7 at 0 degrees
+  EXPECT_TRUE(has(10, 265, 20, 265));    // (160, 265) R 150 L 10 at 90 degrees
+  EXPECT_TRUE(has(160, 115, 160, 125));  // (160, 265) R 150 L 10 at 180 degrees
+  EXPECT_TRUE(has(635, 340, 630, 340));  // (560, 340) R 75 L 5 at 270 degrees
+  EXPECT_TRUE(has(395, 110, 395, 111));  // (395, 150) R 40 L 1 at 180 degrees
 }
 
 TEST(Commands, DispatchAndTrailingText) {
@@ -314,8 +318,8 @@ TEST_F(PlotTest, SetUpOnceThenEveryBin) {
   EXPECT_EQ(surface.flushes, 1);
   // The console texts: the interval start, the first plot time, and one " OPTION " per command:
   // 77, 77, 62 (antenna frame), 63, 73, 64, 74, 65, 75, 66, 76.
-  std::string expected = std::string(50, ' ') + "2010 231 06:05:00 OPTION " +
-                         std::string(30, ' ') + "2010 231 06:00:00 OPTION ";
+  std::string expected = std::string(50, ' ') + "2010 231 06:05:00 OPTION " + std::string(30, ' ') +
+                         "2010 231 06:00:00 OPTION ";
   for (int i = 0; i < 9; ++i) expected += " OPTION ";
   EXPECT_EQ(console.out(), expected);
   // Texts: the antenna frame label and the four scale texts.
@@ -429,7 +433,8 @@ TEST_F(PlotTest, WrapPausesWithScreenPlots2And3) {
     const bool pauses = screen_plots > 1;
     EXPECT_EQ(console.reads(), pauses ? 1 : 0);
     const std::string station = "  TST" + std::string(15, '\0');
-    const std::string pause = " OPTION  " + station + " OPTION  Press enter to continue OPTION  OPTION ";
+    const std::string pause =
+        " OPTION  " + station + " OPTION  Press enter to continue OPTION  OPTION ";
     EXPECT_EQ(console.out().find(pause) != std::string::npos, pauses);
     EXPECT_EQ(state.PlotStarted, screen_plots != 3);
     // The time labels again, then the frame label; the bin's marks are drawn all the same.

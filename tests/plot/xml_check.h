@@ -75,8 +75,8 @@ class XmlReader {
   }
   bool name(std::string& out) {
     const std::size_t start = i_;
-    if (at_end() || !(std::isalpha(static_cast<unsigned char>(d_[i_])) || d_[i_] == '_' ||
-                      d_[i_] == ':')) {
+    if (at_end() ||
+        !(std::isalpha(static_cast<unsigned char>(d_[i_])) || d_[i_] == '_' || d_[i_] == ':')) {
       return failed("name expected");
     }
     while (!at_end() && name_char(d_[i_])) ++i_;

@@ -28,7 +28,9 @@ using qorv::printer::PrintLine;
 using qorv::printer::PrintPage;
 using qorv::printer::PrintProblem;
 
-std::string data_path(const std::string& name) { return std::string(QORV_TEST_DATA) + "/print/" + name; }
+std::string data_path(const std::string& name) {
+  return std::string(QORV_TEST_DATA) + "/print/" + name;
+}
 // The printed report a golden case expects the whole program to write.
 std::string golden_report(const std::string& golden_case) {
   return std::string(QORV_SOURCE_DIR) + "/tests/golden/cases/" + golden_case + "/expected/PRN";
@@ -41,7 +43,8 @@ std::string read_bytes(const std::string& path) {
 }
 
 // The glyph a line's cell was printed with.
-const CharacterPattern& glyph_of(const PrintDocument& doc, const PrintLine& line, std::size_t column) {
+const CharacterPattern& glyph_of(const PrintDocument& doc, const PrintLine& line,
+                                 std::size_t column) {
   return doc.glyphs.at(static_cast<std::size_t>(line.at(column - 1).glyph));
 }
 
@@ -65,38 +68,19 @@ TEST(PrintGlyphs, LevelCharactersDrawTheirDigitsFromTheLoadedPatterns) {
   // Bit value 1 is the top dot row: the loaded patterns then read as the level digits. (The other
   // order would turn the "4" upside down and put its bar in row 4.)
   const std::vector<GlyphCase> cases = {
-      {0xB1, {"...........",
-              "..#........",
-              "..#........",
-              "..#........",
-              "..#........",
-              "..#........",
-              "...........",
-              "..........."}},
-      {0xB4, {"...........",
-              "#..........",
-              "#....#.....",
-              "#.#..#.....",
-              ".....#.....",
-              ".....#.....",
-              "...........",
-              "..........."}},
-      {0xB6, {"...........",
-              "#..........",
-              "#..........",
-              "#..#.#.....",
-              "#....#.....",
-              "#..#.#.....",
-              "...........",
-              "..........."}},
-      {0xAE, {"...........",  // the rule character: one dot in the middle of the digit rows
-              "...........",
-              "...........",
-              ".....#.....",
-              "...........",
-              "...........",
-              "...........",
-              "..........."}},
+      {0xB1,
+       {"...........", "..#........", "..#........", "..#........", "..#........", "..#........",
+        "...........", "..........."}},
+      {0xB4,
+       {"...........", "#..........", "#....#.....", "#.#..#.....", ".....#.....", ".....#.....",
+        "...........", "..........."}},
+      {0xB6,
+       {"...........", "#..........", "#..........", "#..#.#.....", "#....#.....", "#..#.#.....",
+        "...........", "..........."}},
+      {0xAE,
+       {"...........",  // the rule character: one dot in the middle of the digit rows
+        "...........", "...........", ".....#.....", "...........", "...........", "...........",
+        "..........."}},
   };
   std::string stream = read_bytes(data_path("setup_graph_line.PRN"));
   for (const auto& c : cases) stream += static_cast<char>(c.code);
@@ -188,9 +172,9 @@ TEST(PrintSetUp, PageMatchesTheGoldenSvg) {
 // The SVG drawing: decoded back into cells, it must give the page it was drawn from.
 
 struct DrawnPage {
-  std::map<std::pair<int, int>, char> text;         // (line, column) -> character, 1-based
-  std::set<std::tuple<int, int, int, int>> dots;    // (line, column, dot row, dot column)
-  std::set<std::pair<int, int>> placeholders;       // (line, column)
+  std::map<std::pair<int, int>, char> text;       // (line, column) -> character, 1-based
+  std::set<std::tuple<int, int, int, int>> dots;  // (line, column, dot row, dot column)
+  std::set<std::pair<int, int>> placeholders;     // (line, column)
   int dot_elements = 0;
   bool runs_are_maximal = true;
 };
@@ -390,7 +374,8 @@ std::set<int> axis_value_ends(const std::string& axis, int first, int last) {
   for (int c = first; c <= last && c <= static_cast<int>(axis.size()); ++c) {
     const char here = axis[static_cast<std::size_t>(c - 1)];
     const char next = c < static_cast<int>(axis.size()) ? axis[static_cast<std::size_t>(c)] : ' ';
-    if (std::isdigit(static_cast<unsigned char>(here)) && !std::isdigit(static_cast<unsigned char>(next))) {
+    if (std::isdigit(static_cast<unsigned char>(here)) &&
+        !std::isdigit(static_cast<unsigned char>(next))) {
       ends.insert(c);
     }
   }
@@ -415,7 +400,8 @@ TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
     const PrintPage& page = doc.pages[p];
     const int axis_at = find_line(page, "   UT ");
     ASSERT_GE(axis_at, 0);
-    const std::string axis = qorv::printer::line_bytes(page.lines[static_cast<std::size_t>(axis_at)]);
+    const std::string axis =
+        qorv::printer::line_bytes(page.lines[static_cast<std::size_t>(axis_at)]);
     const std::set<int> ends = axis_value_ends(axis, kBlockFirst, kBlockLast);
     ASSERT_EQ(ends.size(), 13U);  // 0, 30, ..., 360
     EXPECT_EQ(*ends.begin(), kBlockFirst);
@@ -470,7 +456,8 @@ TEST(PrintPages, DayChangeFooterEndsThePageAndTheNewHeaderStartsTheNext) {
   const std::size_t n = first.lines.size();
   EXPECT_TRUE(is_rule(doc, first.lines[n - 4], 11));
   EXPECT_TRUE(qorv::printer::line_bytes(first.lines[n - 3]).starts_with("   UT     0   30"));
-  EXPECT_TRUE(qorv::printer::line_bytes(first.lines[n - 2]).find("Azimuth ( 6.0 deg, 90=East)") != std::string::npos);
+  EXPECT_TRUE(qorv::printer::line_bytes(first.lines[n - 2]).find("Azimuth ( 6.0 deg, 90=East)") !=
+              std::string::npos);
   EXPECT_EQ(qorv::printer::line_bytes(first.lines[n - 1]), " ");
   EXPECT_EQ(find_line(first, " 23:55"), static_cast<int>(n) - 5);
 
@@ -479,16 +466,22 @@ TEST(PrintPages, DayChangeFooterEndsThePageAndTheNewHeaderStartsTheNext) {
   ASSERT_GE(second.lines.size(), 5U);
   EXPECT_TRUE(second.lines[0].empty());
   EXPECT_EQ(qorv::printer::line_bytes(second.lines[1]), " ");
-  EXPECT_TRUE(qorv::printer::line_bytes(second.lines[2]).find("DENSITY GRAPH") != std::string::npos);
-  EXPECT_GE(find_line(second, "                                                  Start time: 2010 232 00:00:00"), 0);
+  EXPECT_TRUE(qorv::printer::line_bytes(second.lines[2]).find("DENSITY GRAPH") !=
+              std::string::npos);
+  EXPECT_GE(
+      find_line(second,
+                "                                                  Start time: 2010 232 00:00:00"),
+      0);
   const int day = find_line(second, "   232  1");
   ASSERT_GE(day, 0);
-  EXPECT_TRUE(is_rule(doc, second.lines[static_cast<std::size_t>(day) - 1], 11));  // the header's frame rule
+  EXPECT_TRUE(is_rule(doc, second.lines[static_cast<std::size_t>(day) - 1],
+                      11));  // the header's frame rule
   EXPECT_EQ(find_line(second, " 00:05"), day + 1);
   EXPECT_EQ(find_line(first, "   232"), -1);
 
   // The other report has no form feed: one page.
-  const PrintDocument xyz = qorv::printer::interpret_print_stream(read_bytes(golden_report("graph-xyz")));
+  const PrintDocument xyz =
+      qorv::printer::interpret_print_stream(read_bytes(golden_report("graph-xyz")));
   EXPECT_EQ(xyz.pages.size(), 1U);
   EXPECT_EQ(xyz.problem_count, 0U);
 }
@@ -502,16 +495,28 @@ struct PageCase {
 TEST(PrintPages, FormFeedsLineEndsAndControlBytes) {
   const std::vector<PageCase> cases = {
       {"empty file", "", {{}}},
-      {"form feed mid-line", "ab\x0c" "cd", {{"ab"}, {"cd"}}},
+      {"form feed mid-line",
+       "ab\x0c"
+       "cd",
+       {{"ab"}, {"cd"}}},
       {"form feed line ends the last page", "ab\r\n \x0c\r\n", {{"ab", " "}}},
       {"trailing blanks make no page", "ab\x0c\r\n  \r\n", {{"ab"}}},
-      {"blank sheet between two form feeds", "a\x0c\x0c" "b", {{"a"}, {}, {"b"}}},
+      {"blank sheet between two form feeds",
+       "a\x0c\x0c"
+       "b",
+       {{"a"}, {}, {"b"}}},
       {"empty lines count", "a\r\n\r\n\r\nb\r\n", {{"a", "", "", "b"}}},
       {"LF alone ends a line, CR alone moves nothing", "a\nb\rc\r\n", {{"a", "bc"}}},
-      {"unknown control bytes are skipped", std::string("a\x00\x01\x07\x1f" "b", 7), {{"ab"}}},
+      {"unknown control bytes are skipped",
+       std::string("a\x00\x01\x07\x1f"
+                   "b",
+                   7),
+       {{"ab"}}},
       {"no line end at the end", "a\r\nb", {{"a", "b"}}},
-      {"set-up sequences print nothing", " \x1b$\x1b%A\xb0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b"
-                                         "x\r\n \x1b" "2\x1b%9\r\x1b-\x1b%9\x11\x1b=y\r\n",
+      {"set-up sequences print nothing",
+       " \x1b$\x1b%A\xb0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b"
+       "x\r\n \x1b"
+       "2\x1b%9\r\x1b-\x1b%9\x11\x1b=y\r\n",
        {{" x", " y"}}},
   };
   for (const auto& c : cases) {
@@ -545,15 +550,36 @@ TEST(PrintDamage, ReadsWhatItCanAndNamesTheFirstProblem) {
       {"file ends after ESC %", "ab\r\n\x1b%", {"ab"}, PrintProblem::kTruncatedEscape, 5, 1},
       {"file ends after ESC % 9", "ab\x1b%9", {"ab"}, PrintProblem::kTruncatedEscape, 3, 1},
       {"file ends before the code", "ab\r\n\x1b%A", {"ab"}, PrintProblem::kTruncatedEscape, 5, 1},
-      {"definition cut short", "ab\r\n\x1b%A\xb0\x3e\x00", {"ab"}, PrintProblem::kDefinitionCutShort, 5, 1},
+      {"definition cut short",
+       "ab\r\n\x1b%A\xb0\x3e\x00",
+       {"ab"},
+       PrintProblem::kDefinitionCutShort,
+       5,
+       1},
       {"unknown ESC command", "a\x1bZb", {"ab"}, PrintProblem::kUnknownEscape, 2, 1},
       {"unknown ESC % command", "a\x1b%Xb", {"ab"}, PrintProblem::kUnknownEscape, 2, 1},
       {"unknown spacing", "a\x1b%9Xb", {"ab"}, PrintProblem::kUnknownEscape, 2, 1},
-      {"ESC before a line end", "a\x1b\r\nb\x1b%\r\nc", {"a", "b", "c"}, PrintProblem::kUnknownEscape, 2, 2},
-      {"ESC before a high byte", "a\x1b\x80" "b", {"a\x80" "b"}, PrintProblem::kUnknownEscape, 2, 1},
+      {"ESC before a line end",
+       "a\x1b\r\nb\x1b%\r\nc",
+       {"a", "b", "c"},
+       PrintProblem::kUnknownEscape,
+       2,
+       2},
+      {"ESC before a high byte",
+       "a\x1b\x80"
+       "b",
+       {"a\x80"
+        "b"},
+       PrintProblem::kUnknownEscape,
+       2,
+       1},
       {"ESC ESC", "a\x1b\x1b$b", {"ab"}, PrintProblem::kUnknownEscape, 2, 1},
-      {"line too long", std::string(450, 'x') + "\r\n" + std::string(401, 'y'),
-       {std::string(400, 'x'), std::string(400, 'y')}, PrintProblem::kLineTooLong, 401, 2},
+      {"line too long",
+       std::string(450, 'x') + "\r\n" + std::string(401, 'y'),
+       {std::string(400, 'x'), std::string(400, 'y')},
+       PrintProblem::kLineTooLong,
+       401,
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -577,8 +603,9 @@ TEST(PrintDamage, CutDefinitionKeepsTheColumnsThatArrived) {
 }
 
 TEST(PrintDamage, SummaryIsOneLineWithTheCountOfTheOthers) {
-  EXPECT_EQ(qorv::printer::problem_summary(qorv::printer::interpret_print_stream("a\x1bZ\x1bY\x1bX\x1b")),
-            "byte 2: unknown escape sequence skipped (and 3 more problems)");
+  EXPECT_EQ(
+      qorv::printer::problem_summary(qorv::printer::interpret_print_stream("a\x1bZ\x1bY\x1bX\x1b")),
+      "byte 2: unknown escape sequence skipped (and 3 more problems)");
   EXPECT_EQ(qorv::printer::problem_summary(qorv::printer::interpret_print_stream("\x1bZ\x1b")),
             "byte 1: unknown escape sequence skipped (and 1 more problem)");
 }
@@ -676,7 +703,8 @@ TEST_F(PrintCommand, MissingInputIsOneLineAndStatus2) {
   std::string out, err;
   EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 2);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(err, "qorv-print: " + dir_ + "/PRN: cannot read the file (No such file or directory)\n");
+  EXPECT_EQ(err,
+            "qorv-print: " + dir_ + "/PRN: cannot read the file (No such file or directory)\n");
   EXPECT_EQ(run("", out, err), 2);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }

@@ -35,9 +35,7 @@ std::map<int, char> marks(const std::string& line) {
   return out;
 }
 
-char at(const std::string& line, int column) {
-  return line[static_cast<std::size_t>(column - 1)];
-}
+char at(const std::string& line, int column) { return line[static_cast<std::size_t>(column - 1)]; }
 
 TEST(Blankline, Content1DefaultScaleBlocksZeroLineAndTicks) {
   const stats::GraphScales scales = default_scales(1);
@@ -172,10 +170,9 @@ TEST(Opticount, HighestThresholdNotAboveTheCount) {
     int count;
     int level;
   };
-  constexpr Case kCases[] = {{0, 0},      {1, 0},      {2, 1},     {3, 1},      {4, 1},
-                             {5, 2},      {9, 2},      {10, 3},    {74, 6},     {75, 7},
-                             {999, 12},   {1000, 13},  {4999, 14}, {5000, 15},  {32767, 15},
-                             {-1, 15}};
+  constexpr Case kCases[] = {{0, 0},     {1, 0},     {2, 1},      {3, 1},  {4, 1},    {5, 2},
+                             {9, 2},     {10, 3},    {74, 6},     {75, 7}, {999, 12}, {1000, 13},
+                             {4999, 14}, {5000, 15}, {32767, 15}, {-1, 15}};
   for (const Case& c : kCases) EXPECT_EQ(OPTICOUNT(c.count), symbol(c.level)) << c.count;
 }
 
@@ -195,8 +192,8 @@ TEST_F(DengraphTest, ThreeVelocitiesInOneClassOfContent4) {
   std::string line;
   BLANKLINE(line, 4, false, scales);
   DENGRAPH(4, line, 0, scales, 3, *stats, console);
-  EXPECT_EQ(at(line, 9), symbol(1));     // 3 is at least 2 and below 5
-  EXPECT_EQ(at(line, 70), symbol(15));   // 3 x 16 / 3 = 16, printed as 15
+  EXPECT_EQ(at(line, 9), symbol(1));    // 3 is at least 2 and below 5
+  EXPECT_EQ(at(line, 70), symbol(15));  // 3 x 16 / 3 = 16, printed as 15
   EXPECT_EQ(console.out(), "");
 }
 

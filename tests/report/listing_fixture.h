@@ -2,9 +2,8 @@
 // file in the test's temporary folder, and golden-file comparison.
 #pragma once
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -33,7 +32,7 @@ struct ReportRecords {
   solver::DopFilterCounters filter;
 
   ReportView view() const {
-    return ReportView{opts,  ids,  bins,   solutions, stats, scales,
+    return ReportView{opts,  ids,    bins, solutions, stats, scales,
                       times, record, span, digits,    filter};
   }
   // GroupStats entry of bin b, statistic s, quantity q (all 1-based).
@@ -147,7 +146,8 @@ inline std::vector<std::string> crlf_lines(const std::string& bytes) {
 // A report file in the test's temporary folder.
 class ReportFile {
  public:
-  explicit ReportFile(const std::string& name) : path_(::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name) {
+  explicit ReportFile(const std::string& name)
+      : path_(::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name) {
     EXPECT_TRUE(channel.open(path_));
   }
   // Closes the channel and returns every byte written.

@@ -39,16 +39,15 @@ TEST_P(ListingGolden, WritesTheListingByteForByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ListKinds, ListingGolden,
-    ::testing::Values(GoldenCase{2, 2, "listing_kind2.golden"},
-                      GoldenCase{3, 2, "listing_kind3.golden"},
-                      GoldenCase{4, 2, "listing_kind4.golden"},
-                      GoldenCase{5, 2, "listing_kind5.golden"},
-                      GoldenCase{6, 2, "listing_kind6.golden"}),
-    [](const ::testing::TestParamInfo<GoldenCase>& info) {
-      return "Kind" + std::to_string(info.param.list_kind);
-    });
+INSTANTIATE_TEST_SUITE_P(ListKinds, ListingGolden,
+                         ::testing::Values(GoldenCase{2, 2, "listing_kind2.golden"},
+                                           GoldenCase{3, 2, "listing_kind3.golden"},
+                                           GoldenCase{4, 2, "listing_kind4.golden"},
+                                           GoldenCase{5, 2, "listing_kind5.golden"},
+                                           GoldenCase{6, 2, "listing_kind6.golden"}),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                           return "Kind" + std::to_string(info.param.list_kind);
+                         });
 
 TEST(Listing, KindZeroAndBinsOutsideTheTableWriteNothing) {
   auto r = sample_records();
@@ -109,9 +108,9 @@ TEST(Listing, DistributionHistogramsBreakAfter65Counts) {
   EXPECT_EQ(lines[3].size(), 101U);
   EXPECT_EQ(lines[3].substr(99, 2), "99");
   EXPECT_EQ(lines[5].size(), 131U);
-  EXPECT_EQ(lines[8], " 66");           // the 66th class alone on its line
-  EXPECT_EQ(lines[10], "");             // no classes: an empty line
-  EXPECT_EQ(lines[12], "  1 2**");      // 300 does not fit I2; the fourth count is not listed
+  EXPECT_EQ(lines[8], " 66");       // the 66th class alone on its line
+  EXPECT_EQ(lines[10], "");         // no classes: an empty line
+  EXPECT_EQ(lines[12], "  1 2**");  // 300 does not fit I2; the fourth count is not listed
   EXPECT_EQ(lines[13], lines[0]);
   // The heading goes to the console once per call.
   EXPECT_EQ(console.out(),
@@ -164,10 +163,10 @@ TEST(DvlCoordLabel, CodesAndTheLabelKeptForUnknownCodes) {
   };
   const Step steps[] = {
       {18.0F, "   "},  // unknown before any known code: three blanks
-      {-4.0F, "   "},  {10.7F, "CGm"}, {18.0F, "CGm"}, {17.0F, "Geo"}, {-4.0F, "Geo"},
-      {-2.0F, "Com"},  {-3.0F, "CGm"}, {-1.0F, "Geo"}, {5.9F, "Com"},  {9.0F, "CGm"},
-      {-0.5F, "CGm"},  {3.0F, "Com"},  {27.0F, "Com"}, {8.0F, "Geo"},  {2.0F, "CGm"},
-      {12.0F, "Com"},  {16.0F, "Geo"},
+      {-4.0F, "   "}, {10.7F, "CGm"}, {18.0F, "CGm"}, {17.0F, "Geo"}, {-4.0F, "Geo"},
+      {-2.0F, "Com"}, {-3.0F, "CGm"}, {-1.0F, "Geo"}, {5.9F, "Com"},  {9.0F, "CGm"},
+      {-0.5F, "CGm"}, {3.0F, "Com"},  {27.0F, "Com"}, {8.0F, "Geo"},  {2.0F, "CGm"},
+      {12.0F, "Com"}, {16.0F, "Geo"},
   };
   std::string label = "   ";
   for (const Step& s : steps) {
@@ -214,10 +213,10 @@ TEST_F(DvlLine, SplitsIntoTheFieldsDownstreamReadersTake) {
   std::vector<std::string> tokens;
   for (std::string t; in >> t;) tokens.push_back(t);
   EXPECT_EQ(tokens, (std::vector<std::string>{
-                        "DVL",     "V2",     "123",     "TST01",   "50.0",    "14.6",
-                        "2010/08/19", "231", "07:05:00", "243.25",  "242.25",  "253.25",
-                        "252.25",  "233.25", "232.25",  "223.25",  "222.25",  "-213.25",
-                        "-212.25", "Geo",    "220",     "235",     "2.80",    "4.10"}));
+                        "DVL",        "V2",     "123",      "TST01",  "50.0",   "14.6",
+                        "2010/08/19", "231",    "07:05:00", "243.25", "242.25", "253.25",
+                        "252.25",     "233.25", "232.25",   "223.25", "222.25", "-213.25",
+                        "-212.25",    "Geo",    "220",      "235",    "2.80",   "4.10"}));
 }
 
 TEST_F(DvlLine, SpanBeforeAnyFrequencyLine) {

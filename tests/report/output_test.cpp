@@ -101,7 +101,8 @@ char col(const std::string& printed, int column) {  // printed lines carry a lea
   return printed.at(static_cast<std::size_t>(column));
 }
 std::string cols(const std::string& printed, int first, int last) {
-  return printed.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1));
+  return printed.substr(static_cast<std::size_t>(first),
+                        static_cast<std::size_t>(last - first + 1));
 }
 
 // --- The graph header ---------------------------------------------------------------------

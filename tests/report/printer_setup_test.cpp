@@ -32,15 +32,20 @@ TEST(PrinterSetup, CharacterLoadLine) {
     EXPECT_EQ(static_cast<unsigned char>(row[3]), codes[r]);
   }
   EXPECT_EQ(load.substr(3 + 3, 12), std::string("\xB0\0\0\x14\0\0\0\0\0\0\0\0", 12));
-  EXPECT_EQ(load.substr(3 + 15 * 11 + 3, 12), std::string("\xC2\x3E\0\0\x3E\0\0\x3C\0\0\x20\0", 12));
+  EXPECT_EQ(load.substr(3 + 15 * 11 + 3, 12),
+            std::string("\xC2\x3E\0\0\x3E\0\0\x3C\0\0\x20\0", 12));
   EXPECT_EQ(load.substr(3 + 15 * 16 + 3, 12), std::string("\xAE\0\0\0\0\0\x08\0\0\0\0\0", 12));
 }
 
 TEST(PrinterSetup, ModeLines) {
   std::string list = setup_bytes(false);
-  EXPECT_EQ(list.substr(260), " \x1b" "2\x1b%9\x11\x1b=\r\n");
+  EXPECT_EQ(list.substr(260),
+            " \x1b"
+            "2\x1b%9\x11\x1b=\r\n");
   std::string graph = setup_bytes(true);
-  EXPECT_EQ(graph.substr(260), " \x1b" "2\x1b%9\r\x1b-\r\n");
+  EXPECT_EQ(graph.substr(260),
+            " \x1b"
+            "2\x1b%9\r\x1b-\r\n");
   EXPECT_EQ(graph.substr(0, 260), list.substr(0, 260));
 }
 

@@ -145,7 +145,8 @@ TEST(ReferenceListing, StatisticsDump) {
     r->stats.CountLosByBin[b] = static_cast<std::int32_t>(int_at(bl, 88, 6));
     for (int q = 1; q <= 8; ++q)
       for (int s = 1; s <= 7; ++s)
-        r->stat(bin, s, q) = real_at(lines[first + 1 + static_cast<std::size_t>(q)], 2 + 10 * (s - 1), 10, 2);
+        r->stat(bin, s, q) =
+            real_at(lines[first + 1 + static_cast<std::size_t>(q)], 2 + 10 * (s - 1), 10, 2);
     LISTDATA(file.channel, bin, 1, state, r->view(), console);
   }
   std::string actual = file.bytes();

@@ -50,8 +50,9 @@ TEST(StatsDump, BlockLayout) {
   EXPECT_TRUE(state.DumpStarted);
   std::vector<std::string> lines = crlf_lines(file.bytes());
   ASSERT_EQ(lines.size(), 10U);
-  EXPECT_EQ(lines[0],
-            "U 2  4.2 7E5C3A18F6D4B2907E5C3A18F6D4B2907E5C3A181234B2907E5C3A18F  2 8  40  7500  7 96");
+  EXPECT_EQ(
+      lines[0],
+      "U 2  4.2 7E5C3A18F6D4B2907E5C3A18F6D4B2907E5C3A181234B2907E5C3A18F  2 8  40  7500  7 96");
   EXPECT_EQ(lines[0].size(), 87U);
   EXPECT_EQ(lines[1],
             "       3.00      4.50    250.50    300.90     15.00     90.00     20.00     45.00"

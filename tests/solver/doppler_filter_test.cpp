@@ -27,12 +27,12 @@ TEST(Dfilvr, IsTheDriftComponentAlongTheDirection) {
     float vh, az, vz, zenith, azimuth;
   };
   const Case cases[] = {
-      {50.0F, 0.0F, 0.0F, 20.0F, 0.0F},     {50.0F, 0.0F, 0.0F, 20.0F, 180.0F},
-      {50.0F, 45.0F, 10.0F, 15.0F, 80.0F},  {50.0F, 45.0F, -10.0F, 15.0F, 300.0F},
-      {80.0F, 200.0F, 5.0F, 30.0F, 10.0F},  {80.0F, 200.0F, -5.0F, 30.0F, 250.0F},
+      {50.0F, 0.0F, 0.0F, 20.0F, 0.0F},       {50.0F, 0.0F, 0.0F, 20.0F, 180.0F},
+      {50.0F, 45.0F, 10.0F, 15.0F, 80.0F},    {50.0F, 45.0F, -10.0F, 15.0F, 300.0F},
+      {80.0F, 200.0F, 5.0F, 30.0F, 10.0F},    {80.0F, 200.0F, -5.0F, 30.0F, 250.0F},
       {120.0F, 300.0F, 20.0F, 10.0F, 100.0F}, {30.0F, 90.0F, -15.0F, 35.0F, 95.0F},
-      {30.0F, 90.0F, 15.0F, 5.0F, 200.0F},  {60.0F, 10.0F, 0.0F, 25.0F, 130.0F},
-      {60.0F, 10.0F, 3.0F, 0.0F, 0.0F},     {45.0F, 135.0F, -8.0F, 40.0F, 359.0F},
+      {30.0F, 90.0F, 15.0F, 5.0F, 200.0F},    {60.0F, 10.0F, 0.0F, 25.0F, 130.0F},
+      {60.0F, 10.0F, 3.0F, 0.0F, 0.0F},       {45.0F, 135.0F, -8.0F, 40.0F, 359.0F},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "vh " << c.vh << " az " << c.az << " vz " << c.vz
@@ -173,8 +173,10 @@ TEST(DopplerFilterEndToEnd, OutliersAreDroppedAndTheSecondSolutionIsCloser) {
   }
   const int good = w.store.SourceCount;
   // Outliers last in store order, 60 to 90 m/s away from their true velocity.
-  const float outliers[][3] = {{15.0F, 30.0F, 80.0F}, {22.0F, 140.0F, -60.0F},
-                               {12.0F, 250.0F, 90.0F}, {28.0F, 330.0F, -75.0F}};
+  const float outliers[][3] = {{15.0F, 30.0F, 80.0F},
+                               {22.0F, 140.0F, -60.0F},
+                               {12.0F, 250.0F, 90.0F},
+                               {28.0F, 330.0F, -75.0F}};
   for (const auto& o : outliers) {
     const int s = w.add_fitting(o[0], o[1], d);
     w.store.LosVelocity[static_cast<std::size_t>(s - 1)] += o[2];

@@ -24,9 +24,9 @@ std::vector<int> list_of(const ChosenSources& chosen) {
 }
 
 // Directions (zenith, azimuth) spread well enough for every consecutive triple.
-constexpr float kSpread[][2] = {{30.0F, 0.0F},   {30.0F, 120.0F}, {30.0F, 240.0F},
-                                {20.0F, 60.0F},  {20.0F, 180.0F}, {20.0F, 300.0F},
-                                {10.0F, 30.0F},  {25.0F, 150.0F}, {15.0F, 270.0F}};
+constexpr float kSpread[][2] = {{30.0F, 0.0F},  {30.0F, 120.0F}, {30.0F, 240.0F},
+                                {20.0F, 60.0F}, {20.0F, 180.0F}, {20.0F, 300.0F},
+                                {10.0F, 30.0F}, {25.0F, 150.0F}, {15.0F, 270.0F}};
 
 class VelcalcTest : public ::testing::Test {
  protected:
@@ -190,8 +190,8 @@ TEST_F(VelcalcTest, BinsWithoutSourcesAreSkippedAndTheFilterSolvesEachBinTwice) 
   w.opts.OptionTable[103] = 1.0F;
   w.opts.DisplayMode = 1;
   run();
-  EXPECT_EQ(hooks.calls, (Calls{"stats 1", "drift 1", "stats 1", "plot 1", "report 1",
-                                "stats 3", "drift 3", "stats 3", "plot 3", "report 3"}));
+  EXPECT_EQ(hooks.calls, (Calls{"stats 1", "drift 1", "stats 1", "plot 1", "report 1", "stats 3",
+                                "drift 3", "stats 3", "plot 3", "report 3"}));
   // Every source agrees with the mean drift: all tested, all passed, all still chosen.
   EXPECT_EQ(w.filter.DopTested, 4);
   EXPECT_EQ(w.filter.DopPassed, 4);
@@ -286,14 +286,14 @@ TEST(Ind3dok, LimitsAndTheStopOfTheFirstSolution) {
     bool stop;
   };
   const Case cases[] = {
-      {{60.0F, 80.0F, 0.0F}, 0.0F, 1.0, 3, true, false},    // vh = 100 is allowed
-      {{60.0F, 80.1F, 0.0F}, 0.0F, 1.0, 3, false, true},    // too fast, first solution
-      {{60.0F, 80.1F, 0.0F}, 0.0F, 1.0, 4, false, false},   // too fast, later solution
-      {{0.0F, 0.0F, -20.0F}, 0.0F, 1.0, 5, true, false},    // |vz| = 20 is allowed
+      {{60.0F, 80.0F, 0.0F}, 0.0F, 1.0, 3, true, false},   // vh = 100 is allowed
+      {{60.0F, 80.1F, 0.0F}, 0.0F, 1.0, 3, false, true},   // too fast, first solution
+      {{60.0F, 80.1F, 0.0F}, 0.0F, 1.0, 4, false, false},  // too fast, later solution
+      {{0.0F, 0.0F, -20.0F}, 0.0F, 1.0, 5, true, false},   // |vz| = 20 is allowed
       {{0.0F, 0.0F, -20.5F}, 0.0F, 1.0, 2, false, true},
-      {{30.0F, 40.0F, 0.0F}, 25.0F, 1.0, 4, true, false},   // relative error 0.5
+      {{30.0F, 40.0F, 0.0F}, 25.0F, 1.0, 4, true, false},  // relative error 0.5
       {{30.0F, 40.0F, 0.0F}, 25.5F, 1.0, 4, false, false},
-      {{0.0F, 0.0F, 0.0F}, 0.0F, 1.0, 4, false, false},     // no speed: relative error 100000
+      {{0.0F, 0.0F, 0.0F}, 0.0F, 1.0, 4, false, false},       // no speed: relative error 100000
       {{30.0F, 40.0F, 0.0F}, 0.0F, 1.0E-10, 3, false, true},  // determinant not above 1.0E-10
       {{30.0F, 40.0F, 0.0F}, 0.0F, -2.0E-10, 3, true, false},
   };

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "options/run_options.h"
-#include "sources/bins.h"
-#include "sources/source_store.h"
 #include "solver/doppler_filter.h"
 #include "solver/estimation.h"
 #include "solver/geometry.h"
 #include "solver/normal_sums.h"
 #include "solver/source_choice.h"
+#include "sources/bins.h"
+#include "sources/source_store.h"
 #include "util/console.h"
 #include "util/numeric.h"
 
@@ -46,9 +46,8 @@ struct SolverWorld {
 
   // Stores a source (angles in degrees, stored in tenths) in the listed bins and counts it there;
   // returns its store index.
-  int add(float zenith, float azimuth, float los_velocity,
-          std::initializer_list<int> in_bins = {1}, std::int8_t amplitude = 30,
-          std::int8_t error = 1) {
+  int add(float zenith, float azimuth, float los_velocity, std::initializer_list<int> in_bins = {1},
+          std::int8_t amplitude = 30, std::int8_t error = 1) {
     const int s = store.SourceCount + 1;
     const auto i = static_cast<std::size_t>(s - 1);
     store.Zenith10[i] = static_cast<std::int16_t>(util::IROUND(zenith * 10.0F));

@@ -67,8 +67,8 @@ TEST(Sortsource, ModesOfTheTable) {
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {0, {1, 2, 3}}, {1, {1, 3, 2}}, {2, {2, 3, 1}}, {3, {2, 3, 1}}, {4, {1, 3, 2}},
-      {5, {2, 3, 1}}, {6, {3, 1, 2}}, {7, {2, 1, 3}},
+      {0, {1, 2, 3}}, {1, {1, 3, 2}}, {2, {2, 3, 1}}, {3, {2, 3, 1}},
+      {4, {1, 3, 2}}, {5, {2, 3, 1}}, {6, {3, 1, 2}}, {7, {2, 1, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "Sort " << c.sort);

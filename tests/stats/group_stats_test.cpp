@@ -323,7 +323,9 @@ TEST_F(GroupVelTest, EachKindIsCountedOnItsOwnScale) {
   set_los({{-10, 1}, {0, 1}, {10, 1}});
   const GraphScales scales = make_scales(0, 0);
   GROUPVEL(1, *sol, scales, *stats);
-  const auto step = [&scales](int kind) { return scales.GraphStep[static_cast<std::size_t>(kind - 1)]; };
+  const auto step = [&scales](int kind) {
+    return scales.GraphStep[static_cast<std::size_t>(kind - 1)];
+  };
   // Vx 300: 1300 / (2000/180) = 117; Vy -200: 72; Vz 50: 135; line of sight 10: 99.
   EXPECT_EQ(count(stats->Histogram, kKVx, 117), 1);
   EXPECT_EQ(count(stats->Histogram, kKVy, 72), 1);
@@ -363,11 +365,16 @@ TEST_F(GroupVelTest, TheNamedNumbersReadWhatEachQuantityHolds) {
     float value;
   };
   const Cell cells[] = {
-      {stats::kMean, stats::kVz, 50.0F},        {stats::kMedian, stats::kVh, 500.0F},
-      {stats::kUpperQuartile, stats::kVa, va},  {stats::kLowerQuartile, stats::kVx, 300.0F},
-      {stats::kLastValue, stats::kVy, -400.0F}, {stats::kMean, stats::kRms3D, 1.5F},
-      {stats::kMedian, stats::kVlos, -20.0F},   {stats::kLastValue, stats::kRmsLos, 2.5F},
-      {stats::kDeviation, stats::kVh, 0.0F},    {stats::kMostProbable, stats::kRms3D, 0.0F},
+      {stats::kMean, stats::kVz, 50.0F},
+      {stats::kMedian, stats::kVh, 500.0F},
+      {stats::kUpperQuartile, stats::kVa, va},
+      {stats::kLowerQuartile, stats::kVx, 300.0F},
+      {stats::kLastValue, stats::kVy, -400.0F},
+      {stats::kMean, stats::kRms3D, 1.5F},
+      {stats::kMedian, stats::kVlos, -20.0F},
+      {stats::kLastValue, stats::kRmsLos, 2.5F},
+      {stats::kDeviation, stats::kVh, 0.0F},
+      {stats::kMostProbable, stats::kRms3D, 0.0F},
       // List scale of Vz: 50 m/s is class 135 of 200 / 180 m/s above -100.
       {stats::kMostProbable, stats::kVz, 135.0F * (200.0F / 180.0F) + -100.0F},
   };

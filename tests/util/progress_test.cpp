@@ -30,7 +30,7 @@ TEST(ProgressLine, EnabledRewritesOneLineAndErasesIt) {
   EXPECT_NE(err.find("\r qorv:  42% read"), std::string::npos) << err;
   EXPECT_NE(err.find("7 intervals"), std::string::npos) << err;
   EXPECT_EQ(err.find('\n'), std::string::npos);  // never a new line
-  EXPECT_EQ(err.back(), '\r');                    // erased at the end
+  EXPECT_EQ(err.back(), '\r');                   // erased at the end
 }
 
 }  // namespace

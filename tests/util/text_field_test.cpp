@@ -7,9 +7,14 @@ namespace qorv::util {
 namespace {
 
 TEST(FieldRead, IntegerFields) {
-  struct Case { const char* text; int width; long long value; };
+  struct Case {
+    const char* text;
+    int width;
+    long long value;
+  };
   constexpr Case kCases[] = {
-      {"  7", 3, 7}, {" 7 ", 3, 7}, {"   ", 3, 0}, {" -5", 3, -5}, {"1 2", 3, 12}, {"", 3, 0}, {"+4", 2, 4},
+      {"  7", 3, 7},  {" 7 ", 3, 7}, {"   ", 3, 0}, {" -5", 3, -5},
+      {"1 2", 3, 12}, {"", 3, 0},    {"+4", 2, 4},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -20,10 +25,17 @@ TEST(FieldRead, IntegerFields) {
 }
 
 TEST(FieldRead, RealFields) {
-  struct Case { const char* text; int width; int decimals; float value; };
+  struct Case {
+    const char* text;
+    int width;
+    int decimals;
+    float value;
+  };
   constexpr Case kCases[] = {
-      {" 12.5", 5, 1, 12.5F}, {"  125", 5, 1, 12.5F}, {"   -5", 5, 1, -0.5F}, {"     ", 5, 1, 0.0F},
-      {"1.5E2", 5, 1, 150.0F}, {" 4.3000", 7, 4, 4.3F}, {" -0.0", 5, 1, 0.0F}, {"  2", 3, 0, 2.0F},
+      {" 12.5", 5, 1, 12.5F},  {"  125", 5, 1, 12.5F},
+      {"   -5", 5, 1, -0.5F},  {"     ", 5, 1, 0.0F},
+      {"1.5E2", 5, 1, 150.0F}, {" 4.3000", 7, 4, 4.3F},
+      {" -0.0", 5, 1, 0.0F},   {"  2", 3, 0, 2.0F},
       {"12", 5, 1, 1.2F},  // a short line reads as blanks beyond its end
   };
   for (const Case& c : kCases) {

@@ -1,9 +1,8 @@
 // Text file line ends.
 #include "util/text_file.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>

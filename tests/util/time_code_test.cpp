@@ -9,11 +9,11 @@ namespace qorv::util {
 namespace {
 
 std::array<std::int16_t, 11> digits(int yy, int ddd, int hh, int mm, int ss) {
-  return {static_cast<std::int16_t>(yy / 10), static_cast<std::int16_t>(yy % 10),
+  return {static_cast<std::int16_t>(yy / 10),   static_cast<std::int16_t>(yy % 10),
           static_cast<std::int16_t>(ddd / 100), static_cast<std::int16_t>(ddd / 10 % 10),
-          static_cast<std::int16_t>(ddd % 10), static_cast<std::int16_t>(hh / 10),
-          static_cast<std::int16_t>(hh % 10), static_cast<std::int16_t>(mm / 10),
-          static_cast<std::int16_t>(mm % 10), static_cast<std::int16_t>(ss / 10),
+          static_cast<std::int16_t>(ddd % 10),  static_cast<std::int16_t>(hh / 10),
+          static_cast<std::int16_t>(hh % 10),   static_cast<std::int16_t>(mm / 10),
+          static_cast<std::int16_t>(mm % 10),   static_cast<std::int16_t>(ss / 10),
           static_cast<std::int16_t>(ss % 10)};
 }
 

@@ -1,8 +1,8 @@
-// Bad input of every kind, run through the real qorv executable in a scratch directory (exit status,
-// stdout, stderr, DRIFT.DVL) and, for the wait on a missing data file, through the driver with a
-// fake clock. Every case must end without a crash or a sanitizer report, with its exact outcome, and
-// with every DVL line of the velocity intervals finished before the bad point in DRIFT.DVL: each
-// case is compared with a run on the good part of the same file.
+// Bad input of every kind, run through the real qorv executable in a scratch directory (exit
+// status, stdout, stderr, DRIFT.DVL) and, for the wait on a missing data file, through the driver
+// with a fake clock. Every case must end without a crash or a sanitizer report, with its exact
+// outcome, and with every DVL line of the velocity intervals finished before the bad point in
+// DRIFT.DVL: each case is compared with a run on the good part of the same file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "driver/driver.h"
 #include "options/run_options.h"
 #include "options/settings_file.h"
-#include "driver/driver.h"
 #include "util/clock.h"
 #include "util/console.h"
 #include "util/run_stop.h"
@@ -184,7 +184,8 @@ bool has_non_number(const std::vector<std::string>& lines) {
   return false;
 }
 
-// ---- Sky-map pieces -------------------------------------------------------------------------------
+// ---- Sky-map pieces
+// -------------------------------------------------------------------------------
 
 // The good file: six soundings 20 s apart (16:09:13 to 16:10:55), 16 groups each; with one
 // interval per sounding, one DVL line per sounding.
@@ -210,9 +211,10 @@ const GoodFile& good() {
 // A header line of group type 1 (the good file's own, with another sounding time and data-line
 // count). `time` is the 11 header digits YYDDDHHMMSS.
 std::string header(const std::string& time, const std::string& count) {
-  std::string h = "  1  5.1 24099160913FFFD782050000000500800460427099114207200088010  4 5   4 16350";
-  h.replace(9, 11, time);    // columns 10-20
-  h.replace(66, 3, count);   // columns 67-69
+  std::string h =
+      "  1  5.1 24099160913FFFD782050000000500800460427099114207200088010  4 5   4 16350";
+  h.replace(9, 11, time);   // columns 10-20
+  h.replace(66, 3, count);  // columns 67-69
   return h + "\n";
 }
 std::string header(const std::string& time, int count) {
@@ -270,7 +272,8 @@ std::vector<Source> ordinary(int n) {
 // A sounding of its own at 16:10:04, between the third and the fourth sounding of the good file.
 const char* const kBadTime = "24099161004";
 
-// ---- End-to-end table -----------------------------------------------------------------------------
+// ---- End-to-end table
+// -----------------------------------------------------------------------------
 
 // What the DVL file must hold, compared with the reference run.
 enum class Kept {
@@ -281,7 +284,8 @@ enum class Kept {
   // stop (`extra_lines` of them; the interval in progress at the stop is not finished).
   kAllFinished,
   // The bad part is read and the run goes on: the reference run (the whole good file) with
-  // `extra_lines` lines inserted after its first three (the bad sounding's interval). With `same_as`,
+  // `extra_lines` lines inserted after its first three (the bad sounding's interval). With
+  // `same_as`,
   // the run is also exactly the run on that text (the bad part put right), stdout included.
   kGoodAround,
 };
@@ -292,9 +296,9 @@ struct DataCase {
   std::string reference;  // the good part it is compared with
   Kept kept;
   int status = 0;
-  std::string err;        // exact stderr
-  int extra_lines = 0;    // kGoodAround: DVL lines of the bad sounding; kAllFinished: lines kept
-  int extra_subcases = 0; // kGoodAround: subcases the bad part adds
+  std::string err;         // exact stderr
+  int extra_lines = 0;     // kGoodAround: DVL lines of the bad sounding; kAllFinished: lines kept
+  int extra_subcases = 0;  // kGoodAround: subcases the bad part adds
   std::string same_as = "";
 };
 
@@ -320,8 +324,8 @@ std::vector<DataCase> data_cases() {
   // data end there, as at the end of the file.
   ends("header with a non-hex letter in a digit column",
        header("24099G61004", 1) + data_line(1, ordinary(3)));
-  ends("header with a letter in the data-line count", header(kBadTime, " 1X") +
-                                                          data_line(1, ordinary(3)));
+  ends("header with a letter in the data-line count",
+       header(kBadTime, " 1X") + data_line(1, ordinary(3)));
   // "A" is the hexadecimal digit 10: a day of the year "A99" (1099) is read and processed.
   around("header with the hex letter A in the day of the year",
          header("240A9161004", 1) + data_line(1, ordinary(8)));
@@ -332,8 +336,7 @@ std::vector<DataCase> data_cases() {
     std::string bad = header(kBadTime, 2) + data_line(1, ordinary(3)) +
                       "    2  40.0  4.3000 227.0 18  0 2X  5  7  7  0\n";
     cases.push_back({"data line with a letter in a number field", head + bad + tail, head,
-                     Kept::kAllFinished, 3, line_number_message(g.head_lines + 8, "data line"),
-                     3});
+                     Kept::kAllFinished, 3, line_number_message(g.head_lines + 8, "data line"), 3});
   }
   {
     std::string block = data_line(1, ordinary(3));
@@ -362,8 +365,8 @@ std::vector<DataCase> data_cases() {
   // the next header, which is no block line, stops the run.
   cases.push_back({"a line announcing 300 sources with blocks for 3",
                    head + header(kBadTime, 1) + data_line(1, ordinary(3), 300) + tail, head,
-                   Kept::kAllFinished, 3, line_number_message(g.head_lines + 8, "source block line"),
-                   2});
+                   Kept::kAllFinished, 3,
+                   line_number_message(g.head_lines + 8, "source block line"), 2});
   // A type-1 header with a data-line count of 0 ends its group after its first data line.
   around("type-1 header with count 0", header(kBadTime, 0) + data_line(1, ordinary(8)),
          header(kBadTime, 1) + data_line(1, ordinary(8)));
@@ -461,7 +464,8 @@ TEST_F(BadInputRun, BadSkyMapInput) {
         EXPECT_EQ(o.dvl, ref.dvl);
         break;
       case Kept::kAllFinished: {
-        // The run stops: no closing line; what it printed is what the good part printed up to there.
+        // The run stops: no closing line; what it printed is what the good part printed up to
+        // there.
         EXPECT_EQ(closing_subcases(o.out), -1000);
         EXPECT_EQ(ref.out.compare(0, o.out.size(), o.out), 0) << o.out;
         ASSERT_LE(static_cast<std::size_t>(c.extra_lines), ref.dvl.size());
@@ -609,7 +613,8 @@ TEST_F(BadInputRun, EmptyDataFile) {
   EXPECT_NE(o.dvl[0].find("Geo  1000     0  30.00   0.00"), std::string::npos) << o.dvl[0];
 }
 
-// ---- The wait for a missing data file -------------------------------------------------------------
+// ---- The wait for a missing data file
+// -------------------------------------------------------------
 
 TEST_F(BadInputRun, MissingDataFileIsAwaitedSilently) {
   // The real program waits without a word until it is stopped; nothing is created meanwhile.
@@ -678,8 +683,8 @@ TEST_F(BadInputRun, MissingDataFileWaitsInTwoMinuteStepsWithTheFakeClock) {
   qorv::util::set_stop_requested(false);
   const Outcome& g = reference(good().text);
   const std::string after_banner = g.out.substr(std::string(kBanner).size());
-  // The file appears during the wait after look 1, 2 or 3 and is found at the next look; a file made
-  // 3 minutes after the first look is found at the third look, 4 minutes after the first.
+  // The file appears during the wait after look 1, 2 or 3 and is found at the next look; a file
+  // made 3 minutes after the first look is found at the third look, 4 minutes after the first.
   for (int look : {1, 2, 3}) {
     SCOPED_TRACE(look);
     InDirectory in_dir;
