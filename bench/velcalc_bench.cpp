@@ -103,7 +103,7 @@ void BM_VelcalcFullStore(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * sources::kMaxSources);
   // The 3-D solutions of the last VELCALC over all bins, so that a change of the work shows.
   int solutions = 0;
-  for (const std::int16_t n : w->group.Count3DByBin) solutions += n;
+  for (const std::int32_t n : w->group.Count3DByBin) solutions += n;
   state.counters["solutions"] = solutions;
 }
 BENCHMARK(BM_VelcalcFullStore)->Unit(benchmark::kMicrosecond);

@@ -23,7 +23,7 @@ class SystemClock final : public Clock {
 class FakeClock final : public Clock {
  public:
   explicit FakeClock(int start_seconds_of_day = 0) : now_(start_seconds_of_day) {}
-  int seconds_of_day() override { return now_ % 86400; }
+  int seconds_of_day() override { return static_cast<int>(now_ % 86400); }
   void sleep_seconds(int seconds) override {
     now_ += seconds;
     slept_ += seconds;

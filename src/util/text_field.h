@@ -141,8 +141,8 @@ class FieldCursor {
 
 // Exact powers of ten of a real type up to the largest one it holds exactly.
 template <typename Real, int kMaxPower>
-constexpr std::array<Real, kMaxPower + 1> exact_powers_of_ten() {
-  std::array<Real, kMaxPower + 1> p{};
+constexpr std::array<Real, static_cast<std::size_t>(kMaxPower) + 1> exact_powers_of_ten() {
+  std::array<Real, static_cast<std::size_t>(kMaxPower) + 1> p{};
   Real v = 1;
   for (int i = 0; i <= kMaxPower; ++i, v *= 10) p[static_cast<std::size_t>(i)] = v;
   return p;
@@ -155,7 +155,7 @@ constexpr std::array<Real, kMaxPower + 1> exact_powers_of_ten() {
 // (an exponent, a bad character, too many digits): nothing is decided here then.
 template <typename Real, std::uint64_t kMaxMantissa, int kMaxPower>
 inline bool quick_fixed(std::string_view f, int decimals, Real& value) {
-  static constexpr std::array<Real, kMaxPower + 1> kPowers = exact_powers_of_ten<Real, kMaxPower>();
+  static constexpr std::array<Real, static_cast<std::size_t>(kMaxPower) + 1> kPowers = exact_powers_of_ten<Real, kMaxPower>();
   std::uint64_t mantissa = 0;
   int digits = 0;
   int fraction_digits = 0;

@@ -19,7 +19,7 @@ struct XmlElement {
 
   std::size_t count(std::string_view child_name) const {
     std::size_t n = 0;
-    for (const auto& c : children) n += c.name == child_name ? 1 : 0;
+    for (const auto& c : children) n += c.name == child_name ? 1U : 0U;
     return n;
   }
 };

@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(ListKinds, ListingGolden,
                                            GoldenCase{4, 2, "listing_kind4.golden"},
                                            GoldenCase{5, 2, "listing_kind5.golden"},
                                            GoldenCase{6, 2, "listing_kind6.golden"}),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                           return "Kind" + std::to_string(info.param.list_kind);
+                         [](const ::testing::TestParamInfo<GoldenCase>& param_info) {
+                           return "Kind" + std::to_string(param_info.param.list_kind);
                          });
 
 TEST(Listing, KindZeroAndBinsOutsideTheTableWriteNothing) {
@@ -55,8 +55,8 @@ TEST(Listing, KindZeroAndBinsOutsideTheTableWriteNothing) {
   util::CaptureConsole console;
   ReportFile file("nothing.txt");
   LISTDATA(file.channel, 2, 0, state, r->view(), console);
-  for (std::int16_t bin : {0, -1, 26, 32767})
-    for (std::int16_t kind = 1; kind <= 6; ++kind)
+  for (std::int16_t bin : std::initializer_list<std::int16_t>{0, -1, 26, 32767})
+    for (std::int16_t kind : std::initializer_list<std::int16_t>{1, 2, 3, 4, 5, 6})
       LISTDATA(file.channel, bin, kind, state, r->view(), console);
   LISTDATA(file.channel, 2, 7, state, r->view(), console);
   EXPECT_EQ(file.bytes(), "");

@@ -467,7 +467,7 @@ TEST_F(OutputTest, BusiestBinTiesGoToTheLowerBinAndAreKeptWhenNoBinHoldsSources)
   r->bins.BinSources[0] = 2;
   r->bins.BinSources[2] = 5;
   r->bins.BinSources[4] = 5;
-  for (std::int16_t bin : {1, 3, 5}) report(bin);
+  for (std::int16_t bin : std::initializer_list<std::int16_t>{1, 3, 5}) report(bin);
   std::vector<std::string> g = graph_lines();
   ASSERT_EQ(g.size(), 1U);
   EXPECT_EQ(cols(g[0], 7, 8), " 3");

@@ -94,7 +94,7 @@ TEST(StatsDump, BinWithoutSourcesWritesNothing) {
   ReportState state;
   ReportFile file("none.txt");
   std::int32_t status = 1;
-  for (std::int16_t bin : {2, 3, 0, 26, -1}) {
+  for (std::int16_t bin : std::initializer_list<std::int16_t>{2, 3, 0, 26, -1}) {
     status = 1;
     WRITEGROUPDATA(file.channel, bin, status, state, r->view());
     EXPECT_EQ(status, 0);
