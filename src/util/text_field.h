@@ -155,7 +155,8 @@ constexpr std::array<Real, static_cast<std::size_t>(kMaxPower) + 1> exact_powers
 // (an exponent, a bad character, too many digits): nothing is decided here then.
 template <typename Real, std::uint64_t kMaxMantissa, int kMaxPower>
 inline bool quick_fixed(std::string_view f, int decimals, Real& value) {
-  static constexpr std::array<Real, static_cast<std::size_t>(kMaxPower) + 1> kPowers = exact_powers_of_ten<Real, kMaxPower>();
+  static constexpr std::array<Real, static_cast<std::size_t>(kMaxPower) + 1> kPowers =
+      exact_powers_of_ten<Real, kMaxPower>();
   std::uint64_t mantissa = 0;
   int digits = 0;
   int fraction_digits = 0;
