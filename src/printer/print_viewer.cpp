@@ -261,7 +261,9 @@ void append_placeholders(std::string& out, const PrintLine& line, std::size_t in
 
 bool dot_set(const CharacterPattern& pattern, int row, int column) {
   if (row < 0 || row >= kDotRows || column < 0 || column >= kPatternColumns) return false;
-  return ((pattern[static_cast<std::size_t>(column)] >> row) & 1U) != 0;
+  return ((static_cast<unsigned>(pattern[static_cast<std::size_t>(column)]) >>
+           static_cast<unsigned>(row)) &
+          1U) != 0;
 }
 
 std::vector<std::string> dot_matrix(const CharacterPattern& pattern) {
