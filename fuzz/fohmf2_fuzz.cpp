@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int16_t digits[11] = {2, 4, 0, 9, 9, 1, 6, 0, 9, 1, 3};
   for (int i = 0; i < 11; ++i) record->HeaderDigits.set(i + 1, digits[i]);
   qorv::options::RunOptions opts;
-  opts.OptionTable[167] = 2;
-  opts.OptionTable[168] = 60;
-  opts.OptionTable[169] = 50;
+  opts.OptionTable[qorv::options::kWindowMode] = 2;
+  opts.OptionTable[qorv::options::kWindowAbove] = 60;
+  opts.OptionTable[qorv::options::kWindowBelow] = 50;
   qorv::sources::BinTable bins;
   qorv::sources::WindowState window;
   try {

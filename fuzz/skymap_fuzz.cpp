@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qorv::input::ReaderState reader;
   qorv::input::RangeFreqSpan span;
   qorv::options::RunOptions opts;
-  opts.OptionTable[14] = 1;  // print the decoded programs too
+  opts.OptionTable[qorv::options::kShowDopplerRes] = 1;  // print the decoded programs too
   qorv::util::CaptureConsole console;
   std::int16_t half_width = 0;
   try {

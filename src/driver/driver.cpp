@@ -89,7 +89,7 @@ void take_record_time(RunContext& ctx) {
 }
 
 void window_step(RunContext& ctx) {
-  const float mode = ctx.opts.option(sources::kOptionWindowMode);
+  const float mode = ctx.opts.option(options::kWindowMode);
   float& key = ctx.driver.WindowKey;
   if (mode == 2.0F) {
     if (key == 0.0F || key != ctx.record.Frequency) {
@@ -212,7 +212,7 @@ void VEL(RunContext& ctx) {
   DriverState& d = ctx.driver;
   ctx.span = input::RangeFreqSpan{};
   d.WindowKey = 0.0F;
-  float mode = ctx.opts.option(101);
+  float mode = ctx.opts.option(options::kProcessingMode);
   while (mode != 0.0F) {
     // Pass start. A stop asked for between passes keeps the last pass's report as it is.
     util::throw_if_stop_requested();

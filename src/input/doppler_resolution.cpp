@@ -10,11 +10,6 @@
 namespace qorv::input {
 namespace {
 
-// Run option entries read here.
-constexpr int kOptSingleAntenna = 11;
-constexpr int kOptShowDopplerRes = 14;
-constexpr int kOptDopplerResOverride = 132;  // Hz
-
 // The largest count of Doppler lines per case the decoding holds (a 16-bit quantity).
 constexpr std::int32_t kMaxDopplerLinesPerCase = 32767;
 
@@ -89,7 +84,7 @@ float standard_decoding(const DigitSlots& hd, const options::RunOptions& opts,
   float integration_time = static_cast<float>(DPC) / static_cast<float>(REP);  // seconds
   float resolution = static_cast<float>(T3 + 1) / integration_time;            // Hz
 
-  if (opts.option(kOptShowDopplerRes) == 1.0F) {
+  if (opts.option(options::kShowDopplerRes) == 1.0F) {
     static const util::Layout kTitle1{
         "(1X, \" L Z T N R T3 REP ANTS FREQS HITES DOPPS\", \" CHANS CASES DOPPS. INTEGRAT. "
         "DOPPLER\")"};
@@ -111,7 +106,7 @@ float standard_decoding(const DigitSlots& hd, const options::RunOptions& opts,
 float tqs_decoding(const DigitSlots& hd, const options::RunOptions& opts,
                    std::int16_t& DopplerHalfWidth, util::Console& console) {
   int X = hd.D(44) == 1 ? 2 : 1;
-  int ANTS = opts.option(kOptSingleAntenna) == 1.0F ? 1 : hd.D(45);
+  int ANTS = opts.option(options::kSingleAntenna) == 1.0F ? 1 : hd.D(45);
   int N = hd.D(48);
   int R = reduce_repetition(hd.D(49));
   if (N < 0 || N > 15) return dopres_error(console);
@@ -149,10 +144,10 @@ float tqs_decoding(const DigitSlots& hd, const options::RunOptions& opts,
   float integration_time = static_cast<float>(TOTAL) / static_cast<float>(REP);  // seconds
   if (integration_time <= 0.0F) return dopres_error(console);
   float resolution = 1.0F / integration_time;
-  float override_hz = opts.option(kOptDopplerResOverride);
+  float override_hz = opts.option(options::kDopplerResOverride);
   if (override_hz != 0.0F) resolution = override_hz;
 
-  bool show = opts.option(kOptShowDopplerRes) == 1.0F;
+  bool show = opts.option(options::kShowDopplerRes) == 1.0F;
   if (show && programmed && P != resolution) {
     static const util::Layout kWarning{"(A, 2F8.4)"};
     console.line(" Error detected in Doppler res.");

@@ -28,29 +28,29 @@ std::int32_t GETINT(std::int32_t min, std::int32_t max, const RunOptions& opts, 
 }
 
 void READINPUT(RunOptions& opts, util::Console& console) {
-  GETINT(1, 4, opts, 10, console);
-  GETINT(1, 4, opts, 12, console);
-  std::int32_t m = GETINT(0, 3, opts, 16, console);
-  GETINT(0, 2, opts, 17, console);
-  if (m == 2 || m == 3) GETINT(1, 2, opts, 18, console);
+  GETINT(1, 4, opts, kMenuCheck1, console);
+  GETINT(1, 4, opts, kMenuCheck2, console);
+  std::int32_t m = GETINT(0, 3, opts, kMenuCheckM, console);
+  GETINT(0, 2, opts, kMenuCheckAfterM, console);
+  if (m == 2 || m == 3) GETINT(1, 2, opts, kMenuCheckM2Or3, console);
   if (m <= 1 || m == 3) {
-    GETINT(-96, 96, opts, 22, console);
-    GETINT(-96, 96, opts, 24, console);
-    GETINT(1, 2, opts, 26, console);
+    GETINT(-96, 96, opts, kMenuCheckM013First, console);
+    GETINT(-96, 96, opts, kMenuCheckM013Second, console);
+    GETINT(1, 2, opts, kMenuCheckM013Third, console);
   }
   if (m == 2) {
-    std::int32_t k = GETINT(1, 5, opts, 28, console);
+    std::int32_t k = GETINT(1, 5, opts, kMenuCheckK, console);
     if (k == 5) {
-      for (int c = 30; c <= 33; ++c) GETINT(0, 15, opts, c, console);
+      for (int c = kMenuCheckK5First; c <= kMenuCheckK5Last; ++c) GETINT(0, 15, opts, c, console);
     }
   }
-  if (m == 3) GETINT(1, 4, opts, 40, console);
+  if (m == 3) GETINT(1, 4, opts, kMenuCheckM3, console);
 
-  std::int16_t start[11];
-  std::int16_t end[11];
-  for (int i = 0; i < 11; ++i) {
-    start[i] = to16(opts.option(44 + i));
-    end[i] = to16(opts.option(56 + i));
+  std::int16_t start[kTimeDigitEntries];
+  std::int16_t end[kTimeDigitEntries];
+  for (int i = 0; i < kTimeDigitEntries; ++i) {
+    start[i] = to16(opts.option(kStartTime + i));
+    end[i] = to16(opts.option(kEndTime + i));
   }
   double s = util::PARSETIME(start);
   double e = util::PARSETIME(end);
@@ -59,12 +59,12 @@ void READINPUT(RunOptions& opts, util::Console& console) {
     console.line(" Entered start time exceeds entered ending time Code = 44, 56");
     console.line(" ACTION---> Options changed to STARTTIME=0, ENDTIME=0");
   }
-  float screen = opts.option(103);
+  float screen = opts.option(kScreenPlots);
   opts.DisplayMode = screen > 0.0F ? 1 : (screen < 0.0F ? -1 : 0);
 }
 
 void derive_before_channel(RunOptions& o, util::Console& console) {
-  std::int32_t v = GETINT(0, 8000, o, 108, console);
+  std::int32_t v = GETINT(0, 8000, o, kVelocityScale, console);
   if (v != 0) {
     o.VelocityScale = static_cast<float>(v);
     o.VelocityScaleZ = static_cast<float>(v) / 10.0F;
@@ -72,21 +72,21 @@ void derive_before_channel(RunOptions& o, util::Console& console) {
     o.VelocityScale = 1000.0F;
     o.VelocityScaleZ = 100.0F;
   }
-  o.GraphMode = GETINT(1, 2, o, 104, console) == 2;
+  o.GraphMode = GETINT(1, 2, o, kReportMode, console) == 2;
   if (o.GraphMode) {
-    o.GraphKind = static_cast<std::int16_t>(GETINT(1, 3, o, 106, console));
-    o.GraphContent = static_cast<std::int16_t>(GETINT(1, 10, o, 110, console));
-    o.Cleaning = static_cast<std::int16_t>(GETINT(0, 15, o, 112, console));
-    std::int32_t flags = GETINT(0, 1, o, 114, console);
-    flags += 2 * GETINT(0, 1, o, 116, console);
-    flags += 4 * GETINT(0, 1, o, 118, console);
-    if (o.option(120) != 0.0F) {
-      flags += 8;
-      GETINT(0, 15, o, 120, console);
+    o.GraphKind = static_cast<std::int16_t>(GETINT(1, 3, o, kGraphKind, console));
+    o.GraphContent = static_cast<std::int16_t>(GETINT(1, 10, o, kGraphContent, console));
+    o.Cleaning = static_cast<std::int16_t>(GETINT(0, 15, o, kCleaning, console));
+    std::int32_t flags = kFlagBusiestBin * GETINT(0, 1, o, kBusiestBinOnly, console);
+    flags += kFlagSunrise * GETINT(0, 1, o, kSunriseMark, console);
+    flags += kFlagNewPageEachDay * GETINT(0, 1, o, kNewPageEachDay, console);
+    if (o.option(kGridStep) != 0.0F) {
+      flags += kFlagTimeGrid;
+      GETINT(0, 15, o, kGridStep, console);
     }
-    flags += 16 * GETINT(0, 1, o, 122, console);
-    flags += 32 * GETINT(0, 1, o, 124, console);
-    flags += 64 * GETINT(0, 1, o, 126, console);
+    flags += kFlagLabelOnChange * GETINT(0, 1, o, kLabelOnlyOnChange, console);
+    flags += kFlagBinNumber * GETINT(0, 1, o, kBinNumbers, console);
+    flags += kFlagEmptyIntervalLine * GETINT(0, 1, o, kEmptyIntervalLines, console);
     o.GraphFlags = static_cast<std::int16_t>(flags);
     o.ListKind = 0;
   } else {
@@ -94,34 +94,34 @@ void derive_before_channel(RunOptions& o, util::Console& console) {
     o.GraphContent = 0;
     o.Cleaning = 0;
     o.GraphFlags = 0;
-    o.ListKind = static_cast<std::int16_t>(GETINT(0, 6, o, 128, console));
+    o.ListKind = static_cast<std::int16_t>(GETINT(0, 6, o, kListKind, console));
   }
-  o.DvlFile = !o.GraphMode && o.ListKind != 0 && GETINT(1, 2, o, 130, console) == 2;
+  o.DvlFile = !o.GraphMode && o.ListKind != 0 && GETINT(1, 2, o, kReportFile, console) == 2;
 }
 
 void derive_after_channel(RunOptions& o, util::Console& console) {
-  o.IntervalMode = static_cast<std::int16_t>(GETINT(1, 4, o, 134, console));
-  o.GridStep = 60.0 * GETINT(0, 15, o, 120, console);
-  std::int32_t max_subcases = GETINT(0, 30000, o, 135, console);
+  o.IntervalMode = static_cast<std::int16_t>(GETINT(1, 4, o, kIntervalMode, console));
+  o.GridStep = 60.0 * GETINT(0, 15, o, kGridStep, console);
+  std::int32_t max_subcases = GETINT(0, 30000, o, kMaxSubcases, console);
   o.MaxSubcases = max_subcases == 0 ? 9999999 : max_subcases;
-  o.Weight = static_cast<std::int16_t>(GETINT(0, 5, o, 136, console));
-  o.MinSrc = to16(o.option(138));
+  o.Weight = static_cast<std::int16_t>(GETINT(0, 5, o, kWeightMode, console));
+  o.MinSrc = to16(o.option(kMinSrc));
   if (o.MinSrc < 3) o.MinSrc = 3;
-  o.MinDop = to16(o.option(140));
-  o.MaxDop = to16(o.option(142));
+  o.MinDop = to16(o.option(kMinDop));
+  o.MaxDop = to16(o.option(kMaxDop));
   if (o.MaxDop == 0) o.MaxDop = 9999;
-  o.SrcErr = to16(o.option(144));
+  o.SrcErr = to16(o.option(kSrcErr));
   if (o.SrcErr <= 0) o.SrcErr = 9999;
-  o.CaseSNR = to16(o.option(146));
-  o.MinLobe = to16(o.option(148));
+  o.CaseSNR = to16(o.option(kCaseSNR));
+  o.MinLobe = to16(o.option(kMinLobe));
   if (o.MinLobe <= 0) o.MinLobe = 100;
-  o.SrcSNR = to16(o.option(150));
-  o.ImageCorrection = static_cast<std::int16_t>(GETINT(0, 1, o, 152, console));
-  o.MaxVz = o.option(154) <= 0.0F ? 99999.9F : o.option(154);
-  o.MaxVh = o.option(156) <= 0.0F ? 99999.9F : o.option(156);
-  o.Verr = o.option(158) == 0.0F ? 999.999F : o.option(158) / 100.0F;
+  o.SrcSNR = to16(o.option(kSrcSNR));
+  o.ImageCorrection = static_cast<std::int16_t>(GETINT(0, 1, o, kImageCorrection, console));
+  o.MaxVz = o.option(kMaxVz) <= 0.0F ? 99999.9F : o.option(kMaxVz);
+  o.MaxVh = o.option(kMaxVh) <= 0.0F ? 99999.9F : o.option(kMaxVh);
+  o.Verr = o.option(kVerrPercent) == 0.0F ? 999.999F : o.option(kVerrPercent) / 100.0F;
   o.MinVolume = 0.03F;
-  o.Sort = static_cast<std::int16_t>(GETINT(0, 7, o, 160, console));
+  o.Sort = static_cast<std::int16_t>(GETINT(0, 7, o, kSort, console));
   o.RechooseMode = 1;
 }
 

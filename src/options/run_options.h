@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "options/option_codes.h"
 #include "util/console.h"
 
 namespace qorv::options {
 
-inline constexpr int kOptionEntries = 200;
 inline constexpr std::size_t kStationNameLength = 18;
 
 // The three run identities fixed by the command line.
@@ -23,10 +23,10 @@ struct RunIdentities {
 struct RunOptions {
   // Entries 1..200 of the settings file; slot 0 is unused. An absent entry is 0.
   std::array<float, kOptionEntries + 1> OptionTable{};
-  // The station title of code 390; unfilled positions keep the NUL character.
+  // The station title of entry kStationName; unfilled positions keep the NUL character.
   std::array<char, kStationNameLength> StationName{};
 
-  // 0 text mode, 1 graphics mode, -1 neither (from entry 103).
+  // 0 text mode, 1 graphics mode, -1 neither (from entry kScreenPlots).
   std::int16_t DisplayMode = 0;
 
   // Derived at every pass, in this order.
@@ -73,13 +73,6 @@ inline constexpr std::int16_t kFlagTimeGrid = 8;
 inline constexpr std::int16_t kFlagLabelOnChange = 16;
 inline constexpr std::int16_t kFlagBinNumber = 32;
 inline constexpr std::int16_t kFlagEmptyIntervalLine = 64;
-
-// Every code of the settings file that the program reads (the settings template documents each).
-inline constexpr int kOptionCodesRead[] = {
-    10,  11,  12,  14,  16,  17,  18,  22,  24,  26,  28,  30,  31,  32,  33,  40,
-    44,  56,  101, 103, 104, 106, 108, 110, 112, 114, 116, 118, 120, 122, 124, 126,
-    128, 130, 132, 134, 135, 136, 137, 138, 140, 142, 143, 144, 146, 148, 150, 152,
-    154, 156, 158, 160, 161, 162, 166, 167, 168, 169, 185, 186, 192, 390};
 
 // GETINT: entry `code` truncated toward zero; outside min..max the two menu error lines are
 // written and the result is min.

@@ -76,7 +76,7 @@ bool numeric_writes(std::string_view value, int code, std::vector<Write>& writes
 }
 
 void text_entry(std::string_view value, int code, RunOptions& opts) {
-  if (code != 390) return;
+  if (code != kStationName) return;
   std::size_t position = 0;  // 1-based position in StationName, stops at 8
   for (char c : value) {
     if (c == ' ') continue;
@@ -118,7 +118,7 @@ bool apply_settings_line(std::string_view raw, RunOptions& opts, util::Console& 
   }
   std::string_view value = std::string_view(line).substr(open + 1, close - open - 1);
   if (value.empty()) return true;
-  if (code > 300) {
+  if (code > kLastNumericCode) {
     text_entry(value, code, opts);
     return true;
   }
@@ -143,7 +143,8 @@ void INPUT(const std::string& path, RunOptions& opts, util::Console& console) {
     throw util::RunStop{util::ExitStatus::kSettingsFile,
                         "qorv: cannot open the settings file '" + path + "'"};
   }
-  for (int code = 1; code <= 50; ++code) opts.OptionTable[static_cast<std::size_t>(code)] = 0.0F;
+  for (int code = 1; code <= kLastEntryClearedAtStart; ++code)
+    opts.OptionTable[static_cast<std::size_t>(code)] = 0.0F;
   std::string line;
   while (file.read_line(line)) {
     if (!apply_settings_line(line, opts, console)) break;

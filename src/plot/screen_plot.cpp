@@ -214,7 +214,7 @@ void OUTPUTGR(std::int16_t bin, PlotState& state, DrawingSurface& surface, const
   const std::int16_t coordinates = coordinate_label(view.record.GroupCode);
   if (coordinates != 0) command(device, kCmdNormalFont, coordinates);
 
-  const std::int32_t screen_plots = util::trunc_to_int(opts.option(103));
+  const std::int32_t screen_plots = util::trunc_to_int(opts.option(options::kScreenPlots));
   if (wrapped && screen_plots > 1) {
     command(device, kCmdPause);
     const std::string station(opts.StationName.begin(), opts.StationName.end());

@@ -113,7 +113,7 @@ void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
   static const util::Layout kDvlLine{
       "(A6, 1X, 3I1, 1X, A5, 1X, F5.1, 1X, F5.1, 1X, A23, 10F10.2, 1X, A3, 2I6, 2F7.2)"};
   const std::string date = dvl_date_text(util::CTIME(2, view.times));
-  update_coord_label(view.opts.option(192), state.DvlCoordLabel);
+  update_coord_label(view.opts.option(options::kCoordinateCode), state.DvlCoordLabel);
 
   // The station code stands left-aligned in its five columns.
   const std::string station = util::fixed_text(view.ids.StationCode, kStationCodeLength);
@@ -121,8 +121,14 @@ void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
   const stats::GroupStats& s = view.stats;
   const input::RangeFreqSpan& span = view.span;
   std::vector<util::Value> values{
-      "DVL V2", view.interval_digits.D(41), view.interval_digits.D(42), view.interval_digits.D(43),
-      station,  view.opts.option(185),      view.opts.option(186),      date,
+      "DVL V2",
+      view.interval_digits.D(41),
+      view.interval_digits.D(42),
+      view.interval_digits.D(43),
+      station,
+      view.opts.option(options::kStationPosition1),
+      view.opts.option(options::kStationPosition2),
+      date,
   };
   for (int q : {kVx, kVy, kVa, kVh, kVz}) {
     values.emplace_back(s.stat(bin, kMedian, q));

@@ -46,7 +46,7 @@ bool write_report_line(util::TextOutFile& channel, std::string_view line, Report
 void WRITEGROUPDATA(util::TextOutFile& channel, std::int16_t bin, std::int32_t& status,
                     ReportState& state, const ReportView& view) {
   status = 0;
-  const std::int32_t p = dump_position_value(view.opts.option(185));
+  const std::int32_t p = dump_position_value(view.opts.option(options::kStationPosition1));
   if (bin < 1 || bin > sources::kMaxBins) return;
   const auto b = static_cast<std::size_t>(bin - 1);
   if (view.bins.BinSources[b] <= 0) return;

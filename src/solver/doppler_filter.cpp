@@ -12,8 +12,6 @@
 namespace qorv::solver {
 namespace {
 
-constexpr int kDopplerBandCode = 162;
-
 // Reference height of the prediction geometry (any positive value gives the same velocities).
 constexpr float kHeight = 250.0F;
 // The start of the minimum search over the elevation scan.
@@ -60,9 +58,9 @@ void DFILTER(const DriftMeans& means, const options::RunOptions& opts, sources::
   float vpred = 0.0F;
   counters.DopTested = 0;
   counters.DopPassed = 0;
-  const float mode = opts.option(kDopplerFilterCode);
+  const float mode = opts.option(options::kDopplerFilter);
   if (mode == 0.0F) return;
-  const float band = opts.option(kDopplerBandCode);
+  const float band = opts.option(options::kDopplerBand);
   const int count = std::clamp(store.SourceCount, 0, sources::kMaxSources);
   for (int s = 1; s <= count; ++s) {
     const std::size_t i = slot(s);

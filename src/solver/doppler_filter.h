@@ -9,9 +9,6 @@
 
 namespace qorv::solver {
 
-// Option 161 (`DopplerFilter`): the filter mode; above 0 every bin is filtered and solved again.
-inline constexpr int kDopplerFilterCode = 161;
-
 struct DopFilterCounters {
   std::int16_t DopTested = 0;
   std::int16_t DopPassed = 0;

@@ -12,8 +12,6 @@
 namespace qorv::solver {
 namespace {
 
-constexpr int kScreenPlotsCode = 103;
-
 // Smallest magnitude of an accepted normal determinant.
 constexpr double kMinDeterminant = 1.0E-10;
 // VOLCHECK keeps its running product of pivots within these magnitudes (0 stays 0).
@@ -236,13 +234,13 @@ void VELCALC(std::int16_t& tries, SolverIo& io, BinHooks& hooks) {
         CHECKINDV(bin, stop, tries, io.chosen, io.opts);
       } while (stop);
       hooks.group_stats(bin);
-      if (filtered || !(io.opts.option(kDopplerFilterCode) > 0.0F)) break;
+      if (filtered || !(io.opts.option(options::kDopplerFilter) > 0.0F)) break;
       // The first solution of the bin is filtered against its mean drift and solved again.
       filtered = true;
       DFILTER(hooks.mean_drift(bin), io.opts, io.store, io.filter);
     }
     filtered = false;
-    if (io.opts.option(kScreenPlotsCode) > 0.0F) hooks.plot(bin);
+    if (io.opts.option(options::kScreenPlots) > 0.0F) hooks.plot(bin);
     hooks.report(bin);
     reported = true;
   }

@@ -11,8 +11,6 @@
 namespace qorv::solver {
 namespace {
 
-constexpr int kWeightByErrorCode = 137;
-
 std::size_t bin_slot(std::int16_t bin) {
   assert(bin >= 1 && bin <= sources::kMaxBins && "bin number out of range");
   if (bin < 1) return 0;
@@ -115,7 +113,8 @@ float WEIGHT(sources::SourceStore& store, int s, std::int16_t mode,
       break;
   }
   if (store.SourceError[i] == 0) store.SourceError[i] = 1;
-  if (opts.option(kWeightByErrorCode) == 1.0F) w = w / static_cast<float>(store.SourceError[i]);
+  if (opts.option(options::kWeightByError) == 1.0F)
+    w = w / static_cast<float>(store.SourceError[i]);
   return w;
 }
 

@@ -11,9 +11,6 @@
 namespace qorv::sources {
 namespace {
 
-constexpr int kOptionZenithLimit = 143;  // largest zenith distance of a bin; 0: the map's edge
-constexpr int kOptionLayout = 166;       // bin layout 1..4
-
 // The frequency bins of layouts 2 and 3: 0.5 MHz wide from 0.0 to 12.0 MHz.
 constexpr float kFreqBinStart = 0.0F;  // MHz
 constexpr float kFreqBinEnd = 12.0F;   // MHz, lower limit of the last bin
@@ -59,16 +56,16 @@ void add_bin(BinTable& bins, const BinLimits& b, util::Console& console) {
 
 void SETBOUNDS(BinTable& bins, const options::RunOptions& opts, util::Console& console) {
   bins.BinCount = 0;
-  const std::int32_t layout = options::GETINT(1, 4, opts, kOptionLayout, console);
+  const std::int32_t layout = options::GETINT(1, 4, opts, options::kBinLayout, console);
 
   // Window mode 1 fixes the range limits of the bins; otherwise they take 60 to 600 km.
   float range_low = kDefaultRangeLow;
   float range_high = kDefaultRangeHigh;
-  if (opts.option(kOptionWindowMode) == 1.0F) {
-    range_low = opts.option(kOptionWindowBelow);
-    range_high = opts.option(kOptionWindowAbove);
+  if (opts.option(options::kWindowMode) == 1.0F) {
+    range_low = opts.option(options::kWindowBelow);
+    range_high = opts.option(options::kWindowAbove);
   }
-  const float zenith_limit = opts.option(kOptionZenithLimit);
+  const float zenith_limit = opts.option(options::kZenithLimit);
 
   switch (layout) {
     case 1:
@@ -125,7 +122,8 @@ RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, fl
   const float frequency_mhz = frequency_hz / 1000000.0F;
   RecordBins record;
   // In the layouts without sky sectors, a zenith limit of 0 means the sky map's own edge.
-  record.edge_limit = opts.option(kOptionLayout) <= 3.0F && opts.option(kOptionZenithLimit) == 0.0F;
+  record.edge_limit =
+      opts.option(options::kBinLayout) <= 3.0F && opts.option(options::kZenithLimit) == 0.0F;
   record.edge_zenith = edge_zenith;
   const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
   for (int b = 1; b <= bin_count; ++b) {

@@ -12,12 +12,6 @@ namespace qorv::sources {
 inline constexpr int kMaxBins = 25;
 
 // Index b - 1 holds bin b.
-// Settings of the range window: its mode; in mode 1 the upper and lower range limits, km, in the
-// other modes the km above and below the window centre.
-inline constexpr int kOptionWindowMode = 167;
-inline constexpr int kOptionWindowAbove = 168;
-inline constexpr int kOptionWindowBelow = 169;
-
 struct BinTable {
   std::int16_t BinCount = 0;
   std::array<float, kMaxBins> BinFreqLow{};         // MHz

@@ -121,12 +121,13 @@ void ADEPOPT(WindowState& state, const input::SkyMapRecord& record, const option
     set_window(bins, 0.0F, 0.0F);
     return;
   }
-  set_window(bins, hm - opts.option(kOptionWindowBelow), opts.option(kOptionWindowAbove) + hm);
+  set_window(bins, hm - opts.option(options::kWindowBelow),
+             opts.option(options::kWindowAbove) + hm);
 }
 
 void SETRGHT(const input::SkyMapRecord& record, const options::RunOptions& opts, BinTable& bins) {
-  const float mode = opts.option(kOptionWindowMode);
-  const float above = opts.option(kOptionWindowAbove);
+  const float mode = opts.option(options::kWindowMode);
+  const float above = opts.option(options::kWindowAbove);
   std::int32_t n = 0;  // ranges of the sounding
   float step = 0.0F;   // km between them
   if (mode > 3.0F) {
@@ -142,7 +143,7 @@ void SETRGHT(const input::SkyMapRecord& record, const options::RunOptions& opts,
   // The middle range, the lower of the two middle ones when n is even.
   const std::int32_t k = n - (n / 2 + 1);
   const float centre = record.Range + static_cast<float>(k) * step;
-  set_window(bins, centre - opts.option(kOptionWindowBelow), above + centre);
+  set_window(bins, centre - opts.option(options::kWindowBelow), above + centre);
 }
 
 }  // namespace qorv::sources

@@ -26,9 +26,9 @@ std::unique_ptr<SkyMapRecord> standard(int L, int Z, int T, int N, int R) {
 options::RunOptions options_with(float show, float single_antenna = 0.0F,
                                  float override_hz = 0.0F) {
   options::RunOptions opts;
-  opts.OptionTable[14] = show;
-  opts.OptionTable[11] = single_antenna;
-  opts.OptionTable[132] = override_hz;
+  opts.OptionTable[options::kShowDopplerRes] = show;
+  opts.OptionTable[options::kSingleAntenna] = single_antenna;
+  opts.OptionTable[options::kDopplerResOverride] = override_hz;
   return opts;
 }
 

@@ -20,14 +20,14 @@ TEST(RunOptions, GetintReportsAndSubstitutesTheLowestValue) {
 
 TEST(RunOptions, DerivedValuesAndDefaults) {
   RunOptions o;
-  o.OptionTable[104] = 1;
-  o.OptionTable[128] = 6;
-  o.OptionTable[130] = 2;
-  o.OptionTable[134] = 3;
-  o.OptionTable[136] = 2.9F;
-  o.OptionTable[138] = 1;
-  o.OptionTable[148] = -5;
-  o.OptionTable[158] = 20;
+  o.OptionTable[kReportMode] = 1;
+  o.OptionTable[kListKind] = 6;
+  o.OptionTable[kReportFile] = 2;
+  o.OptionTable[kIntervalMode] = 3;
+  o.OptionTable[kWeightMode] = 2.9F;
+  o.OptionTable[kMinSrc] = 1;
+  o.OptionTable[kMinLobe] = -5;
+  o.OptionTable[kVerrPercent] = 20;
   util::CaptureConsole console;
   derive_before_channel(o, console);
   derive_after_channel(o, console);
@@ -44,8 +44,8 @@ TEST(RunOptions, DerivedValuesAndDefaults) {
   EXPECT_EQ(o.MaxSubcases, 9999999);
   EXPECT_FLOAT_EQ(o.VelocityScale, 1000.0F);
   EXPECT_FLOAT_EQ(o.MaxVh, 99999.9F);
-  o.OptionTable[158] = 0;
-  o.OptionTable[108] = 500;
+  o.OptionTable[kVerrPercent] = 0;
+  o.OptionTable[kVelocityScale] = 500;
   derive_before_channel(o, console);
   derive_after_channel(o, console);
   EXPECT_FLOAT_EQ(o.Verr, 999.999F);
@@ -65,13 +65,13 @@ TEST(RunOptions, MenuErrorLinesComeInTableOrder) {
 
 TEST(RunOptions, GraphFlagsCountEntry120WhateverGetintMakesOfIt) {
   RunOptions o;
-  o.OptionTable[104] = 2;
-  o.OptionTable[106] = 1;
-  o.OptionTable[110] = 1;
-  o.OptionTable[114] = 1;
-  o.OptionTable[120] = 20;  // out of range: still bit 8, and the menu lines twice
-  o.OptionTable[126] = 1;
-  o.OptionTable[134] = 4;
+  o.OptionTable[kReportMode] = 2;
+  o.OptionTable[kGraphKind] = 1;
+  o.OptionTable[kGraphContent] = 1;
+  o.OptionTable[kBusiestBinOnly] = 1;
+  o.OptionTable[kGridStep] = 20;  // out of range: still bit 8, and the menu lines twice
+  o.OptionTable[kEmptyIntervalLines] = 1;
+  o.OptionTable[kIntervalMode] = 4;
   util::CaptureConsole console;
   derive_before_channel(o, console);
   derive_after_channel(o, console);
@@ -84,16 +84,16 @@ TEST(RunOptions, GraphFlagsCountEntry120WhateverGetintMakesOfIt) {
 
 TEST(RunOptions, ReadinputChecksStartAndEndTimes) {
   RunOptions o;
-  o.OptionTable[10] = 1;
-  o.OptionTable[12] = 1;
-  o.OptionTable[26] = 1;
+  o.OptionTable[kMenuCheck1] = 1;
+  o.OptionTable[kMenuCheck2] = 1;
+  o.OptionTable[kMenuCheckM013Third] = 1;
   const int start[] = {1, 0, 1, 2, 3, 1, 5, 3, 0, 0, 0};
   const int end[] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 11; ++i) {
-    o.OptionTable[static_cast<std::size_t>(44 + i)] = static_cast<float>(start[i]);
-    o.OptionTable[static_cast<std::size_t>(56 + i)] = static_cast<float>(end[i]);
+  for (int i = 0; i < kTimeDigitEntries; ++i) {
+    o.OptionTable[static_cast<std::size_t>(kStartTime + i)] = static_cast<float>(start[i]);
+    o.OptionTable[static_cast<std::size_t>(kEndTime + i)] = static_cast<float>(end[i]);
   }
-  o.OptionTable[103] = -1;
+  o.OptionTable[kScreenPlots] = -1;
   util::CaptureConsole console;
   READINPUT(o, console);
   EXPECT_EQ(console.out(),
@@ -101,7 +101,7 @@ TEST(RunOptions, ReadinputChecksStartAndEndTimes) {
             " Entered start time exceeds entered ending time Code = 44, 56\n"
             " ACTION---> Options changed to STARTTIME=0, ENDTIME=0\n");
   EXPECT_EQ(o.DisplayMode, -1);
-  EXPECT_FLOAT_EQ(o.option(44), 1.0F);  // the entries themselves are kept
+  EXPECT_FLOAT_EQ(o.option(kStartTime), 1.0F);  // the entries themselves are kept
 }
 
 // The menu lines of the start-up check for the channel modes and for an entry whose range starts

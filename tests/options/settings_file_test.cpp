@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "util/run_stop.h"
 
@@ -123,8 +126,8 @@ TEST(SettingsFile, InputReadsTheFileUntilTheFirstFaultyLine) {
   opts.OptionTable[20] = 7.0F;
   util::CaptureConsole console;
   INPUT(path, opts, console);
-  EXPECT_FLOAT_EQ(opts.option(101), 2.0F);
-  EXPECT_FLOAT_EQ(opts.option(106), 0.0F);
+  EXPECT_FLOAT_EQ(opts.option(kProcessingMode), 2.0F);
+  EXPECT_FLOAT_EQ(opts.option(kGraphKind), 0.0F);
   EXPECT_FLOAT_EQ(opts.option(20), 0.0F);  // entries 1 to 50 start at 0
   EXPECT_EQ(console.out(), "  ****INPUT FIELD ERROR AT CODE   104\n");
 }
@@ -176,6 +179,13 @@ TEST(SettingsTemplate, HasAnEntryForEveryCodeReadAndReadsCleanly) {
     if (line.size() > 4 && line[0] == '*') codes.insert(std::stoi(line.substr(1, 3)));
   }
   for (int code : kOptionCodesRead) EXPECT_TRUE(codes.count(code)) << "code " << code;
+  // Each code once, and every numeric one inside the table.
+  std::vector<int> sorted(std::begin(kOptionCodesRead), std::end(kOptionCodesRead));
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (int code : kOptionCodesRead) {
+    EXPECT_TRUE((code >= 1 && code <= kOptionEntries) || code == kStationName) << code;
+  }
 
   RunOptions opts;
   util::CaptureConsole console;

@@ -42,7 +42,7 @@ class PlotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     opts.IntervalMode = 3;
-    opts.OptionTable[103] = 1;
+    opts.OptionTable[options::kScreenPlots] = 1;
     record.GroupCode = 7;  // a geographic antenna frame
     at(6, 0, 0);
   }
@@ -408,7 +408,7 @@ TEST_F(PlotTest, NoUsableTimeOrNoStatistics) {
 TEST_F(PlotTest, WrapPausesWithScreenPlots2And3) {
   for (int screen_plots : {1, 2, 3}) {
     SCOPED_TRACE(screen_plots);
-    opts.OptionTable[103] = static_cast<float>(screen_plots);
+    opts.OptionTable[options::kScreenPlots] = static_cast<float>(screen_plots);
     state = {};
     surface.forget();
     console = util::CaptureConsole();
@@ -459,7 +459,7 @@ TEST_F(PlotTest, WrapPausesWithScreenPlots2And3) {
 
 TEST_F(PlotTest, HourDialWrapsAfterTheFullHour) {
   opts.IntervalMode = 2;
-  opts.OptionTable[103] = 2;
+  opts.OptionTable[options::kScreenPlots] = 2;
   at(10, 59, 0);
   plot(1);
   at(11, 0, 30);

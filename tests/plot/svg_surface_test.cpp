@@ -248,7 +248,7 @@ TEST_F(SvgTest, DefaultSurfaceWritesIntoTheWorkingDirectory) {
 TEST_F(SvgTest, PlotRunGivesOneLineElementPerSegment) {
   options::RunOptions opts;
   opts.IntervalMode = 3;
-  opts.OptionTable[103] = 3;
+  opts.OptionTable[options::kScreenPlots] = 3;
   opts.StationName = {'T', 'S', 'T'};
   stats::GroupStats stats;
   input::SkyMapRecord record;

@@ -46,9 +46,9 @@ struct ReportRecords {
 // statistic s of quantity q in bin b is b*100 + q*10 + s + 0.25, negative for Vz (q = 1).
 inline std::unique_ptr<ReportRecords> sample_records() {
   auto r = std::make_unique<ReportRecords>();
-  r->opts.OptionTable[185] = 50.0F;
-  r->opts.OptionTable[186] = 14.6F;
-  r->opts.OptionTable[192] = 7.0F;
+  r->opts.OptionTable[options::kStationPosition1] = 50.0F;
+  r->opts.OptionTable[options::kStationPosition2] = 14.6F;
+  r->opts.OptionTable[options::kCoordinateCode] = 7.0F;
   r->ids.StationCode = "TST01";
   for (int d = 1; d <= input::kDigitsRead; ++d)
     r->digits.set(d, static_cast<std::int16_t>((d * 7) % 16));

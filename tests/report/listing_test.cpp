@@ -225,19 +225,19 @@ TEST_F(DvlLine, SpanBeforeAnyFrequencyLine) {
 }
 
 TEST_F(DvlLine, LabelKeptBetweenLinesAndBlankBeforeAnyKnownCode) {
-  r->opts.OptionTable[192] = 18.0F;
+  r->opts.OptionTable[options::kCoordinateCode] = 18.0F;
   EXPECT_EQ(line().substr(153, 3), "   ");
-  r->opts.OptionTable[192] = -2.0F;
+  r->opts.OptionTable[options::kCoordinateCode] = -2.0F;
   EXPECT_EQ(line().substr(153, 3), "Com");
-  r->opts.OptionTable[192] = -4.0F;
+  r->opts.OptionTable[options::kCoordinateCode] = -4.0F;
   EXPECT_EQ(line().substr(153, 3), "Com");
   EXPECT_EQ(state.DvlCoordLabel, "Com");
 }
 
 TEST_F(DvlLine, ValuesTooWideForTheirFieldsPrintAsAsterisks) {
   r->digits.set(42, 12);
-  r->opts.OptionTable[185] = -100.0F;
-  r->opts.OptionTable[186] = 999.94F;
+  r->opts.OptionTable[options::kStationPosition1] = -100.0F;
+  r->opts.OptionTable[options::kStationPosition2] = 999.94F;
   r->stat(2, 3, 4) = 10000000.0F;
   r->stat(2, 2, 1) = -1000000.0F;
   r->span.HighRange = 1.0e7F;

@@ -72,8 +72,8 @@ void expect_dvl_file_regenerated(const char* golden_case) {
     r->digits.set(42, static_cast<std::int16_t>(int_at(l, 9, 1)));
     r->digits.set(43, static_cast<std::int16_t>(int_at(l, 10, 1)));
     r->ids.StationCode = l.substr(11, 5);
-    r->opts.OptionTable[185] = real_at(l, 18, 5, 1);
-    r->opts.OptionTable[186] = real_at(l, 24, 5, 1);
+    r->opts.OptionTable[options::kStationPosition1] = real_at(l, 18, 5, 1);
+    r->opts.OptionTable[options::kStationPosition2] = real_at(l, 24, 5, 1);
     r->times.IntervalStartText = util::time_field(time_text_of_date(l.substr(29, 23)));
     const int quantities[] = {4, 5, 3, 2, 1};  // Vx, Vy, Va, Vh, Vz
     for (int k = 0; k < 5; ++k) {
@@ -81,7 +81,9 @@ void expect_dvl_file_regenerated(const char* golden_case) {
       r->stat(1, 2, quantities[k]) = real_at(l, 63 + 20 * k, 10, 2);
     }
     std::string label = l.substr(153, 3);
-    r->opts.OptionTable[192] = label == "CGm" ? 1.0F : label == "Com" ? 4.0F : 7.0F;
+    r->opts.OptionTable[options::kCoordinateCode] = label == "CGm"   ? 1.0F
+                                                    : label == "Com" ? 4.0F
+                                                                     : 7.0F;
     r->span.LowRange = static_cast<float>(int_at(l, 157, 6));
     r->span.HighRange = static_cast<float>(int_at(l, 163, 6));
     r->span.LowFreq = real_at(l, 169, 7, 2);
@@ -110,7 +112,7 @@ TEST(ReferenceListing, StatisticsDump) {
   std::vector<std::string> lines = crlf_lines(expected);
   ASSERT_EQ(lines.size() % 10, 0U);
   auto r = std::make_unique<ReportRecords>();
-  r->opts.OptionTable[185] = -12.3F;  // the reference run's position value
+  r->opts.OptionTable[options::kStationPosition1] = -12.3F;  // the reference run's position value
   ReportState state;
   util::CaptureConsole console;
   ReportFile file("reference_dump.out");

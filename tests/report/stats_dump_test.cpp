@@ -28,7 +28,7 @@ TEST(StatsDump, PositionValueInTheHeader) {
   for (float option : {40.4F, -12.3F, -0.4F}) {
     SCOPED_TRACE(option);
     auto r = sample_records();
-    r->opts.OptionTable[185] = option;
+    r->opts.OptionTable[options::kStationPosition1] = option;
     ReportState state;
     ReportFile file("p.txt");
     std::int32_t status = 1;

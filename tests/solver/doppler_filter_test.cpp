@@ -60,7 +60,7 @@ TEST(Dfilvr, WithoutHorizontalSpeedTheValueIsLeftAsItIs) {
 class DfilterTest : public ::testing::Test {
  protected:
   DfilterTest() {
-    w.opts.OptionTable[162] = 20.0F;
+    w.opts.OptionTable[options::kDopplerBand] = 20.0F;
     means = {60.0F, 45.0F, 5.0F};
   }
   // A source in direction (zenith, azimuth) whose velocity lies `offset` from the prediction.
@@ -84,8 +84,8 @@ TEST_F(DfilterTest, TheBandIsInclusiveAndTheModesKeepOppositeSides) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     w = {};
-    w.opts.OptionTable[162] = 20.0F;
-    w.opts.OptionTable[161] = c.mode;
+    w.opts.OptionTable[options::kDopplerBand] = 20.0F;
+    w.opts.OptionTable[options::kDopplerFilter] = c.mode;
     const int inside = add_offset(20.0F, 70.0F, 20.0F);
     const int outside = add_offset(20.0F, 70.0F, 20.5F);
     const int below = add_offset(25.0F, 200.0F, -20.0F);
@@ -108,8 +108,8 @@ TEST_F(DfilterTest, ThePercentageDividesBeforeItScalesAndIsTruncated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.passed << " of " << c.tested);
     w = {};
-    w.opts.OptionTable[162] = 20.0F;
-    w.opts.OptionTable[161] = 3.0F;  // counts only
+    w.opts.OptionTable[options::kDopplerBand] = 20.0F;
+    w.opts.OptionTable[options::kDopplerFilter] = 3.0F;  // counts only
     for (int k = 0; k < c.tested; ++k) add_offset(20.0F, 70.0F, k < c.passed ? 0.0F : 500.0F);
     DFILTER(means, w.opts, w.store, w.filter);
     EXPECT_EQ(w.filter.DopTested, c.tested);
@@ -119,7 +119,7 @@ TEST_F(DfilterTest, ThePercentageDividesBeforeItScalesAndIsTruncated) {
 }
 
 TEST_F(DfilterTest, OnlyUsableSourcesAreTested) {
-  w.opts.OptionTable[161] = 1.0F;
+  w.opts.OptionTable[options::kDopplerFilter] = 1.0F;
   add_offset(20.0F, 70.0F, 0.0F);
   const int skipped = add_offset(20.0F, 70.0F, 0.0F);
   w.store.Usable[static_cast<std::size_t>(skipped - 1)] = false;
@@ -130,7 +130,7 @@ TEST_F(DfilterTest, OnlyUsableSourcesAreTested) {
 }
 
 TEST_F(DfilterTest, WithoutAGroupVelocityNothingChanges) {
-  w.opts.OptionTable[161] = 1.0F;
+  w.opts.OptionTable[options::kDopplerFilter] = 1.0F;
   w.filter = {5, 4, 80};
   const int far = w.add(20.0F, 70.0F, 500.0F);
   DFILTER({0.0F, 0.0F, 12.0F}, w.opts, w.store, w.filter);
@@ -141,7 +141,7 @@ TEST_F(DfilterTest, WithoutAGroupVelocityNothingChanges) {
 }
 
 TEST_F(DfilterTest, ZeroSpeedWithAnAzimuthCentresTheBandOnZero) {
-  w.opts.OptionTable[161] = 1.0F;
+  w.opts.OptionTable[options::kDopplerFilter] = 1.0F;
   const int near_zero = w.add(20.0F, 70.0F, -20.0F);
   const int off = w.add(20.0F, 70.0F, 20.5F);
   DFILTER({0.0F, 90.0F, 30.0F}, w.opts, w.store, w.filter);
@@ -181,8 +181,8 @@ TEST(DopplerFilterEndToEnd, OutliersAreDroppedAndTheSecondSolutionIsCloser) {
     const int s = w.add_fitting(o[0], o[1], d);
     w.store.LosVelocity[static_cast<std::size_t>(s - 1)] += o[2];
   }
-  w.opts.OptionTable[161] = 1.0F;
-  w.opts.OptionTable[162] = 20.0F;
+  w.opts.OptionTable[options::kDopplerFilter] = 1.0F;
+  w.opts.OptionTable[options::kDopplerBand] = 20.0F;
   std::int16_t tries = 0;
   SolverIo io = w.io();
   VELCALC(tries, io, hooks);

@@ -185,9 +185,9 @@ TEST_F(VelcalcTest, BinsWithoutSourcesAreSkippedAndTheFilterSolvesEachBinTwice) 
   w.bins.BinCount = 3;
   const Drift d{10.0F, 20.0F, 5.0F};
   for (int i = 0; i < 4; ++i) w.add_fitting(kSpread[i][0], kSpread[i][1], d, {1, 3});
-  w.opts.OptionTable[161] = 1.0F;
-  w.opts.OptionTable[162] = 20.0F;
-  w.opts.OptionTable[103] = 1.0F;
+  w.opts.OptionTable[options::kDopplerFilter] = 1.0F;
+  w.opts.OptionTable[options::kDopplerBand] = 20.0F;
+  w.opts.OptionTable[options::kScreenPlots] = 1.0F;
   w.opts.DisplayMode = 1;
   run();
   EXPECT_EQ(hooks.calls, (Calls{"stats 1", "drift 1", "stats 1", "plot 1", "report 1", "stats 3",

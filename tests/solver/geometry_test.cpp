@@ -77,13 +77,13 @@ TEST(Weight, DividedByTheErrorWhenAskedAndAZeroErrorBecomesOne) {
   EXPECT_EQ(WEIGHT(w.store, zero, 0, w.opts), 1.0F);
   EXPECT_EQ(w.store.SourceError[0], 1);
   w.store.SourceError[0] = 0;
-  w.opts.OptionTable[137] = 1.0F;
+  w.opts.OptionTable[options::kWeightByError] = 1.0F;
   EXPECT_EQ(WEIGHT(w.store, zero, 0, w.opts), 1.0F);
   EXPECT_EQ(w.store.SourceError[0], 1);
   EXPECT_EQ(WEIGHT(w.store, four, 0, w.opts), 0.25F);
   EXPECT_FLOAT_EQ(WEIGHT(w.store, four, 3, w.opts), 25.0F);
   // Only exactly 1 divides.
-  w.opts.OptionTable[137] = 2.0F;
+  w.opts.OptionTable[options::kWeightByError] = 2.0F;
   EXPECT_EQ(WEIGHT(w.store, four, 0, w.opts), 1.0F);
 }
 

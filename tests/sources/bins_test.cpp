@@ -11,8 +11,8 @@ namespace {
 
 options::RunOptions layout_options(float layout, float zenith_limit = 30.0F) {
   options::RunOptions opts;
-  opts.OptionTable[166] = layout;
-  opts.OptionTable[143] = zenith_limit;
+  opts.OptionTable[options::kBinLayout] = layout;
+  opts.OptionTable[options::kZenithLimit] = zenith_limit;
   return opts;
 }
 
@@ -70,9 +70,9 @@ TEST(SetBounds, WindowModeOneFixesTheRangesOfLayoutsOneToThree) {
   for (float layout : {1.0F, 2.0F, 3.0F}) {
     SCOPED_TRACE(layout);
     options::RunOptions opts = layout_options(layout);
-    opts.OptionTable[167] = 1.0F;
-    opts.OptionTable[168] = 400.0F;
-    opts.OptionTable[169] = 150.0F;
+    opts.OptionTable[options::kWindowMode] = 1.0F;
+    opts.OptionTable[options::kWindowAbove] = 400.0F;
+    opts.OptionTable[options::kWindowBelow] = 150.0F;
     util::CaptureConsole console;
     BinTable bins;
     SETBOUNDS(bins, opts, console);
@@ -83,9 +83,9 @@ TEST(SetBounds, WindowModeOneFixesTheRangesOfLayoutsOneToThree) {
   }
   // Any other window mode keeps 60 to 600 km.
   options::RunOptions opts = layout_options(1.0F);
-  opts.OptionTable[167] = 2.0F;
-  opts.OptionTable[168] = 400.0F;
-  opts.OptionTable[169] = 150.0F;
+  opts.OptionTable[options::kWindowMode] = 2.0F;
+  opts.OptionTable[options::kWindowAbove] = 400.0F;
+  opts.OptionTable[options::kWindowBelow] = 150.0F;
   util::CaptureConsole console;
   BinTable bins;
   SETBOUNDS(bins, opts, console);
@@ -95,9 +95,9 @@ TEST(SetBounds, WindowModeOneFixesTheRangesOfLayoutsOneToThree) {
 
 TEST(SetBounds, LayoutFourOverflowsIntoBinTwentyFive) {
   options::RunOptions opts = layout_options(4.0F);
-  opts.OptionTable[167] = 1.0F;
-  opts.OptionTable[168] = 400.0F;
-  opts.OptionTable[169] = 150.0F;
+  opts.OptionTable[options::kWindowMode] = 1.0F;
+  opts.OptionTable[options::kWindowAbove] = 400.0F;
+  opts.OptionTable[options::kWindowBelow] = 150.0F;
   util::CaptureConsole console;
   BinTable bins;
   SETBOUNDS(bins, opts, console);
@@ -137,7 +137,7 @@ TEST(SetBounds, LayoutOutOfRangeGivesTheMenuLinesAndLayoutOne) {
     SCOPED_TRACE(layout);
     options::RunOptions opts = layout_options(layout);
     util::CaptureConsole expected;
-    options::GETINT(1, 4, opts, 166, expected);
+    options::GETINT(1, 4, opts, options::kBinLayout, expected);
     ASSERT_NE(expected.out(), "");
 
     util::CaptureConsole console;

@@ -41,9 +41,9 @@ struct Adepopt : testing::Test {
   input::SkyMapRecord record;
 
   void SetUp() override {
-    opts.OptionTable[167] = 2.0F;
-    opts.OptionTable[168] = 60.0F;  // above
-    opts.OptionTable[169] = 50.0F;  // below
+    opts.OptionTable[options::kWindowMode] = 2.0F;
+    opts.OptionTable[options::kWindowAbove] = 60.0F;  // above
+    opts.OptionTable[options::kWindowBelow] = 50.0F;  // below
     bins.BinRangeLow.fill(60.0F);
     bins.BinRangeHigh.fill(600.0F);
     set_time(record, 24, 100, 12, 0, 0);
@@ -193,15 +193,15 @@ struct Setrght : testing::Test {
   input::SkyMapRecord record;
 
   void SetUp() override {
-    opts.OptionTable[168] = 60.0F;  // above
-    opts.OptionTable[169] = 50.0F;  // below
+    opts.OptionTable[options::kWindowAbove] = 60.0F;  // above
+    opts.OptionTable[options::kWindowBelow] = 50.0F;  // below
     bins.BinRangeLow.fill(60.0F);
     bins.BinRangeHigh.fill(600.0F);
   }
 };
 
 TEST_F(Setrght, ModeThreeCentresOnTheMiddleOfTheProgrammedRanges) {
-  opts.OptionTable[167] = 3.0F;
+  opts.OptionTable[options::kWindowMode] = 3.0F;
   record.Range = 100.0F;
   record.HeaderDigits.set(18, 5);
   record.HeaderDigits.set(54, 4);
@@ -222,19 +222,19 @@ TEST_F(Setrght, ModeThreeCentresOnTheMiddleOfTheProgrammedRanges) {
 
 TEST_F(Setrght, HigherModesCountTheRangesAndTakeTheStepFromWindowAbove) {
   record.Range = 200.0F;
-  opts.OptionTable[168] = 40.2F;  // 40 km above, a step of 0.2 x 25 = 5 km
-  opts.OptionTable[167] = 5.0F;   // two ranges: the centre is the record's range
+  opts.OptionTable[options::kWindowAbove] = 40.2F;  // 40 km above, a step of 0.2 x 25 = 5 km
+  opts.OptionTable[options::kWindowMode] = 5.0F;    // two ranges: the centre is the record's range
   SETRGHT(record, opts, bins);
   expect_window(window_of(bins), 150.0F, 40.2F + 200.0F);
 
-  opts.OptionTable[167] = 6.0F;  // three ranges: one step up
+  opts.OptionTable[options::kWindowMode] = 6.0F;  // three ranges: one step up
   SETRGHT(record, opts, bins);
   const Limits got = window_of(bins);
   EXPECT_NEAR(got.low, 155.0F, 1.0E-3F);
   EXPECT_NEAR(got.high, 245.2F, 1.0E-3F);
 
   // The fraction keeps the sign of WindowAbove.
-  opts.OptionTable[168] = -40.2F;
+  opts.OptionTable[options::kWindowAbove] = -40.2F;
   SETRGHT(record, opts, bins);
   EXPECT_NEAR(window_of(bins).low, 145.0F, 1.0E-3F);
 }
@@ -242,7 +242,7 @@ TEST_F(Setrght, HigherModesCountTheRangesAndTakeTheStepFromWindowAbove) {
 TEST_F(Setrght, LowerModesLeaveTheWindowAlone) {
   record.Range = 200.0F;
   for (float mode : {0.0F, 1.0F, 2.0F}) {
-    opts.OptionTable[167] = mode;
+    opts.OptionTable[options::kWindowMode] = mode;
     SETRGHT(record, opts, bins);
     expect_window(window_of(bins), 60.0F, 600.0F);
   }

@@ -224,8 +224,8 @@ struct Storing : testing::Test {
 
   void SetUp() override { lay_out(1.0F, 90.0F); }
   void lay_out(float layout, float zenith_limit) {
-    opts.OptionTable[166] = layout;
-    opts.OptionTable[143] = zenith_limit;
+    opts.OptionTable[options::kBinLayout] = layout;
+    opts.OptionTable[options::kZenithLimit] = zenith_limit;
     SETBOUNDS(bins, opts, console);
   }
   std::vector<int> bin_list(int slot) const {

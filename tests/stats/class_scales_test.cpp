@@ -13,7 +13,7 @@ enum Row : std::size_t { kVx, kVy, kVz, kVh, kVa, kVlos };
 // The velocity scale as the run values give it for option 108.
 options::RunOptions scale_options(float option108) {
   options::RunOptions opts;
-  opts.OptionTable[108] = option108;
+  opts.OptionTable[options::kVelocityScale] = option108;
   opts.VelocityScale = option108 != 0.0F ? option108 : 1000.0F;
   opts.VelocityScaleZ = opts.VelocityScale / 10.0F;
   return opts;
