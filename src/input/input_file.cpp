@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "util/heap_sort.h"
+
 namespace qorv::input {
 namespace {
 
@@ -76,24 +78,8 @@ std::string CDFILE(const DigitSlots& digits) {
 }
 
 void CHARSORT(int n, std::span<std::string> codes) {
-  // In-place heapsort, 1-based: a[i] is codes[i - 1].
-  int count = std::min<int>(n, static_cast<int>(codes.size()));
-  if (count < 2) return;
-  auto a = [&](int i) -> std::string& { return codes[static_cast<std::size_t>(i - 1)]; };
-  auto sift_down = [&](int root, int last) {
-    while (2 * root <= last) {
-      int child = 2 * root;
-      if (child < last && a(child) < a(child + 1)) ++child;
-      if (!(a(root) < a(child))) return;
-      std::swap(a(root), a(child));
-      root = child;
-    }
-  };
-  for (int root = count / 2; root >= 1; --root) sift_down(root, count);
-  for (int last = count; last > 1; --last) {
-    std::swap(a(1), a(last));
-    sift_down(1, last - 1);
-  }
+  const int count = std::clamp(n, 0, static_cast<int>(codes.size()));
+  util::heap_sort(codes.first(static_cast<std::size_t>(count)));
 }
 
 void WAIT(int minutes, WaitState& state, util::Clock& clock) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "solver/geometry.h"
+#include "util/heap_sort.h"
 
 namespace qorv::solver {
 
@@ -73,44 +74,9 @@ void SORTSOURCE(std::int16_t sort_mode, const sources::SourceStore& store, Chose
 
 void INDEXX(int n, std::span<const float> key, std::span<int> indx) {
   n = std::clamp(n, 0, static_cast<int>(std::min(key.size(), indx.size())));
-  // 1-based views of the two arrays.
-  auto ix = [&](int j) -> int& { return indx[slot(j)]; };
-  auto k = [&](int j) { return key[slot(j)]; };
-  for (int j = 1; j <= n; ++j) ix(j) = j;
-  if (n < 2) return;
-  int l = n / 2 + 1;
-  int ir = n;
-  for (;;) {
-    int t = 0;
-    float q = 0.0F;
-    if (l > 1) {
-      --l;
-      t = ix(l);
-      q = k(t);
-    } else {
-      t = ix(ir);
-      q = k(t);
-      ix(ir) = ix(1);
-      --ir;
-      if (ir == 1) {
-        ix(1) = t;
-        return;
-      }
-    }
-    int i = l;
-    int j = 2 * l;
-    while (j <= ir) {
-      if (j < ir && k(ix(j)) < k(ix(j + 1))) ++j;
-      if (q < k(ix(j))) {
-        ix(i) = ix(j);
-        i = j;
-        j = 2 * j;
-      } else {
-        j = ir + 1;
-      }
-    }
-    ix(i) = t;
-  }
+  const std::span<int> list = indx.first(static_cast<std::size_t>(n));
+  for (int j = 1; j <= n; ++j) list[slot(j)] = j;
+  util::heap_sort(list, [key](int a, int b) { return key[slot(a)] < key[slot(b)]; });
 }
 
 }  // namespace qorv::solver

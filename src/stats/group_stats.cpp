@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "util/heap_sort.h"
 #include "util/numeric.h"
 
 namespace qorv::stats {
@@ -148,43 +149,12 @@ void SORT(std::span<float> x) {
   const std::size_t n = x.size();
   if (n < 2) return;
   // Without NaNs, and without a +0 beside a -0, values that compare equal are the same bits, so
-  // any ascending sort leaves exactly the array the heap sort below leaves, and the radix sort is
+  // any ascending sort leaves exactly the array the heap sort leaves, and the radix sort is
   // the faster one. A NaN, or zeros of both signs, make the result depend on the order of the
   // exchanges: then, as for an array longer than the radix sort takes, the heap sort runs as it
   // always has.
   if (n <= kRadixCapacity && radix_sort(x)) return;
-  // 1-based access: the heap's children of i are 2 i and 2 i + 1.
-  auto at = [&x](std::size_t i) -> float& { return x[i - 1]; };
-  std::size_t l = n / 2 + 1;
-  std::size_t ir = n;
-  for (;;) {
-    float q;
-    if (l > 1) {
-      l = l - 1;
-      q = at(l);
-    } else {
-      q = at(ir);
-      at(ir) = at(1);
-      ir = ir - 1;
-      if (ir == 1) {
-        at(1) = q;
-        return;
-      }
-    }
-    std::size_t i = l;
-    std::size_t j = 2 * l;
-    while (j <= ir) {
-      if (j < ir && at(j) < at(j + 1)) j = j + 1;
-      if (q < at(j)) {
-        at(i) = at(j);
-        i = j;
-        j = 2 * j;
-      } else {
-        j = ir + 1;
-      }
-    }
-    at(i) = q;
-  }
+  util::heap_sort(x);
 }
 
 void PDF(std::span<const float> x, int kind, const GraphScales& scales, HistogramTable& histogram,
