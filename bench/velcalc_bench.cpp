@@ -17,6 +17,7 @@
 #include "stats/group_stats.h"
 #include "util/console.h"
 #include "util/numeric.h"
+#include "util/slot.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void fill(World& w) {
     return static_cast<float>(seed >> 8) / 16777216.0F;
   };
   for (int s = 1; s <= sources::kMaxSources; ++s) {
-    const auto i = static_cast<std::size_t>(s - 1);
+    const auto i = util::slot(s);
     const float zenith = 35.0F * uniform();
     const float azimuth = 360.0F * uniform();
     w.full.Zenith10[i] = static_cast<std::int16_t>(util::IROUND(zenith * 10.0F));
@@ -79,8 +80,8 @@ void fill(World& w) {
     // Every source in every bin: the source choice of a bin marks the sources outside it
     // unusable for the bins after it, so only this way does every bin solve all 2000.
     for (int b = 1; b <= sources::kMaxBins; ++b) {
-      w.full.BinList[i][static_cast<std::size_t>(b - 1)] = static_cast<std::uint8_t>(b);
-      ++w.bins.BinSources[static_cast<std::size_t>(b - 1)];
+      w.full.BinList[i][util::slot(b)] = static_cast<std::uint8_t>(b);
+      ++w.bins.BinSources[util::slot(b)];
     }
   }
   w.full.SourceCount = sources::kMaxSources;

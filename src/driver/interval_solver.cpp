@@ -13,6 +13,7 @@
 #include "report/output.h"
 #include "solver/estimation.h"
 #include "stats/group_stats.h"
+#include "util/slot.h"
 
 namespace qorv::driver {
 namespace {
@@ -175,7 +176,7 @@ class WorkerHooks final : public solver::BinHooks {
     copy_prefix(sol.LosVel, nlos, s.LosVel);
     copy_prefix(sol.LosRms, nlos, s.LosRms);
 
-    const auto b = static_cast<std::size_t>(bin - 1);
+    const auto b = util::slot(bin);
     s.cells = w_.stats.table[b];
     s.Count3DByBin = w_.stats.Count3DByBin[b];
     s.CountLosByBin = w_.stats.CountLosByBin[b];
@@ -209,7 +210,7 @@ void restore(const BinSnapshot& s, std::int16_t bin, RunContext& ctx) {
   restore_prefix(s.LosVel, sol.LosVel);
   restore_prefix(s.LosRms, sol.LosRms);
 
-  const auto b = static_cast<std::size_t>(bin - 1);
+  const auto b = util::slot(bin);
   ctx.stats.table[b] = s.cells;
   ctx.stats.Count3DByBin[b] = s.Count3DByBin;
   ctx.stats.CountLosByBin[b] = s.CountLosByBin;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "util/slot.h"
 #include "util/text_field.h"
 
 namespace qorv::input {
@@ -49,7 +50,7 @@ bool parse_header(std::string_view line, HeaderLine& h) {
 }
 
 void store_digits(const HeaderLine& h, DigitSlots& digits) {
-  for (int n = 1; n <= kDigitsRead; ++n) digits.set(n, h.digits[static_cast<std::size_t>(n - 1)]);
+  for (int n = 1; n <= kDigitsRead; ++n) digits.set(n, h.digits[util::slot(n)]);
 }
 
 struct DataLine {

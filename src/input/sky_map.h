@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "util/slot.h"
 #include "util/text_file.h"
 
 namespace qorv::input {
@@ -19,8 +20,8 @@ inline constexpr int kChunkSources = 26;  // sources per block line
 // Header digits D1..D89 (1-based through D()).
 struct DigitSlots {
   std::array<std::int16_t, kDigitSlots> slots{};
-  std::int16_t D(int n) const { return slots[static_cast<std::size_t>(n - 1)]; }
-  void set(int n, std::int16_t v) { slots[static_cast<std::size_t>(n - 1)] = v; }
+  std::int16_t D(int n) const { return slots[util::slot(n)]; }
+  void set(int n, std::int16_t v) { slots[util::slot(n)] = v; }
   // D1..D11: year of the century, day of the year, hour, minute, second.
   std::span<const std::int16_t> time_digits() const { return std::span(slots).first(11); }
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "util/run_stop.h"
+#include "util/slot.h"
 #include "util/text_field.h"
 #include "util/text_file.h"
 
@@ -81,7 +82,7 @@ void text_entry(std::string_view value, int code, RunOptions& opts) {
   for (char c : value) {
     if (c == ' ') continue;
     position = std::min<std::size_t>(position + 1, 8);
-    if (c != '_') opts.StationName[position - 1] = c;
+    if (c != '_') opts.StationName[util::slot(position)] = c;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "util/coordinate_code.h"
 #include "util/numeric.h"
+#include "util/slot.h"
 #include "util/text_field.h"
 
 namespace qorv::plot {
@@ -140,7 +141,7 @@ std::string narrow_font() { return font_description("T'TMS RMN'H13W8B"); }
 
 float scale_value(int index) {
   if (index < 1 || index > kScaleValues) return 1.0F;
-  return kScaleValueTable[static_cast<std::size_t>(index - 1)];
+  return kScaleValueTable[util::slot(index)];
 }
 
 std::string scale_label(int index) {
@@ -148,7 +149,7 @@ std::string scale_label(int index) {
     return util::fixed_text(std::to_string(static_cast<int>(scale_value(index))), 5);
   }
   if (index > kScaleValues && index <= kScaleLabels) {
-    return std::string(kNamedLabels[static_cast<std::size_t>(index - kScaleValues - 1)]);
+    return std::string(kNamedLabels[util::slot(index - kScaleValues)]);
   }
   return std::string(5, ' ');
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "util/numeric.h"
+#include "util/slot.h"
 #include "util/text_field.h"
 
 namespace qorv::report {
@@ -31,17 +32,14 @@ constexpr long long kBlockGap = 3;
 // Sets column `column` (1-based) of the line; a column outside the 140 is not drawn, so no axis
 // of any size can reach past the buffer.
 void put(std::string& line, long long column, char c) {
-  if (column >= 1 && column <= static_cast<long long>(line.size()))
-    line[static_cast<std::size_t>(column - 1)] = c;
+  if (column >= 1 && column <= static_cast<long long>(line.size())) line[util::slot(column)] = c;
 }
-
-std::size_t row_index(int row) { return static_cast<std::size_t>(row - 1); }
 
 }  // namespace
 
 GraphBlocks graph_blocks(std::int16_t GraphContent) {
   if (GraphContent < 1 || GraphContent > stats::kGraphContents) return {};
-  return kContentBlocks[static_cast<std::size_t>(GraphContent - 1)];
+  return kContentBlocks[util::slot(GraphContent)];
 }
 
 void BLANKLINE(std::string& line, std::int16_t GraphContent, bool new_day,
@@ -53,7 +51,7 @@ void BLANKLINE(std::string& line, std::int16_t GraphContent, bool new_day,
   const GraphBlocks blocks = graph_blocks(GraphContent);
   long long s = kFirstBlockColumn;
   for (int b = 0; b < blocks.count; ++b) {
-    const std::size_t q = row_index(blocks.rows[static_cast<std::size_t>(b)]);
+    const std::size_t q = util::slot(blocks.rows[static_cast<std::size_t>(b)]);
     const long long n = scales.GraphClasses[q];
     const long long t = scales.GraphTick[q];
     if (n <= 0) continue;
@@ -95,12 +93,12 @@ void DENGRAPH(std::int16_t GraphContent, std::string& line, std::int16_t Cleanin
   const auto last = static_cast<long long>(kGraphLineLength);
   long long s = kFirstBlockColumn;
   for (int b = 0; b < blocks.count; ++b) {
-    const std::size_t q = row_index(blocks.rows[static_cast<std::size_t>(b)]);
+    const std::size_t q = util::slot(blocks.rows[static_cast<std::size_t>(b)]);
     const long long n = scales.GraphClasses[q];
     // The histogram holds at most 180 classes per quantity; columns past the line are not drawn.
     const long long drawn = std::min<long long>(n, stats::kMaxClasses);
     for (long long c = 1; c <= drawn && s + c <= last; ++c) {
-      const std::int16_t h = stats.Histogram[q][static_cast<std::size_t>(c - 1)];
+      const std::int16_t h = stats.Histogram[q][util::slot(c)];
       const std::int32_t level =
           util::IROUND(static_cast<float>(h) * 16.0F / static_cast<float>(Count3D));
       // A level of 16 (every velocity in one class) prints as level 15 through OPTI.

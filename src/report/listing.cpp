@@ -9,6 +9,7 @@
 #include "report/stats_dump.h"
 #include "util/coordinate_code.h"
 #include "util/numeric.h"
+#include "util/slot.h"
 #include "util/text_field.h"
 
 namespace qorv::report {
@@ -43,7 +44,7 @@ void list_means(util::TextOutFile& channel, std::int16_t bin, ReportState& state
     values.emplace_back(s.stat(bin, kMedian, q));
     values.emplace_back(s.stat(bin, kMostProbable, q));
   }
-  values.emplace_back(s.Count3DByBin[static_cast<std::size_t>(bin - 1)]);
+  values.emplace_back(s.Count3DByBin[util::slot(bin)]);
   write_report_line(channel, util::write_layout(kMeanLine, values).lines.front(), state);
 }
 
@@ -61,7 +62,7 @@ void list_individual(util::TextOutFile& channel, ReportState& state, const Repor
                     state);
   const int count3d = std::clamp<int>(v.Count3D, 0, solver::kMaxSolutions);
   for (int j = 1; j <= count3d; ++j) {
-    const auto i = static_cast<std::size_t>(j - 1);
+    const auto i = util::slot(j);
     write_report_line(
         channel,
         util::format_line(kRow3D, {j, v.Vx[i], v.Vy[i], v.Vz[i], v.FitRms[i], v.FitDet[i]}), state);
@@ -69,7 +70,7 @@ void list_individual(util::TextOutFile& channel, ReportState& state, const Repor
   write_report_line(channel, util::format_line(kHeadingLos, {"#", "Vlos", "Err"}), state);
   const int count_los = std::clamp<int>(v.CountLos, 0, solver::kMaxSolutions);
   for (int j = 1; j <= count_los; ++j) {
-    const auto i = static_cast<std::size_t>(j - 1);
+    const auto i = util::slot(j);
     write_report_line(channel, util::format_line(kRowLos, {j, v.LosVel[i], v.LosRms[i]}), state);
   }
 }
@@ -90,7 +91,7 @@ void list_distributions(util::TextOutFile& channel, ReportState& state, const Re
   const std::string record_time = util::CTIME(1, view.times);
   const stats::GraphScales& g = view.scales;
   for (int q = 1; q <= kListedRows; ++q) {
-    const auto r = static_cast<std::size_t>(q - 1);
+    const auto r = util::slot(q);
     write_report_line(
         channel,
         util::format_line(kLabelLine, {kLabels[r], record_time, g.GraphMin[r], g.GraphMax[r],
@@ -163,7 +164,7 @@ std::string dvl_date_text(std::string_view time_text) {
   long long day = 1;
   long long remaining = day_of_year;
   for (int m = 1; m <= 12; ++m) {
-    const int days = month_days[static_cast<std::size_t>(m - 1)];
+    const int days = month_days[util::slot(m)];
     if (remaining > days) {
       remaining -= days;
       continue;

@@ -11,6 +11,7 @@
 #include "report/listing.h"
 #include "report/printer_setup.h"
 #include "util/numeric.h"
+#include "util/slot.h"
 #include "util/text_field.h"
 
 namespace qorv::report {
@@ -78,7 +79,7 @@ int day_of_year(std::string_view time_text) {
 void find_busiest_bin(ReportState& state, const sources::BinTable& bins) {
   std::int16_t most = 0;
   for (int b = 1; b <= sources::kMaxBins; ++b) {
-    const std::int16_t count = bins.BinSources[static_cast<std::size_t>(b - 1)];
+    const std::int16_t count = bins.BinSources[util::slot(b)];
     if (count > most) {
       most = count;
       state.BusiestBin = static_cast<std::int16_t>(b);
@@ -104,7 +105,7 @@ void build_graph_lines(ReportState& state, const ReportView& view) {
     state.RuleWidth = 0;
     return;
   }
-  const ContentHeader& h = kContentHeaders[static_cast<std::size_t>(o.GraphContent - 1)];
+  const ContentHeader& h = kContentHeaders[util::slot(o.GraphContent)];
   const Layout title_layout(h.title);
   const Layout axis_layout(h.axis);
 
@@ -113,7 +114,7 @@ void build_graph_lines(ReportState& state, const ReportView& view) {
   const auto fields = static_cast<std::size_t>(axis_layout.value_fields());
   int rule_width = h.rule_extra;
   for (int b = 0; b < blocks.count; ++b) {
-    const auto q = static_cast<std::size_t>(blocks.rows[static_cast<std::size_t>(b)] - 1);
+    const auto q = util::slot(blocks.rows[static_cast<std::size_t>(b)]);
     steps.emplace_back(sc.GraphStep[q]);
     rule_width += sc.GraphClasses[q];
     // The values GraphMin, GraphMin + tick, ... up to the last one not above GraphMax. Values
@@ -156,14 +157,13 @@ void write_bin_table(util::TextOutFile& channel, const sources::BinTable& bins) 
 
     auto real_row = [&](std::string_view label, const std::array<float, sources::kMaxBins>& v) {
       std::vector<util::Value> values{util::Value(label)};
-      for (int b = first; b <= last; ++b) values.emplace_back(v[static_cast<std::size_t>(b - 1)]);
+      for (int b = first; b <= last; ++b) values.emplace_back(v[util::slot(b)]);
       write_lines(channel, util::write_layout(kRealRow, values));
     };
     // Ranges print as whole kilometres, truncated toward zero.
     auto int_row = [&](std::string_view label, const std::array<float, sources::kMaxBins>& v) {
       std::vector<util::Value> values{util::Value(label)};
-      for (int b = first; b <= last; ++b)
-        values.emplace_back(util::trunc_to_int(v[static_cast<std::size_t>(b - 1)]));
+      for (int b = first; b <= last; ++b) values.emplace_back(util::trunc_to_int(v[util::slot(b)]));
       write_lines(channel, util::write_layout(kIntRow, values));
     };
     real_row("Low  F ", bins.BinFreqLow);
@@ -197,7 +197,7 @@ void write_graph_header(util::TextOutFile& channel, ReportState& state, const Re
   channel.line(util::free_form({kHeaderStart}));
   const bool known_kind = o.GraphKind >= 1 && o.GraphKind <= 3;
   const std::string_view title =
-      known_kind ? kGraphTitles[static_cast<std::size_t>(o.GraphKind - 1)] : std::string_view{};
+      known_kind ? kGraphTitles[util::slot(o.GraphKind)] : std::string_view{};
   channel.line(util::format_line(kTitle, {util::fixed_text(title, 30)}));
   channel.line(util::format_line(kStart, {util::CTIME(2, view.times)}));
   const std::string station(o.StationName.data(), o.StationName.size());

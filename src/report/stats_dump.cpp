@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/numeric.h"
+#include "util/slot.h"
 #include "util/text_field.h"
 
 namespace qorv::report {
@@ -48,7 +49,7 @@ void WRITEGROUPDATA(util::TextOutFile& channel, std::int16_t bin, std::int32_t& 
   status = 0;
   const std::int32_t p = dump_position_value(view.opts.option(options::kStationPosition1));
   if (bin < 1 || bin > sources::kMaxBins) return;
-  const auto b = static_cast<std::size_t>(bin - 1);
+  const auto b = util::slot(bin);
   if (view.bins.BinSources[b] <= 0) return;
 
   std::vector<util::Value> header;

@@ -8,6 +8,7 @@
 
 #include "solver/source_choice.h"
 #include "util/numeric.h"
+#include "util/slot.h"
 
 namespace qorv::solver {
 namespace {
@@ -32,7 +33,7 @@ struct ScanTable {
       const float i = static_cast<float>(step);
       const float cos_i = std::cos(i / util::kDegreesPerRadian);
       const float t = 1.0F / (cos_i * cos_i) - 1.0F;
-      t_h2[slot(step)] = t * h2;
+      t_h2[util::slot(step)] = t * h2;
     }
   }
 };
@@ -63,7 +64,7 @@ void DFILTER(const DriftMeans& means, const options::RunOptions& opts, sources::
   const float band = opts.option(options::kDopplerBand);
   const int count = std::clamp(store.SourceCount, 0, sources::kMaxSources);
   for (int s = 1; s <= count; ++s) {
-    const std::size_t i = slot(s);
+    const std::size_t i = util::slot(s);
     if (!store.Usable[i]) continue;
     ++counters.DopTested;
     if (mode == 1.0F) store.Usable[i] = false;
@@ -108,7 +109,7 @@ void DFILVR(float vh, float az, float vz, float zenith, float azimuth, float& vp
   if (vz < 0.0F) {
     for (int step = 1; step <= kScanSteps; ++step) {
       const float i = static_cast<float>(step);
-      const float xp = std::sqrt(scan.t_h2[slot(step)] / s);
+      const float xp = std::sqrt(scan.t_h2[util::slot(step)] / s);
       const float yp = tan_dpi * xp;
       const float vp = offset_speed(vh, r, xp, yp);
       if (vp < best) {
@@ -120,7 +121,7 @@ void DFILVR(float vh, float az, float vz, float zenith, float azimuth, float& vp
   } else if (vz >= 0.0F) {
     for (int step = 1; step <= kScanSteps; ++step) {
       const float i = static_cast<float>(step);
-      const float xm = -std::sqrt(scan.t_h2[slot(step)] / s);
+      const float xm = -std::sqrt(scan.t_h2[util::slot(step)] / s);
       const float ym = tan_dpi * xm;
       const float vm = offset_speed(vh, r, xm, ym);
       if (vm < best) {

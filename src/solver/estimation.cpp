@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "util/slot.h"
 #include "util/text_field.h"
 
 namespace qorv::solver {
@@ -41,7 +42,7 @@ std::size_t next_solution(std::int16_t& count, int& excess) {
   } else {
     ++count;
   }
-  return slot(count);
+  return util::slot(count);
 }
 
 // Brings a running product into [1.0E-10, 1.0E10] in magnitude; 0 stays 0.
@@ -73,7 +74,7 @@ void INDIVELOS(const options::RunOptions& opts, const sources::BinTable& bins,
   int excess = 0;
   const Vec3 sight = sight_unit(bins, chosen.CurrentBin);
   for (int k = 1; k <= n; ++k) {
-    const int s = chosen.ChosenList[slot(k)];
+    const int s = chosen.ChosenList[util::slot(k)];
     add_source(s, false, opts, sight, store, sums);
     const float vlos = VELLOS(sums);
     const float rms = VLOSRMS(sums, vlos);
@@ -104,7 +105,8 @@ void VOLCHECK(const options::RunOptions& opts, const sources::SourceStore& store
     return;
   }
   Matrix3 m{};
-  for (int i = 1; i <= 3; ++i) m[slot(i)] = source_direction(store, chosen.ChosenList[slot(i)]);
+  for (int i = 1; i <= 3; ++i)
+    m[util::slot(i)] = source_direction(store, chosen.ChosenList[util::slot(i)]);
   int tried = 0;
   for (;;) {
     Matrix3 lu = m;
@@ -120,8 +122,8 @@ void VOLCHECK(const options::RunOptions& opts, const sources::SourceStore& store
     if (tried + 3 > n) break;
     // The candidates replace positions 2, 3, 1, 2, ... in turn.
     const int p = (tried % 3) + 1;
-    std::swap(chosen.ChosenList[slot(p)], chosen.ChosenList[slot(tried + 3)]);
-    m[slot(p)] = source_direction(store, chosen.ChosenList[slot(p)]);
+    std::swap(chosen.ChosenList[util::slot(p)], chosen.ChosenList[util::slot(tried + 3)]);
+    m[util::slot(p)] = source_direction(store, chosen.ChosenList[util::slot(p)]);
   }
   if (text_mode(opts)) console.line("  VOLCHECK -- Insufficient volume.  Skipping ...");
   chosen.ChosenCount = 0;
@@ -141,12 +143,12 @@ void INDIVEL3D(bool& stop, const options::RunOptions& opts, const sources::BinTa
   }
   const Vec3 sight = sight_unit(bins, chosen.CurrentBin);
   for (int k = 1; k <= min_src - 1; ++k) {
-    add_source(chosen.ChosenList[slot(k)], false, opts, sight, store, sums);
+    add_source(chosen.ChosenList[util::slot(k)], false, opts, sight, store, sums);
   }
   solutions.Count3D = 0;
   int excess = 0;
   for (int k = std::max(min_src, 1); k <= n; ++k) {
-    const int s = chosen.ChosenList[slot(k)];
+    const int s = chosen.ChosenList[util::slot(k)];
     add_source(s, false, opts, sight, store, sums);
     Vec3 vel{};
     double det = 0.0;
@@ -209,7 +211,7 @@ void RECHOOSE(std::int16_t /*bin*/, std::int16_t& tries, ChosenSources& chosen,
   }
   chosen.ChosenCount = static_cast<std::int16_t>(left);
   for (int k = 1; k <= left; ++k) {
-    chosen.ChosenList[slot(k)] = chosen.ChosenList[slot(k + opts.MinSrc)];
+    chosen.ChosenList[util::slot(k)] = chosen.ChosenList[util::slot(k + opts.MinSrc)];
   }
 }
 
@@ -218,7 +220,7 @@ void VELCALC(std::int16_t& tries, SolverIo& io, BinHooks& hooks) {
   bool filtered = false;
   const int bin_count = std::clamp(static_cast<int>(io.bins.BinCount), 0, sources::kMaxBins);
   for (int b = 1; b <= bin_count; ++b) {
-    if (io.bins.BinSources[slot(b)] <= 0) continue;
+    if (io.bins.BinSources[util::slot(b)] <= 0) continue;
     const auto bin = static_cast<std::int16_t>(b);
     for (;;) {
       CHOOSE(bin, io.store, io.chosen);

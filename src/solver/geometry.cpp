@@ -1,21 +1,21 @@
 // Sky geometry: unit vectors, sight-line projection, weights, line-of-sight acceptance.
 #include "solver/geometry.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 
 #include "util/numeric.h"
+#include "util/slot.h"
 
 namespace qorv::solver {
 namespace {
 
 std::size_t bin_slot(std::int16_t bin) {
   assert(bin >= 1 && bin <= sources::kMaxBins && "bin number out of range");
-  if (bin < 1) return 0;
-  if (bin > sources::kMaxBins) return sources::kMaxBins - 1;
-  return static_cast<std::size_t>(bin - 1);
+  return util::slot(std::clamp(static_cast<int>(bin), 1, sources::kMaxBins));
 }
 
 // Sines and cosines of the angles a store holds, tenths of a degree -3600..3600, taken from the
@@ -49,9 +49,7 @@ const TenthsTable& tenths_table() {
 
 std::size_t source_slot(int s) {
   assert(s >= 1 && s <= sources::kMaxSources && "store index out of range");
-  if (s < 1) return 0;
-  if (s > sources::kMaxSources) return sources::kMaxSources - 1;
-  return static_cast<std::size_t>(s - 1);
+  return util::slot(std::clamp(s, 1, sources::kMaxSources));
 }
 
 Vec3 CARTESIAN(float r, float zenith, float azimuth) {

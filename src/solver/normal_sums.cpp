@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "util/slot.h"
+
 namespace qorv::solver {
 namespace {
 
@@ -17,15 +19,11 @@ constexpr float kTiny = 1.0E-20F;
 constexpr float kSolutionLimit = 1.0E10F;
 
 // Element (i, j), 1-based.
-float& at(Matrix3& a, int i, int j) {
-  return a[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
-}
-float at(const Matrix3& a, int i, int j) {
-  return a[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
-}
-float& at(Vec3& v, int i) { return v[static_cast<std::size_t>(i - 1)]; }
-int& at(Pivots3& v, int i) { return v[static_cast<std::size_t>(i - 1)]; }
-int at(const Pivots3& v, int i) { return v[static_cast<std::size_t>(i - 1)]; }
+float& at(Matrix3& a, int i, int j) { return a[util::slot(i)][util::slot(j)]; }
+float at(const Matrix3& a, int i, int j) { return a[util::slot(i)][util::slot(j)]; }
+float& at(Vec3& v, int i) { return v[util::slot(i)]; }
+int& at(Pivots3& v, int i) { return v[util::slot(i)]; }
+int at(const Pivots3& v, int i) { return v[util::slot(i)]; }
 
 // The order 1..3 of the system actually decomposed.
 int clamp_order(int n) {

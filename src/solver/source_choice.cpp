@@ -7,6 +7,7 @@
 
 #include "solver/geometry.h"
 #include "util/heap_sort.h"
+#include "util/slot.h"
 
 namespace qorv::solver {
 
@@ -15,9 +16,9 @@ void CHOOSE(std::int16_t bin, sources::SourceStore& store, ChosenSources& chosen
   chosen.CurrentBin = bin;
   const int count = std::clamp(store.SourceCount, 0, sources::kMaxSources);
   for (int s = 1; s <= count; ++s) {
-    if (!store.Usable[slot(s)]) continue;
-    store.Usable[slot(s)] = false;
-    const sources::BinNumbers& list = store.BinList[slot(s)];
+    if (!store.Usable[util::slot(s)]) continue;
+    store.Usable[util::slot(s)] = false;
+    const sources::BinNumbers& list = store.BinList[util::slot(s)];
     // The first entry is always examined; the scan goes on while the next entry is a bin number.
     bool in_bin = false;
     std::size_t k = 0;
@@ -28,7 +29,7 @@ void CHOOSE(std::int16_t bin, sources::SourceStore& store, ChosenSources& chosen
     if (!in_bin) continue;
     chosen.ChosenList[static_cast<std::size_t>(chosen.ChosenCount)] = static_cast<std::int16_t>(s);
     ++chosen.ChosenCount;
-    store.Usable[slot(s)] = true;
+    store.Usable[util::slot(s)] = true;
   }
 }
 
@@ -37,11 +38,11 @@ void SORTSOURCE(std::int16_t sort_mode, const sources::SourceStore& store, Chose
   const int n = chosen_count(chosen);
   std::array<float, sources::kMaxSources> key{};
   for (int k = 1; k <= n; ++k) {
-    const std::size_t s = source_slot(chosen.ChosenList[slot(k)]);
+    const std::size_t s = source_slot(chosen.ChosenList[util::slot(k)]);
     const float amplitude = static_cast<float>(store.Amplitude[s]);
     const float speed = std::abs(store.LosVelocity[s]);
     const float zenith10 = static_cast<float>(store.Zenith10[s]);
-    float& q = key[slot(k)];
+    float& q = key[util::slot(k)];
     switch (sort_mode) {
       case 1:
         q = -amplitude;
@@ -69,14 +70,15 @@ void SORTSOURCE(std::int16_t sort_mode, const sources::SourceStore& store, Chose
   std::array<int, sources::kMaxSources> indx{};
   INDEXX(n, key, indx);
   const std::array<std::int16_t, sources::kMaxSources> old = chosen.ChosenList;
-  for (int k = 1; k <= n; ++k) chosen.ChosenList[slot(k)] = old[slot(indx[slot(k)])];
+  for (int k = 1; k <= n; ++k)
+    chosen.ChosenList[util::slot(k)] = old[util::slot(indx[util::slot(k)])];
 }
 
 void INDEXX(int n, std::span<const float> key, std::span<int> indx) {
   n = std::clamp(n, 0, static_cast<int>(std::min(key.size(), indx.size())));
   const std::span<int> list = indx.first(static_cast<std::size_t>(n));
-  for (int j = 1; j <= n; ++j) list[slot(j)] = j;
-  util::heap_sort(list, [key](int a, int b) { return key[slot(a)] < key[slot(b)]; });
+  for (int j = 1; j <= n; ++j) list[util::slot(j)] = j;
+  util::heap_sort(list, [key](int a, int b) { return key[util::slot(a)] < key[util::slot(b)]; });
 }
 
 }  // namespace qorv::solver

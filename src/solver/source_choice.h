@@ -18,9 +18,6 @@ struct ChosenSources {
   std::int16_t CurrentBin = 1;
 };
 
-// The array slot of a 1-based number: a list position, store index, solution or bin number.
-constexpr std::size_t slot(int position) { return static_cast<std::size_t>(position - 1); }
-
 // The length of the chosen list: ChosenCount held to 0..kMaxSources.
 inline int chosen_count(const ChosenSources& chosen) {
   return std::clamp(static_cast<int>(chosen.ChosenCount), 0, sources::kMaxSources);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "util/numeric.h"
+#include "util/slot.h"
 #include "util/text_field.h"
 
 namespace qorv::sources {
@@ -41,7 +42,7 @@ void add_bin(BinTable& bins, const BinLimits& b, util::Console& console) {
     console.line(util::free_form({" SETBOUNDS -- Not enough FRBs"}));
     bins.BinCount = kMaxBins;
   }
-  const auto i = static_cast<std::size_t>(bins.BinCount - 1);
+  const auto i = util::slot(bins.BinCount);
   bins.BinFreqLow[i] = b.freq_low;
   bins.BinFreqHigh[i] = b.freq_high;
   bins.BinRangeLow[i] = b.range_low;
@@ -127,7 +128,7 @@ RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, fl
   record.edge_zenith = edge_zenith;
   const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
   for (int b = 1; b <= bin_count; ++b) {
-    const auto i = static_cast<std::size_t>(b - 1);
+    const auto i = util::slot(b);
     const bool inside = bins.BinRangeLow[i] <= range_km && range_km <= bins.BinRangeHigh[i] &&
                         bins.BinFreqLow[i] <= frequency_mhz && frequency_mhz <= bins.BinFreqHigh[i];
     if (!inside) continue;
@@ -143,13 +144,13 @@ int PARTITION(BinTable& bins, RecordBins& record, float zenith, float azimuth, B
     record.widths_set = true;
     const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
     for (int b = 1; b <= bin_count; ++b) {
-      bins.BinZenithWidth[static_cast<std::size_t>(b - 1)] = record.edge_zenith;
+      bins.BinZenithWidth[util::slot(b)] = record.edge_zenith;
     }
   }
   int count = 0;
   for (int k = 0; k < record.count; ++k) {
     const int b = record.bins[static_cast<std::size_t>(k)];
-    const auto i = static_cast<std::size_t>(b - 1);
+    const auto i = util::slot(b);
     const bool inside = std::abs(zenith - bins.BinZenith[i]) <= bins.BinZenithWidth[i] &&
                         std::abs(azimuth - bins.BinAzimuth[i]) <= bins.BinAzimuthWidth[i];
     if (!inside) continue;

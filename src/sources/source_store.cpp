@@ -8,6 +8,7 @@
 
 #include "input/doppler_resolution.h"
 #include "util/numeric.h"
+#include "util/slot.h"
 
 namespace qorv::sources {
 namespace {
@@ -28,10 +29,10 @@ int sources_of(const input::SkyMapRecord& record) {
 }
 
 input::SourcePoint& point(input::SkyMapRecord& record, int i) {
-  return record.Points[static_cast<std::size_t>(i - 1)];
+  return record.Points[util::slot(i)];
 }
 const input::SourcePoint& point(const input::SkyMapRecord& record, int i) {
-  return record.Points[static_cast<std::size_t>(i - 1)];
+  return record.Points[util::slot(i)];
 }
 
 bool in_map(int line) { return line >= kMapLowLine && line <= kMapHighLine; }
@@ -164,7 +165,7 @@ void store_sources(const input::SkyMapRecord& record, const options::RunOptions&
 
     // The store keeps at most 2000 sources; every further one overwrites the last.
     store.SourceCount = std::clamp(store.SourceCount + 1, 1, kMaxSources);
-    const auto k = static_cast<std::size_t>(store.SourceCount - 1);
+    const auto k = util::slot(store.SourceCount);
     store.Zenith10[k] = static_cast<std::int16_t>(util::IROUND(zenith * 10.0F));
     store.Azimuth10[k] = static_cast<std::int16_t>(util::IROUND(azimuth * 10.0F));
     store.Amplitude[k] = clamp_to_int8(amplitude);

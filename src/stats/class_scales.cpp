@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "util/numeric.h"
+#include "util/slot.h"
 
 namespace qorv::stats {
 namespace {
@@ -70,7 +71,7 @@ void SCALEDGR(GraphScales& scales, std::int16_t GraphKind, std::int16_t& GraphCo
   if (GraphKind == 0) return;
 
   if (GraphContent > kGraphContents || GraphContent <= 0) GraphContent = 1;
-  const auto content = static_cast<std::size_t>(GraphContent - 1);
+  const auto content = util::slot(GraphContent);
   for (std::size_t q = 0; q < kQuantities; ++q) {
     const std::int32_t classes = kContentClasses[content][q];
     scales.GraphClasses[q] = classes;

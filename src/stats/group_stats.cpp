@@ -10,6 +10,7 @@
 
 #include "util/heap_sort.h"
 #include "util/numeric.h"
+#include "util/slot.h"
 
 namespace qorv::stats {
 namespace {
@@ -24,9 +25,7 @@ using BinCells = std::array<std::array<float, kStatQuantities>, kStatistics>;
 // quantity has no distribution and its most probable value stays as it is.
 void condense(std::span<float> values, int kind, const GraphScales& scales,
               HistogramTable& histogram, BinCells& cells, int q) {
-  auto stat = [&cells, q](int s) -> float& {
-    return cells[static_cast<std::size_t>(s - 1)][static_cast<std::size_t>(q - 1)];
-  };
+  auto stat = [&cells, q](int s) -> float& { return cells[util::slot(s)][util::slot(q)]; };
   // The last value is taken before the sort reorders the vector.
   stat(kLastValue) = values.back();
   MOMENT(values, stat(kMean), stat(kDeviation));
@@ -129,7 +128,7 @@ void MEDIAN4(std::span<float> x, float& median, float& upper, float& lower) {
     return;
   }
   // 1-based access, as the quartile positions are counted.
-  auto at = [&x](std::size_t i) { return x[i - 1]; };
+  auto at = [&x](std::size_t i) { return x[util::slot(i)]; };
   const std::size_t h = n / 2;
   median = n % 2 == 0 ? (at(h) + at(h + 1)) * 0.5F : at(h + 1);
 
@@ -160,7 +159,7 @@ void SORT(std::span<float> x) {
 void PDF(std::span<const float> x, int kind, const GraphScales& scales, HistogramTable& histogram,
          float& mprob) {
   if (kind < 1 || kind > kQuantities) return;
-  const auto k = static_cast<std::size_t>(kind - 1);
+  const auto k = util::slot(kind);
   // The scale holds at most 180 classes; a larger count is held to the row's length.
   const std::int32_t classes = std::min(scales.GraphClasses[k], kMaxClasses);
   if (classes <= 0) return;
@@ -171,7 +170,7 @@ void PDF(std::span<const float> x, int kind, const GraphScales& scales, Histogra
   std::fill_n(counts.begin(), classes, std::int16_t{0});
   for (float v : x) {
     const std::int32_t c = std::clamp(util::IROUND((v - min) / step), 1, classes);
-    auto& count = counts[static_cast<std::size_t>(c - 1)];
+    auto& count = counts[util::slot(c)];
     count = static_cast<std::int16_t>(count + 1);
   }
 
@@ -179,7 +178,7 @@ void PDF(std::span<const float> x, int kind, const GraphScales& scales, Histogra
   std::int32_t best = 1;
   std::int16_t best_count = 0;
   for (std::int32_t c = 1; c <= classes; ++c) {
-    const std::int16_t count = counts[static_cast<std::size_t>(c - 1)];
+    const std::int16_t count = counts[util::slot(c)];
     if (count >= best_count) {
       best = c;
       best_count = count;
@@ -191,7 +190,7 @@ void PDF(std::span<const float> x, int kind, const GraphScales& scales, Histogra
 void GROUPVEL(std::int16_t bin, const solver::BinSolutions& solutions, const GraphScales& scales,
               GroupStats& stats) {
   if (bin < 1 || bin > sources::kMaxBins) return;
-  const auto b = static_cast<std::size_t>(bin - 1);
+  const auto b = util::slot(bin);
   auto& cells = stats.table[b];
   for (auto& row : cells) row.fill(0.0F);
   stats.Count3DByBin[b] = solutions.Count3D;

@@ -7,6 +7,7 @@
 
 #include "solver/estimation.h"
 #include "stats/class_scales.h"
+#include "util/slot.h"
 
 namespace qorv::stats {
 
@@ -47,8 +48,7 @@ struct GroupStats {
   HistogramTable Histogram{};
 
   float stat(int bin, int statistic, int quantity) const {
-    return table[static_cast<std::size_t>(bin - 1)][static_cast<std::size_t>(statistic - 1)]
-                [static_cast<std::size_t>(quantity - 1)];
+    return table[util::slot(bin)][util::slot(statistic)][util::slot(quantity)];
   }
 };
 

@@ -6,6 +6,8 @@
 #include <span>
 #include <utility>
 
+#include "util/slot.h"
+
 namespace qorv::util {
 
 // Sorts `a` ascending by `less`, in place. Position i (1-based) is a[i - 1]; the children of i are
@@ -18,7 +20,7 @@ template <typename T, typename Less = std::less<>>
 void heap_sort(std::span<T> a, Less less = {}) {
   const std::size_t n = a.size();
   if (n < 2) return;
-  auto at = [a](std::size_t i) -> T& { return a[i - 1]; };
+  auto at = [a](std::size_t i) -> T& { return a[slot(i)]; };
   // Sifts `value` down from the hole at `hole` within positions 1..last.
   auto sift = [&](T value, std::size_t hole, std::size_t last) {
     for (std::size_t j = 2 * hole; j <= last; j = 2 * hole) {

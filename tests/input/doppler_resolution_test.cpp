@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "util/slot.h"
+
 namespace qorv::input {
 namespace {
 
@@ -208,8 +210,8 @@ TEST(Dopres, StationFileProgram) {
   const std::string digits = "24099160913FFFD782050000000500800460427099114207200088010";
   auto r = std::make_unique<SkyMapRecord>();
   for (int n = 1; n <= 57; ++n)
-    r->HeaderDigits.set(n, static_cast<std::int16_t>(std::stoi(
-                               digits.substr(static_cast<std::size_t>(n - 1), 1), nullptr, 16)));
+    r->HeaderDigits.set(
+        n, static_cast<std::int16_t>(std::stoi(digits.substr(util::slot(n), 1), nullptr, 16)));
   util::CaptureConsole console;
   std::int16_t half_width = 0;
   float res = DOPRES(*r, options_with(1.0F), half_width, console);

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "util/slot.h"
+
 namespace qorv::input {
 namespace {
 
 DigitSlots time_digits(const std::vector<int>& d11) {
   DigitSlots d;
-  for (int n = 1; n <= 11; ++n)
-    d.set(n, static_cast<std::int16_t>(d11[static_cast<std::size_t>(n - 1)]));
+  for (int n = 1; n <= 11; ++n) d.set(n, static_cast<std::int16_t>(d11[util::slot(n)]));
   return d;
 }
 

@@ -16,6 +16,7 @@
 
 #include "input_files.h"
 #include "util/run_stop.h"
+#include "util/slot.h"
 #include "util/text_field.h"
 
 namespace qorv::input {
@@ -88,8 +89,7 @@ struct ExpectedRecord {
 void expect_digits(const SkyMapRecord& r, const std::string& text) {
   std::vector<int> d = hex_digits(text);
   ASSERT_EQ(d.size(), 57U);
-  for (int n = 1; n <= 57; ++n)
-    EXPECT_EQ(r.HeaderDigits.D(n), d[static_cast<std::size_t>(n - 1)]) << "D" << n;
+  for (int n = 1; n <= 57; ++n) EXPECT_EQ(r.HeaderDigits.D(n), d[util::slot(n)]) << "D" << n;
   for (int n = 58; n <= 89; ++n) EXPECT_EQ(r.HeaderDigits.D(n), 0) << "D" << n;
 }
 
@@ -107,7 +107,7 @@ void expect_record(const SkyMapRecord& r, const ExpectedRecord& e) {
   ASSERT_EQ(r.SourceTotal, kept);
   for (int j = 1; j <= kept; ++j) {
     SCOPED_TRACE("source " + std::to_string(j));
-    const SourcePoint& p = r.Points[static_cast<std::size_t>(j - 1)];
+    const SourcePoint& p = r.Points[util::slot(j)];
     EXPECT_FLOAT_EQ(p.MapX1, static_cast<float>(x1(e.s, j)) / 10.0F);
     EXPECT_FLOAT_EQ(p.MapX2, static_cast<float>(x2(e.s, j)) / 10.0F);
     EXPECT_EQ(p.Amplitude, amp(e.s, j));
@@ -480,7 +480,7 @@ TEST(ReadMapHd, ReadsTheFirstLineAsAHeader) {
     EXPECT_EQ(READMAPHD(f, digits), c.ok);
     if (c.ok) {
       std::vector<int> d = hex_digits(kHD1);
-      for (int n = 1; n <= 57; ++n) EXPECT_EQ(digits.D(n), d[static_cast<std::size_t>(n - 1)]);
+      for (int n = 1; n <= 57; ++n) EXPECT_EQ(digits.D(n), d[util::slot(n)]);
     } else {
       EXPECT_EQ(digits.D(1), 9);
     }

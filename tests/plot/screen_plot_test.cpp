@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recording_surface.h"
+#include "util/slot.h"
 
 namespace qorv::plot {
 namespace {
@@ -59,7 +60,7 @@ class PlotTest : public ::testing::Test {
   // Mean (statistic 1) and deviation (statistic 2) of Vz, Vh and Va of a bin.
   void drift(int bin, float vz, float vh, float va, float sd_vz = 0.0F, float sd_vh = 0.0F,
              float sd_va = 0.0F) {
-    auto& t = stats.table[static_cast<std::size_t>(bin - 1)];
+    auto& t = stats.table[util::slot(bin)];
     t[0][0] = vz;
     t[0][1] = vh;
     t[0][2] = va;

@@ -12,6 +12,7 @@
 #include "plot/screen_plot.h"
 #include "recording_surface.h"
 #include "util/run_stop.h"
+#include "util/slot.h"
 #include "xml_check.h"
 
 namespace qorv::plot {
@@ -263,7 +264,7 @@ TEST_F(SvgTest, PlotRunGivesOneLineElementPerSegment) {
     const int d[11] = {1, 0, 2, 3, 1, hour / 10, hour % 10, minute / 10, minute % 10, 0, 0};
     for (int i = 0; i < 11; ++i) record.HeaderDigits.set(i + 1, static_cast<std::int16_t>(d[i]));
     if (bin >= 1) {
-      auto& t = stats.table[static_cast<std::size_t>(bin - 1)];
+      auto& t = stats.table[util::slot(bin)];
       t[0] = {5.0F, vh, 123.0F};
       t[1] = {1.0F, 10.0F, 20.0F};
     }

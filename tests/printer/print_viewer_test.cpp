@@ -19,6 +19,8 @@
 #include <tuple>
 #include <vector>
 
+#include "util/slot.h"
+
 namespace {
 
 using qorv::printer::CellKind;
@@ -372,7 +374,7 @@ TEST(PrintSvg, TextIsEscapedAndUndefinedHighBytesArePlaceholders) {
 std::set<int> axis_value_ends(const std::string& axis, int first, int last) {
   std::set<int> ends;
   for (int c = first; c <= last && c <= static_cast<int>(axis.size()); ++c) {
-    const char here = axis[static_cast<std::size_t>(c - 1)];
+    const char here = axis[qorv::util::slot(c)];
     const char next = c < static_cast<int>(axis.size()) ? axis[static_cast<std::size_t>(c)] : ' ';
     if (std::isdigit(static_cast<unsigned char>(here)) &&
         !std::isdigit(static_cast<unsigned char>(next))) {

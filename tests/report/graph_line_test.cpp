@@ -10,6 +10,7 @@
 
 #include "options/run_options.h"
 #include "stats/class_scales.h"
+#include "util/slot.h"
 
 namespace qorv::report {
 namespace {
@@ -35,7 +36,7 @@ std::map<int, char> marks(const std::string& line) {
   return out;
 }
 
-char at(const std::string& line, int column) { return line[static_cast<std::size_t>(column - 1)]; }
+char at(const std::string& line, int column) { return line[util::slot(column)]; }
 
 TEST(Blankline, Content1DefaultScaleBlocksZeroLineAndTicks) {
   const stats::GraphScales scales = default_scales(1);
@@ -182,7 +183,7 @@ class DengraphTest : public ::testing::Test {
   util::CaptureConsole console;
 
   void set(int row, int cls, std::int16_t count) {
-    stats->Histogram[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(cls - 1)] = count;
+    stats->Histogram[util::slot(row)][util::slot(cls)] = count;
   }
 };
 
@@ -273,7 +274,7 @@ TEST_F(DengraphTest, SecondBlockOfTwoBlockContentsStartsAfterTheFirst) {
     EXPECT_EQ(at(line, c.second_left + 2), symbol(2));
     // Nothing else changes.
     for (int col : {9, c.last_column, c.second_left + 1, c.second_left + 2})
-      template_line[static_cast<std::size_t>(col - 1)] = line[static_cast<std::size_t>(col - 1)];
+      template_line[util::slot(col)] = line[util::slot(col)];
     EXPECT_EQ(line, template_line);
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "report/output.h"
+#include "util/slot.h"
 #include "util/text_file.h"
 #include "util/time_code.h"
 
@@ -37,8 +38,7 @@ struct ReportRecords {
   }
   // GroupStats entry of bin b, statistic s, quantity q (all 1-based).
   float& stat(int b, int s, int q) {
-    return stats.table[static_cast<std::size_t>(b - 1)][static_cast<std::size_t>(s - 1)]
-                      [static_cast<std::size_t>(q - 1)];
+    return stats.table[util::slot(b)][util::slot(s)][util::slot(q)];
   }
 };
 

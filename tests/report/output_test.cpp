@@ -14,6 +14,7 @@
 #include "listing_fixture.h"
 #include "report/graph_line.h"
 #include "stats/class_scales.h"
+#include "util/slot.h"
 
 namespace qorv::report {
 namespace {
@@ -394,9 +395,7 @@ TEST_F(OutputTest, DayChangeWithNewPageWritesFooterFormFeedAndHeaderInOrder) {
   BLANKLINE(plain, 1, false, r->scales);
   for (int c = 10; c <= 137; ++c) {
     SCOPED_TRACE(c);
-    EXPECT_EQ(col(g, c), plain[static_cast<std::size_t>(c - 1)] == ' '
-                             ? kRule
-                             : plain[static_cast<std::size_t>(c - 1)]);
+    EXPECT_EQ(col(g, c), plain[util::slot(c)] == ' ' ? kRule : plain[util::slot(c)]);
   }
 }
 

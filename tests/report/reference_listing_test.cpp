@@ -10,6 +10,7 @@
 #include "report/printer_setup.h"
 #include "report/stats_dump.h"
 #include "util/console.h"
+#include "util/slot.h"
 #include "util/text_field.h"
 
 namespace qorv::report {
@@ -42,7 +43,7 @@ long long int_at(const std::string& line, int column, int width) {
 }
 // A field printed as asterisks stands for a value too wide for it.
 float real_or_wide(const std::string& line, int column, int width, int decimals) {
-  if (line.substr(static_cast<std::size_t>(column - 1), 1) == "*") return 1.0e9F;
+  if (line.substr(util::slot(column), 1) == "*") return 1.0e9F;
   return real_at(line, column, width, decimals);
 }
 
@@ -130,7 +131,7 @@ TEST(ReferenceListing, StatisticsDump) {
     const auto bin = static_cast<std::int16_t>(int_at(h, 67, 3));
     ASSERT_GE(bin, 1);
     ASSERT_LE(bin, 25);
-    const auto b = static_cast<std::size_t>(bin - 1);
+    const auto b = util::slot(bin);
     r->bins.BinSources[b] = static_cast<std::int16_t>(int_at(h, 72, 4));
     r->record.GroupCode = static_cast<std::int16_t>(int_at(h, 82, 3));
     r->filter.DopPercent = static_cast<std::int16_t>(int_at(h, 85, 3));

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "solver_world.h"
+#include "util/slot.h"
 
 namespace qorv::solver {
 namespace {
@@ -90,9 +91,9 @@ TEST_F(DfilterTest, TheBandIsInclusiveAndTheModesKeepOppositeSides) {
     const int outside = add_offset(20.0F, 70.0F, 20.5F);
     const int below = add_offset(25.0F, 200.0F, -20.0F);
     DFILTER(means, w.opts, w.store, w.filter);
-    EXPECT_EQ(w.store.Usable[static_cast<std::size_t>(inside - 1)], c.keep_inside);
-    EXPECT_EQ(w.store.Usable[static_cast<std::size_t>(outside - 1)], c.keep_outside);
-    EXPECT_EQ(w.store.Usable[static_cast<std::size_t>(below - 1)], c.keep_inside);
+    EXPECT_EQ(w.store.Usable[util::slot(inside)], c.keep_inside);
+    EXPECT_EQ(w.store.Usable[util::slot(outside)], c.keep_outside);
+    EXPECT_EQ(w.store.Usable[util::slot(below)], c.keep_inside);
     EXPECT_EQ(w.filter.DopTested, 3);
     EXPECT_EQ(w.filter.DopPassed, 2);
     EXPECT_EQ(w.filter.DopPercent, 66);
@@ -122,11 +123,11 @@ TEST_F(DfilterTest, OnlyUsableSourcesAreTested) {
   w.opts.OptionTable[options::kDopplerFilter] = 1.0F;
   add_offset(20.0F, 70.0F, 0.0F);
   const int skipped = add_offset(20.0F, 70.0F, 0.0F);
-  w.store.Usable[static_cast<std::size_t>(skipped - 1)] = false;
+  w.store.Usable[util::slot(skipped)] = false;
   DFILTER(means, w.opts, w.store, w.filter);
   EXPECT_EQ(w.filter.DopTested, 1);
   EXPECT_EQ(w.filter.DopPercent, 100);
-  EXPECT_FALSE(w.store.Usable[static_cast<std::size_t>(skipped - 1)]);
+  EXPECT_FALSE(w.store.Usable[util::slot(skipped)]);
 }
 
 TEST_F(DfilterTest, WithoutAGroupVelocityNothingChanges) {
@@ -134,7 +135,7 @@ TEST_F(DfilterTest, WithoutAGroupVelocityNothingChanges) {
   w.filter = {5, 4, 80};
   const int far = w.add(20.0F, 70.0F, 500.0F);
   DFILTER({0.0F, 0.0F, 12.0F}, w.opts, w.store, w.filter);
-  EXPECT_TRUE(w.store.Usable[static_cast<std::size_t>(far - 1)]);
+  EXPECT_TRUE(w.store.Usable[util::slot(far)]);
   EXPECT_EQ(w.filter.DopTested, 5);
   EXPECT_EQ(w.filter.DopPassed, 4);
   EXPECT_EQ(w.filter.DopPercent, 80);
@@ -145,8 +146,8 @@ TEST_F(DfilterTest, ZeroSpeedWithAnAzimuthCentresTheBandOnZero) {
   const int near_zero = w.add(20.0F, 70.0F, -20.0F);
   const int off = w.add(20.0F, 70.0F, 20.5F);
   DFILTER({0.0F, 90.0F, 30.0F}, w.opts, w.store, w.filter);
-  EXPECT_TRUE(w.store.Usable[static_cast<std::size_t>(near_zero - 1)]);
-  EXPECT_FALSE(w.store.Usable[static_cast<std::size_t>(off - 1)]);
+  EXPECT_TRUE(w.store.Usable[util::slot(near_zero)]);
+  EXPECT_FALSE(w.store.Usable[util::slot(off)]);
   EXPECT_EQ(w.filter.DopPercent, 50);
 }
 
@@ -154,7 +155,7 @@ TEST_F(DfilterTest, FilterOffResetsTheCountersOnly) {
   w.filter = {5, 4, 80};
   const int far = w.add(20.0F, 70.0F, 500.0F);
   DFILTER(means, w.opts, w.store, w.filter);
-  EXPECT_TRUE(w.store.Usable[static_cast<std::size_t>(far - 1)]);
+  EXPECT_TRUE(w.store.Usable[util::slot(far)]);
   EXPECT_EQ(w.filter.DopTested, 0);
   EXPECT_EQ(w.filter.DopPassed, 0);
   EXPECT_EQ(w.filter.DopPercent, 80);
@@ -179,7 +180,7 @@ TEST(DopplerFilterEndToEnd, OutliersAreDroppedAndTheSecondSolutionIsCloser) {
                                {28.0F, 330.0F, -75.0F}};
   for (const auto& o : outliers) {
     const int s = w.add_fitting(o[0], o[1], d);
-    w.store.LosVelocity[static_cast<std::size_t>(s - 1)] += o[2];
+    w.store.LosVelocity[util::slot(s)] += o[2];
   }
   w.opts.OptionTable[options::kDopplerFilter] = 1.0F;
   w.opts.OptionTable[options::kDopplerBand] = 20.0F;
@@ -189,7 +190,7 @@ TEST(DopplerFilterEndToEnd, OutliersAreDroppedAndTheSecondSolutionIsCloser) {
 
   ASSERT_EQ(hooks.snapshots.size(), 2U);
   auto error = [&](const BinSolutions& s) {
-    const auto i = static_cast<std::size_t>(s.Count3D - 1);
+    const auto i = util::slot(s.Count3D);
     return std::hypot(s.Vx[i] - d.x, s.Vy[i] - d.y, s.Vz[i] - d.z);
   };
   const float first = error(hooks.snapshots[0]);
@@ -199,7 +200,7 @@ TEST(DopplerFilterEndToEnd, OutliersAreDroppedAndTheSecondSolutionIsCloser) {
   EXPECT_EQ(w.filter.DopTested, good + 4);
   EXPECT_EQ(w.filter.DopPassed, good);
   for (int s = good + 1; s <= good + 4; ++s) {
-    EXPECT_FALSE(w.store.Usable[static_cast<std::size_t>(s - 1)]);
+    EXPECT_FALSE(w.store.Usable[util::slot(s)]);
   }
   EXPECT_EQ(w.chosen.ChosenCount, good);
 }

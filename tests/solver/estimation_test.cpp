@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "solver_world.h"
+#include "util/slot.h"
 
 namespace qorv::solver {
 namespace {
@@ -353,7 +354,7 @@ TEST_F(VelcalcTest, RecoversAKnownDriftFromQuantisedDopplerLines) {
       const int n = fd_true >= 0.0F ? static_cast<int>(k) + 1 : static_cast<int>(k);
       const float fd = n > 0 ? (static_cast<float>(n) - 0.5F) * kResolution
                              : (static_cast<float>(n) + 0.5F) * kResolution;
-      float& stored = w.store.LosVelocity[static_cast<std::size_t>(s - 1)];
+      float& stored = w.store.LosVelocity[util::slot(s)];
       stored = -(fd * kLight) / (2.0F * kFrequency);
       ASSERT_NEAR(stored, v, line_step / 2.0F + 1e-3F);
       ++count;
@@ -362,7 +363,7 @@ TEST_F(VelcalcTest, RecoversAKnownDriftFromQuantisedDopplerLines) {
   run();
   ASSERT_GT(w.solutions.Count3D, count / 2);
   // The fit over all kept sources is within half a Doppler line of the drift.
-  const auto last = static_cast<std::size_t>(w.solutions.Count3D - 1);
+  const auto last = util::slot(w.solutions.Count3D);
   expect_solution(last, d, line_step / 2.0F);
   EXPECT_LT(w.solutions.FitRms[last], line_step);
   EXPECT_EQ(w.console.out(), "");

@@ -18,6 +18,7 @@
 #include "sources/source_store.h"
 #include "util/console.h"
 #include "util/numeric.h"
+#include "util/slot.h"
 
 namespace qorv::solver::testing {
 
@@ -49,7 +50,7 @@ struct SolverWorld {
   int add(float zenith, float azimuth, float los_velocity, std::initializer_list<int> in_bins = {1},
           std::int8_t amplitude = 30, std::int8_t error = 1) {
     const int s = store.SourceCount + 1;
-    const auto i = static_cast<std::size_t>(s - 1);
+    const auto i = util::slot(s);
     store.Zenith10[i] = static_cast<std::int16_t>(util::IROUND(zenith * 10.0F));
     store.Azimuth10[i] = static_cast<std::int16_t>(util::IROUND(azimuth * 10.0F));
     store.Amplitude[i] = amplitude;
@@ -60,7 +61,7 @@ struct SolverWorld {
     std::size_t k = 0;
     for (const int b : in_bins) {
       store.BinList[i][k++] = static_cast<std::uint8_t>(b);
-      ++bins.BinSources[static_cast<std::size_t>(b - 1)];
+      ++bins.BinSources[util::slot(b)];
     }
     store.SourceCount = s;
     return s;
@@ -76,7 +77,7 @@ struct SolverWorld {
   int add_fitting(float zenith, float azimuth, const Drift& d,
                   std::initializer_list<int> in_bins = {1}, std::int8_t amplitude = 30) {
     const int s = add(zenith, azimuth, 0.0F, in_bins, amplitude);
-    store.LosVelocity[static_cast<std::size_t>(s - 1)] = projected(s, d);
+    store.LosVelocity[util::slot(s)] = projected(s, d);
     return s;
   }
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "solver_world.h"
+#include "util/slot.h"
 
 namespace qorv::solver {
 namespace {
@@ -50,8 +51,7 @@ TEST(Indexx, SortsALongerListAndStaysInsideItsArrays) {
     ASSERT_LE(indx[k], 101);
     seen[static_cast<std::size_t>(indx[k])] = true;
     if (k > 0) {
-      EXPECT_LE(key[static_cast<std::size_t>(indx[k - 1] - 1)],
-                key[static_cast<std::size_t>(indx[k] - 1)]);
+      EXPECT_LE(key[util::slot(indx[k - 1])], key[util::slot(indx[k])]);
     }
   }
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_TRUE(seen[i]);
@@ -117,10 +117,10 @@ TEST(Choose, ASourceOutsideTheBinStaysUnusableForLaterBins) {
 TEST(Choose, TheBinListEndsAtItsFirstZeroOrAfter25Entries) {
   SolverWorld w;
   const int gap = w.add(10.0F, 0.0F, 1.0F, {1});
-  w.store.BinList[static_cast<std::size_t>(gap - 1)] = {3, 0, 2};  // 2 lies after the end
+  w.store.BinList[util::slot(gap)] = {3, 0, 2};  // 2 lies after the end
   const int full = w.add(10.0F, 0.0F, 1.0F, {1});
   for (std::size_t k = 0; k < sources::kMaxBins; ++k) {
-    w.store.BinList[static_cast<std::size_t>(full - 1)][k] = static_cast<std::uint8_t>(k + 1);
+    w.store.BinList[util::slot(full)][k] = static_cast<std::uint8_t>(k + 1);
   }
   CHOOSE(2, w.store, w.chosen);
   EXPECT_EQ(list_of(w.chosen), (std::vector<int>{full}));

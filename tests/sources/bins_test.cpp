@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "util/slot.h"
+
 namespace qorv::sources {
 namespace {
 
@@ -53,7 +55,7 @@ TEST(SetBounds, LayoutsTwoAndThreeAreTwentyFiveHalfMegahertzBins) {
     EXPECT_EQ(console.out(), "");
     ASSERT_EQ(bins.BinCount, 25);
     for (int b = 1; b <= 25; ++b) {
-      const auto i = static_cast<std::size_t>(b - 1);
+      const auto i = util::slot(b);
       EXPECT_EQ(bins.BinFreqLow[i], 0.5F * static_cast<float>(b - 1)) << b;
       EXPECT_EQ(bins.BinFreqHigh[i], 0.5F * static_cast<float>(b)) << b;
       EXPECT_EQ(bins.BinRangeLow[i], 60.0F);
@@ -120,7 +122,7 @@ TEST(SetBounds, LayoutFourOverflowsIntoBinTwentyFive) {
   for (const Ring& r : {Ring{2, 10, 0}, Ring{10, 10, 360}, Ring{11, 20, 0}, Ring{19, 20, 360},
                         Ring{20, 30, 0}, Ring{24, 30, 180}, Ring{25, 30, 360}}) {
     SCOPED_TRACE(r.bin);
-    const auto i = static_cast<std::size_t>(r.bin - 1);
+    const auto i = util::slot(r.bin);
     EXPECT_EQ(bins.BinZenith[i], r.zenith);
     EXPECT_EQ(bins.BinZenithWidth[i], r.zenith + 10.0F);
     EXPECT_EQ(bins.BinAzimuth[i], r.azimuth);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/doppler_resolution.h"
+#include "util/slot.h"
 
 namespace qorv::sources {
 namespace {
@@ -230,7 +231,7 @@ struct Storing : testing::Test {
   }
   std::vector<int> bin_list(int slot) const {
     std::vector<int> out;
-    for (std::uint8_t b : store->BinList[static_cast<std::size_t>(slot - 1)]) {
+    for (std::uint8_t b : store->BinList[util::slot(slot)]) {
       out.push_back(b);
       if (b == 0) break;
     }

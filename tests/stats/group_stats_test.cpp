@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "util/numeric.h"
+#include "util/slot.h"
 
 namespace qorv::stats {
 namespace {
@@ -31,7 +32,7 @@ GraphScales make_scales(std::int16_t kind, std::int16_t content) {
 }
 
 std::int16_t count(const HistogramTable& h, int kind, int cls) {
-  return h[static_cast<std::size_t>(kind - 1)][static_cast<std::size_t>(cls - 1)];
+  return h[util::slot(kind)][util::slot(cls)];
 }
 
 TEST(GroupMoments, MeanDeviationMedianAndQuartiles) {
@@ -267,7 +268,7 @@ class GroupVelTest : public testing::Test {
   }
   // Every statistic of a bin set to a value that no result takes.
   void soil(int bin) {
-    for (auto& row : stats->table[static_cast<std::size_t>(bin - 1)]) row.fill(-999.0F);
+    for (auto& row : stats->table[util::slot(bin)]) row.fill(-999.0F);
   }
   float at(int bin, Stat s, Quantity q) const { return stats->stat(bin, s, q); }
 
@@ -323,9 +324,7 @@ TEST_F(GroupVelTest, EachKindIsCountedOnItsOwnScale) {
   set_los({{-10, 1}, {0, 1}, {10, 1}});
   const GraphScales scales = make_scales(0, 0);
   GROUPVEL(1, *sol, scales, *stats);
-  const auto step = [&scales](int kind) {
-    return scales.GraphStep[static_cast<std::size_t>(kind - 1)];
-  };
+  const auto step = [&scales](int kind) { return scales.GraphStep[util::slot(kind)]; };
   // Vx 300: 1300 / (2000/180) = 117; Vy -200: 72; Vz 50: 135; line of sight 10: 99.
   EXPECT_EQ(count(stats->Histogram, kKVx, 117), 1);
   EXPECT_EQ(count(stats->Histogram, kKVy, 72), 1);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/slot.h"
+
 namespace qorv::util {
 namespace {
 
@@ -40,9 +42,8 @@ TEST(HeapSort, EqualKeysLandWhereTheSiftSequencePutsThem) {
     // Sorting the positions by their keys (an index sort) ...
     std::vector<int> positions;
     for (std::size_t i = 1; i <= c.key.size(); ++i) positions.push_back(static_cast<int>(i));
-    heap_sort(std::span<int>(positions), [&c](int a, int b) {
-      return c.key[static_cast<std::size_t>(a - 1)] < c.key[static_cast<std::size_t>(b - 1)];
-    });
+    heap_sort(std::span<int>(positions),
+              [&c](int a, int b) { return c.key[util::slot(a)] < c.key[util::slot(b)]; });
     EXPECT_EQ(positions, c.order);
 
     // ... and sorting the elements themselves leaves the same order.
