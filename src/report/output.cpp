@@ -75,7 +75,8 @@ int day_of_year(std::string_view time_text) {
   return static_cast<int>(util::time_text_number(time_text, 6, 3));
 }
 
-// BusiestBin: the first bin holding the most sources; kept when no bin holds any.
+// BusiestBin: the first bin holding the most sources; kept when no bin holds any (and so stays 0,
+// no bin, until an interval with sources has been searched).
 void find_busiest_bin(ReportState& state, const sources::BinTable& bins) {
   std::int16_t most = 0;
   for (int b = 1; b <= sources::kMaxBins; ++b) {

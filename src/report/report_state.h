@@ -20,7 +20,7 @@ struct ReportState {
   bool FirstReport = true;
   int PreviousDay = 0;
   std::string PreviousLabelTime = "XXX" + std::string(14, ' ');
-  std::int16_t BusiestBin = 1;
+  std::int16_t BusiestBin = 0;  // no bin is the busiest until a search has found one
   std::string GraphTitleLine = std::string(140, ' ');
   std::string GraphAxisLine = std::string(140, ' ');
   int RuleWidth = 0;

@@ -480,6 +480,35 @@ TEST_F(OutputTest, BusiestBinTiesGoToTheLowerBinAndAreKeptWhenNoBinHoldsSources)
   EXPECT_EQ(state.BusiestBin, 3);
 }
 
+TEST_F(OutputTest, NoBinIsTheBusiestBeforeAnIntervalWithSources) {
+  // With and without the empty-interval line: a first interval without sources (reported as
+  // bin 1) has no busiest bin, so it gets no line; the header is written all the same.
+  for (std::int16_t extra :
+       std::initializer_list<std::int16_t>{0, options::kFlagEmptyIntervalLine}) {
+    SCOPED_TRACE(extra);
+    state = ReportState{};
+    ASSERT_TRUE(channel.open(path));  // a fresh report file for each run
+    graph_mode(1, 1, options::kFlagBusiestBin | options::kFlagBinNumber | extra);
+    r->bins.BinSources = {};
+    at_time("2010 231 07:05:00");
+    report(-1);
+    EXPECT_EQ(lines().size(), static_cast<std::size_t>(kHeaderLines));
+    EXPECT_EQ(state.BusiestBin, 0);
+
+    // The next interval's busiest bin gets its line; a later empty interval keeps that bin.
+    r->bins.BinSources[1] = 4;
+    at_time("2010 231 07:10:00");
+    report(2);
+    r->bins.BinSources = {};
+    at_time("2010 231 07:15:00");
+    report(-1);
+    const std::vector<std::string> g = graph_lines();
+    ASSERT_EQ(g.size(), 1U);
+    EXPECT_EQ(cols(g[0], 1, 8), "07:10  2");
+    EXPECT_EQ(state.BusiestBin, 2);
+  }
+}
+
 TEST_F(OutputTest, EmptyIntervalLineWithFlag64HoldsTheTemplateAndLabelsOnly) {
   graph_mode(1, 4, options::kFlagEmptyIntervalLine | options::kFlagBinNumber);
   // Left over from the last bin solved: three velocities in one class.
