@@ -55,9 +55,10 @@ bool numeric_writes(std::string_view value, int code, std::vector<Write>& writes
       }
     }
     if (static_cast<int>(int_digits.size()) >= kDigitStringLength) {
-      // A digit string: one digit per entry, and the rest of the line is not read.
+      // A digit string: the k-th digit goes to entry code + k - 1, in whichever field the string
+      // stands (over what the fields before it wrote), and the rest of the line is not read.
       for (std::size_t k = 0; k < int_digits.size(); ++k) {
-        writes.emplace_back(entry + static_cast<int>(k), static_cast<float>(int_digits[k]));
+        writes.emplace_back(code + static_cast<int>(k), static_cast<float>(int_digits[k]));
       }
       return true;
     }

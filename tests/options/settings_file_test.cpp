@@ -59,6 +59,28 @@ TEST(SettingsFile, DigitStringFillsOneEntryPerDigit) {
   EXPECT_EQ(s.console.out(), "");
 }
 
+TEST(SettingsFile, ADigitStringInALaterFieldStartsAtTheEntryCode) {
+  // The k-th digit goes to entry code + k - 1 whichever field holds the string: over the values
+  // the fields before it wrote.
+  Reader r;
+  EXPECT_TRUE(r.apply("*044<7, 10123153000>"));
+  const float expected[] = {1, 0, 1, 2, 3, 1, 5, 3, 0, 0, 0};
+  for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(r.at(44 + i), expected[i]) << i;
+  EXPECT_FLOAT_EQ(r.at(55), 0.0F);
+  EXPECT_TRUE(r.apply("*056<3, 4, 98765>"));
+  for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(r.at(56 + i), static_cast<float>(9 - i)) << i;
+  EXPECT_FLOAT_EQ(r.at(61), 0.0F);
+  // A string in the third field of entry 196 ends at entry 200, inside the table.
+  EXPECT_TRUE(r.apply("*196<1, 2, 12345>"));
+  for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(r.at(196 + i), static_cast<float>(1 + i)) << i;
+  EXPECT_EQ(r.console.out(), "");
+  // One that runs past entry 200 is rejected as a whole.
+  Reader s;
+  EXPECT_FALSE(s.apply("*197<1, 12345>"));
+  EXPECT_EQ(s.console.out(), "  ****INPUT FIELD ERROR AT CODE   197\n");
+  EXPECT_FLOAT_EQ(s.at(197), 0.0F);
+}
+
 TEST(SettingsFile, NumberTakesTheFirstDigitsAndNoMoreThanThereAre) {
   const int digits[] = {4, 0, 7};
   EXPECT_EQ(NUMBER(digits, 3), 407);
