@@ -142,10 +142,14 @@ std::string format_value(const FieldSpec& f, const Value& v) {
   return {};
 }
 
+// A zero is not negative: -0.0 is written as 0.0, without a minus sign. A negative value that
+// rounds to zero on writing keeps its sign.
+double without_negative_zero(double value) { return value == 0.0 ? 0.0 : value; }
+
 std::string plain_number(const Value& v) {
   if (v.kind() == Value::Kind::kInt) return std::to_string(v.as_int());
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.7g", v.as_real());
+  std::snprintf(buf, sizeof buf, "%.7g", without_negative_zero(v.as_real()));
   return buf;
 }
 
@@ -215,7 +219,7 @@ std::string format_int(long long value, int width, int min_digits) {
 std::string format_fixed(double value, int width, int decimals) {
   if (!std::isfinite(value) || std::fabs(value) >= 1.0e30) return stars(width);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, without_negative_zero(value));
   std::string s = buf;
   if (decimals == 0) s += '.';  // Fw.0 still writes the decimal point
   if (static_cast<int>(s.size()) > width) {

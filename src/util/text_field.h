@@ -109,6 +109,8 @@ std::string free_form(std::initializer_list<Value> items);
 // Single-field formatters (each returns exactly w characters, or the whole text for A).
 std::string format_text(std::string_view text, int width);
 std::string format_int(long long value, int width, int min_digits = 0);
+// Fw.d: a minus sign in front when the value is negative; a zero (-0.0 too) has none, while a
+// negative value that rounds to zero keeps it (-0.001 as F5.2 is '-0.00').
 std::string format_fixed(double value, int width, int decimals);
 std::string format_hex(long long value, int width);
 

@@ -91,6 +91,30 @@ TEST(FieldWrite, SingleFields) {
   EXPECT_EQ(format_hex(16, 1), "*");
 }
 
+TEST(FieldWrite, AZeroHasNoMinusSignANegativeValueThatRoundsToZeroKeepsIt) {
+  struct Case {
+    double value;
+    int width;
+    int decimals;
+    const char* text;
+  };
+  constexpr Case kCases[] = {
+      {-0.0, 5, 1, "  0.0"},     {0.0, 5, 1, "  0.0"},  {-0.001, 5, 2, "-0.00"},
+      {-0.04, 5, 1, " -0.0"},    {-0.0, 3, 1, "0.0"},   {-0.04, 3, 1, "-.0"},
+      {-0.0, 4, 0, "  0."},      {-0.4, 4, 0, " -0."},  {-0.0, 10, 2, "      0.00"},
+      {-1.0e-30, 5, 1, " -0.0"}, {-0.05, 4, 1, "-0.1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.value << " as F" << c.width << '.' << c.decimals);
+    EXPECT_EQ(format_fixed(c.value, c.width, c.decimals), c.text);
+  }
+  // Through a layout, from a single-precision value, and in free-form lines.
+  EXPECT_EQ(format_line(Layout("(2F6.2)"), {-0.0F, -0.001F}), "  0.00 -0.00");
+  EXPECT_EQ(free_form({-0.0F, -0.0, -0.5}), " 0 0 -0.5");
+  // An I field writes the integer the value truncates to: never a minus sign for zero.
+  EXPECT_EQ(format_line(Layout("(3I3)"), {-0.0F, -0.3F, -1.7F}), "  0  0 -1");
+}
+
 TEST(FieldWrite, LayoutsWithLiteralsGroupsAndRepeats) {
   const Layout time{"('20', 2I1, 1X, 3I1, 1X, 2I1, ':', 2I1, ':', 2I1)"};
   EXPECT_EQ(time.width(), 17);
