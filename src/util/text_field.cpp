@@ -421,6 +421,18 @@ bool fixed_to_decimal(std::string_view f, int decimals, std::string& out, int& e
   return true;
 }
 
+// The power of ten of the first nonzero digit of a decimal text "[-]digitsEscale" made by
+// fixed_to_decimal (which holds at least one nonzero digit when it is out of any range).
+long decimal_exponent(std::string_view text) {
+  const std::size_t e = text.find('e');
+  const std::size_t first = text.find_first_not_of("-0");
+  if (e == std::string_view::npos || first >= e) return 0;  // no nonzero digit: never met
+  long scale = 0;
+  const char* start = text.data() + e + 1;
+  std::from_chars(start, text.data() + text.size(), scale);
+  return static_cast<long>(e) - static_cast<long>(first) - 1 + scale;
+}
+
 }  // namespace
 
 namespace {
@@ -438,7 +450,11 @@ Real convert_fixed(std::string_view f, int decimals, int& err) {
   Real value = 0;
   auto r = std::from_chars(text.data(), text.data() + text.size(), value);
   if (r.ec == std::errc::result_out_of_range) {
-    return text[0] == '-' ? -std::numeric_limits<Real>::max() : std::numeric_limits<Real>::max();
+    // Beyond the range of Real: a value too large saturates to the largest one of its sign, a
+    // value too small rounds to the zero of its sign.
+    const bool negative = text[0] == '-';
+    if (decimal_exponent(text) < 0) return negative ? -Real{0} : Real{0};
+    return negative ? -std::numeric_limits<Real>::max() : std::numeric_limits<Real>::max();
   }
   return value;
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+
 namespace qorv::util {
 namespace {
 
@@ -43,6 +48,83 @@ TEST(FieldRead, RealFields) {
     FieldCursor cur(c.text);
     EXPECT_FLOAT_EQ(cur.read_real(c.width, c.decimals), c.value);
     EXPECT_TRUE(cur.ok());
+  }
+}
+
+// The bits of a value, so that the sign of a zero counts.
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+TEST(FieldRead, RealFieldsAtTheLimitsOfTheType) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kSmallest = std::numeric_limits<float>::denorm_min();
+  struct Case {
+    const char* text;
+    int width;
+    int decimals;
+    float value;
+  };
+  constexpr Case kCases[] = {
+      // Below the smallest float: the nearest float, a subnormal or the zero of the sign.
+      {"1.5E-99", 7, 0, 0.0F},
+      {"-1.5E-99", 8, 0, -0.0F},
+      {"1E-40", 5, 0, 1e-40F},
+      {"-1E-40", 6, 0, -1e-40F},
+      {"1E-40", 5, 1, 1e-41F},  // without a point the last digit is a decimal
+      {"1E-45", 5, 0, kSmallest},
+      {"8E-46", 5, 0, kSmallest},  // above half the smallest subnormal: rounds up to it
+      {"7E-46", 5, 0, 0.0F},       // below half of it: rounds to zero
+      {"-7E-46", 6, 0, -0.0F},
+      {"1E-9999", 7, 0, 0.0F},
+      {"1.17549435E-38", 14, 0, std::numeric_limits<float>::min()},
+      // Beyond the largest float: the largest float of the sign.
+      {"1E39", 4, 0, kMax},
+      {"-1E39", 5, 0, -kMax},
+      {"3.5E38", 6, 0, kMax},
+      {"1E9999", 6, 0, kMax},
+      {"3.4028235E38", 12, 0, kMax},
+      // A mantissa without a digit reads as +0, whatever sign or exponent stands with it.
+      {"-", 1, 0, 0.0F},
+      {"-E5", 3, 0, 0.0F},
+      {"-.E-99", 6, 0, 0.0F},
+      {"-0E-99", 6, 0, -0.0F},  // a zero mantissa keeps its sign
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.text << " as F" << c.width << '.' << c.decimals);
+    FieldCursor cur(c.text);
+    EXPECT_EQ(bits(cur.read_real(c.width, c.decimals)), bits(c.value));
+    EXPECT_TRUE(cur.ok());
+  }
+  // The same rule in double precision.
+  EXPECT_EQ(bits(FieldCursor("-1E-400").read_double(7, 0)), bits(-0.0));
+  EXPECT_EQ(bits(FieldCursor("5E-324").read_double(6, 0)),
+            bits(std::numeric_limits<double>::denorm_min()));
+  EXPECT_EQ(FieldCursor("-1E400").read_double(6, 0), -std::numeric_limits<double>::max());
+}
+
+TEST(FieldRead, QuickAndFullConversionsAgree) {
+  // Each plain field is read once by the quick conversion and once, with "E0" appended, by the
+  // full decimal conversion: the same bits either way.
+  struct Case {
+    const char* text;
+    int decimals;
+  };
+  constexpr Case kCases[] = {
+      {" 12.5", 1}, {"  125", 1}, {"   -5", 1},    {" -0.0", 1},     {"   -", 1},
+      {"  -.", 1},  {"    .", 1}, {"16777216", 0}, {"1677.7215", 1}, {"0.1", 0},
+      {"-.3", 2},   {"333", 10},  {"  7", 3},      {"+9.99", 0},     {"123456", 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" with " << c.decimals << " decimals");
+    const std::string plain = c.text;
+    const auto width = static_cast<int>(plain.size());
+    float quick = 1.0F;
+    ASSERT_TRUE(quick_fixed_float(plain, c.decimals, quick));
+    FieldCursor plain_cursor(plain);
+    EXPECT_EQ(bits(plain_cursor.read_real(width, c.decimals)), bits(quick));
+    FieldCursor full_cursor(plain + "E0");
+    EXPECT_EQ(bits(full_cursor.read_real(width + 2, c.decimals)), bits(quick));
+    EXPECT_TRUE(plain_cursor.ok() && full_cursor.ok());
   }
 }
 
