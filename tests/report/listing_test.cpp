@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "listing_fixture.h"
+#include "options/settings_file.h"
 #include "util/console.h"
 
 namespace qorv::report {
@@ -251,6 +252,17 @@ TEST_F(DvlLine, ValuesTooWideForTheirFieldsPrintAsAsterisks) {
   EXPECT_EQ(l.substr(142, 10), "**********");
   EXPECT_EQ(l.substr(162, 6), "******");
   EXPECT_EQ(l.substr(175, 7), "*******");
+}
+
+TEST_F(DvlLine, AZeroIsWrittenWithoutAMinusSign) {
+  // A position written "-0" in the settings is -0.0; a statistic can come out as exactly -0.0.
+  ASSERT_TRUE(options::apply_settings_line("*185 position <-0, -0.04>", r->opts, console));
+  r->stat(2, 3, 4) = -0.0F;
+  r->stat(2, 2, 4) = -0.001F;
+  const std::string l = line();
+  EXPECT_EQ(l.substr(17, 5), "  0.0");
+  EXPECT_EQ(l.substr(23, 5), " -0.0");                  // negative, rounded to zero: the sign stays
+  EXPECT_EQ(l.substr(52, 20), "      0.00     -0.00");  // median and deviation of Vx
 }
 
 TEST_F(DvlLine, StationCodeStandsLeftAligned) {
