@@ -46,27 +46,27 @@ TEST(SettingsFile, NumericEntries) {
 }
 
 TEST(SettingsFile, DigitStringFillsOneEntryPerDigit) {
-  Reader r;
-  EXPECT_TRUE(r.apply("*044 start <10123153000>, 7"));
+  const char* const kLines[] = {
+      "*044 start <10123153000>, 7",
+      // A digit string ends the value: the fields after it in the brackets are not read either.
+      "*044<10123153000,7>",
+      // The k-th digit goes to entry code + k - 1 whichever field holds the string: over the
+      // values the fields before it wrote.
+      "*044<7, 10123153000>",
+  };
   const float expected[] = {1, 0, 1, 2, 3, 1, 5, 3, 0, 0, 0};
-  for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(r.at(44 + i), expected[i]) << i;
-  EXPECT_FLOAT_EQ(r.at(55), 0.0F);
-  // A digit string ends the value: the fields after it in the brackets are not read either.
-  Reader s;
-  EXPECT_TRUE(s.apply("*044<10123153000,7>"));
-  for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(s.at(44 + i), expected[i]) << i;
-  EXPECT_FLOAT_EQ(s.at(55), 0.0F);
-  EXPECT_EQ(s.console.out(), "");
+  for (const char* line : kLines) {
+    SCOPED_TRACE(line);
+    Reader r;
+    EXPECT_TRUE(r.apply(line));
+    for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(r.at(44 + i), expected[i]) << i;
+    EXPECT_FLOAT_EQ(r.at(55), 0.0F);
+    EXPECT_EQ(r.console.out(), "");
+  }
 }
 
 TEST(SettingsFile, ADigitStringInALaterFieldStartsAtTheEntryCode) {
-  // The k-th digit goes to entry code + k - 1 whichever field holds the string: over the values
-  // the fields before it wrote.
   Reader r;
-  EXPECT_TRUE(r.apply("*044<7, 10123153000>"));
-  const float expected[] = {1, 0, 1, 2, 3, 1, 5, 3, 0, 0, 0};
-  for (int i = 0; i < 11; ++i) EXPECT_FLOAT_EQ(r.at(44 + i), expected[i]) << i;
-  EXPECT_FLOAT_EQ(r.at(55), 0.0F);
   EXPECT_TRUE(r.apply("*056<3, 4, 98765>"));
   for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(r.at(56 + i), static_cast<float>(9 - i)) << i;
   EXPECT_FLOAT_EQ(r.at(61), 0.0F);

@@ -29,21 +29,23 @@ TEST(FieldRead, IntegerFields) {
   }
 }
 
+// An F field and the value it reads as.
+struct RealCase {
+  const char* text;
+  int width;
+  int decimals;
+  float value;
+};
+
 TEST(FieldRead, RealFields) {
-  struct Case {
-    const char* text;
-    int width;
-    int decimals;
-    float value;
-  };
-  constexpr Case kCases[] = {
+  constexpr RealCase kCases[] = {
       {" 12.5", 5, 1, 12.5F},  {"  125", 5, 1, 12.5F},
       {"   -5", 5, 1, -0.5F},  {"     ", 5, 1, 0.0F},
       {"1.5E2", 5, 1, 150.0F}, {" 4.3000", 7, 4, 4.3F},
       {" -0.0", 5, 1, 0.0F},   {"  2", 3, 0, 2.0F},
       {"12", 5, 1, 1.2F},  // a short line reads as blanks beyond its end
   };
-  for (const Case& c : kCases) {
+  for (const RealCase& c : kCases) {
     SCOPED_TRACE(c.text);
     FieldCursor cur(c.text);
     EXPECT_FLOAT_EQ(cur.read_real(c.width, c.decimals), c.value);
@@ -58,13 +60,7 @@ std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 TEST(FieldRead, RealFieldsAtTheLimitsOfTheType) {
   constexpr float kMax = std::numeric_limits<float>::max();
   constexpr float kSmallest = std::numeric_limits<float>::denorm_min();
-  struct Case {
-    const char* text;
-    int width;
-    int decimals;
-    float value;
-  };
-  constexpr Case kCases[] = {
+  constexpr RealCase kCases[] = {
       // Below the smallest float: the nearest float, a subnormal or the zero of the sign.
       {"1.5E-99", 7, 0, 0.0F},
       {"-1.5E-99", 8, 0, -0.0F},
@@ -89,7 +85,7 @@ TEST(FieldRead, RealFieldsAtTheLimitsOfTheType) {
       {"-.E-99", 6, 0, 0.0F},
       {"-0E-99", 6, 0, -0.0F},  // a zero mantissa keeps its sign
   };
-  for (const Case& c : kCases) {
+  for (const RealCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.text << " as F" << c.width << '.' << c.decimals);
     FieldCursor cur(c.text);
     EXPECT_EQ(bits(cur.read_real(c.width, c.decimals)), bits(c.value));
