@@ -118,7 +118,8 @@ TEST(FieldRead, QuickAndFullConversionsAgree) {
     ASSERT_TRUE(quick_fixed_float(plain, c.decimals, quick));
     FieldCursor plain_cursor(plain);
     EXPECT_EQ(bits(plain_cursor.read_real(width, c.decimals)), bits(quick));
-    FieldCursor full_cursor(plain + "E0");
+    const std::string with_exponent = plain + "E0";
+    FieldCursor full_cursor(with_exponent);
     EXPECT_EQ(bits(full_cursor.read_real(width + 2, c.decimals)), bits(quick));
     EXPECT_TRUE(plain_cursor.ok() && full_cursor.ok());
   }
