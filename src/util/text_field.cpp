@@ -421,8 +421,8 @@ bool fixed_to_decimal(std::string_view f, int decimals, std::string& out, int& e
   return true;
 }
 
-// The power of ten of the first nonzero digit of a decimal text "[-]digitsEscale" made by
-// fixed_to_decimal (which holds at least one nonzero digit when it is out of any range).
+// The power of ten of the first nonzero digit of a decimal text "[-]digitsescale" made by
+// fixed_to_decimal. Only a text with a nonzero digit can be out of range, so only such is asked.
 long decimal_exponent(std::string_view text) {
   const std::size_t e = text.find('e');
   const std::size_t first = text.find_first_not_of("-0");
