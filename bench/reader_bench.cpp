@@ -8,6 +8,7 @@
 #include <string>
 
 #include "input/sky_map.h"
+#include "support/scratch_dir.h"
 #include "util/text_file.h"
 
 namespace {
@@ -58,8 +59,7 @@ std::uintmax_t write_sky_map(const std::string& path, int soundings) {
 }
 
 void BM_ReadSkyMap(benchmark::State& state) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "qorv_reader_bench.sky").string();
+  const std::string path = qorv::test::scratch_path("reader_bench.sky");
   const std::uintmax_t bytes = write_sky_map(path, static_cast<int>(state.range(0)));
   if (bytes == 0) {
     state.SkipWithError("cannot write the sky-map file");

@@ -15,6 +15,7 @@
 #include "sources/source_store.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
+#include "support/capture_console.h"
 #include "util/console.h"
 #include "util/numeric.h"
 #include "util/slot.h"
@@ -51,7 +52,7 @@ struct World {
   solver::DopFilterCounters filter;
   stats::GraphScales scales;
   stats::GroupStats group;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
 };
 
 // 2000 sources within 35 degrees of the zenith with the line-of-sight velocities of a 25 m/s

@@ -14,6 +14,11 @@
 #include "driver/driver.h"
 #include "fuzz_util.h"
 #include "options/settings_file.h"
+#include "support/capture_console.h"
+#include "support/fake_clock.h"
+#include "support/files.h"
+#include "support/null_surface.h"
+#include "support/scratch_dir.h"
 #include "util/clock.h"
 #include "util/run_stop.h"
 
@@ -24,24 +29,13 @@ constexpr const char* kSettings[] = {"*010<1>",   "*012<1>",   "*026<1>",  "*101
                                      "*152<1>",   "*161<1>",   "*162<20>", "*166<2>", "*167<3>",
                                      "*168<250>", "*169<200>", "*160<7>",  "*136<4>"};
 
-std::string slurp(const char* path) {
-  std::string text;
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return text;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  std::fclose(f);
-  return text;
-}
-
 // One run; gives the console text followed by DRIFT.DVL.
 std::string run(const std::string& path, int threads) {
   std::remove("DRIFT.DVL");
-  qorv::util::CaptureConsole console;
+  qorv::test::CaptureConsole console;
   {
-    qorv::util::FakeClock clock(3600);
-    qorv::plot::NullSurface surface;
+    qorv::test::FakeClock clock(3600);
+    qorv::test::NullSurface surface;
     auto ctx = std::make_unique<qorv::driver::RunContext>(console, clock, surface);
     ctx->ids.StationCode = "FUZZ ";
     ctx->ids.DataFileName = path;
@@ -55,13 +49,13 @@ std::string run(const std::string& path, int threads) {
       console.line(stop.message);
     }
   }
-  return console.out() + "\n--- DRIFT.DVL\n" + slurp("DRIFT.DVL");
+  return console.out() + "\n--- DRIFT.DVL\n" + qorv::test::read_file_or_empty("DRIFT.DVL");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool in_scratch = chdir(qorv::fuzz::scratch_dir().c_str()) == 0;
+  static const bool in_scratch = chdir(qorv::test::process_scratch_dir().path().c_str()) == 0;
   if (!in_scratch) std::abort();
   const std::string path = qorv::fuzz::write_input("data.sky", data, size);
   if (run(path, 1) != run(path, 3)) __builtin_trap();

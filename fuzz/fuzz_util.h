@@ -1,33 +1,17 @@
-// Helpers of the fuzz targets: every input is written to a scratch file that the readers open.
+// Helpers of the fuzz targets: every input is written to a file in the process's scratch
+// directory (qorv_test_support), which the readers open.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <string_view>
+
+#include "support/scratch_dir.h"
 
 namespace qorv::fuzz {
 
-// The scratch directory of this fuzzing process (created once).
-inline const std::string& scratch_dir() {
-  static const std::string dir = [] {
-    std::string d = "/tmp/qorv-fuzz-" + std::to_string(getpid());
-    std::string cmd = "mkdir -p " + d;
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    return d;
-  }();
-  return dir;
-}
-
-inline std::string write_input(const std::string& name, const std::uint8_t* data,
-                               std::size_t size) {
-  std::string path = scratch_dir() + "/" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-  return path;
+inline std::string write_input(std::string_view name, const std::uint8_t* data, std::size_t size) {
+  return test::write_scratch(name, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 }  // namespace qorv::fuzz

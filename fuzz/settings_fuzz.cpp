@@ -4,11 +4,12 @@
 #include "fuzz_util.h"
 #include "options/run_options.h"
 #include "options/settings_file.h"
+#include "support/capture_console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string path = qorv::fuzz::write_input("settings.onl", data, size);
   qorv::options::RunOptions opts;
-  qorv::util::CaptureConsole console;
+  qorv::test::CaptureConsole console;
   qorv::options::INPUT(path, opts, console);
   qorv::options::READINPUT(opts, console);
   qorv::options::derive_before_channel(opts, console);

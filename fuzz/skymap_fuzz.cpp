@@ -7,6 +7,7 @@
 #include "input/input_file.h"
 #include "input/sky_map.h"
 #include "options/run_options.h"
+#include "support/capture_console.h"
 #include "util/run_stop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qorv::input::RangeFreqSpan span;
   qorv::options::RunOptions opts;
   opts.OptionTable[qorv::options::kShowDopplerRes] = 1;  // print the decoded programs too
-  qorv::util::CaptureConsole console;
+  qorv::test::CaptureConsole console;
   std::int16_t half_width = 0;
   try {
     for (int n = 0; n < 100000; ++n) {

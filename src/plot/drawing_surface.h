@@ -17,14 +17,4 @@ class DrawingSurface {
   virtual void flush() = 0;
 };
 
-// A surface that draws nothing: for runs and tests that issue no plots or do not look at them.
-class NullSurface final : public DrawingSurface {
- public:
-  void clear() override {}
-  void select_font(std::string_view) override {}
-  void segment(int, float, float, float, float) override {}
-  void text(float, float, std::string_view) override {}
-  void flush() override {}
-};
-
 }  // namespace qorv::plot

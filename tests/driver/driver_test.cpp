@@ -2,16 +2,18 @@
 #include "driver/driver.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "options/settings_file.h"
 #include "run_dir.h"
+#include "support/capture_console.h"
+#include "support/fake_clock.h"
+#include "support/files.h"
+#include "support/null_surface.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 
@@ -63,10 +65,7 @@ std::string data_line(int index, float range_km) {
 
 class DriverRun : public RunDirTest {
  protected:
-  void write_data(const std::string& text) {
-    std::ofstream f("data.sky", std::ios::binary);
-    f << text;
-  }
+  void write_data(const std::string& text) { test::write_file("data.sky", text); }
 
   // Runs the analysis with list kind 6 into DRIFT.DVL and the given extra settings lines.
   void run(std::initializer_list<const char*> settings, util::Console& console) {
@@ -90,13 +89,13 @@ class DriverRun : public RunDirTest {
     return n;
   }
 
-  util::FakeClock clock_{3600};
-  plot::NullSurface surface_;
+  test::FakeClock clock_{3600};
+  test::NullSurface surface_;
   std::unique_ptr<RunContext> ctx_;
 };
 
 TEST_F(DriverRun, ModeZeroRunsNoPass) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   run({"*101<0>"}, console);
   EXPECT_EQ(console.out(), "  Finishing processing after -1  Subcases.\n");
   EXPECT_FALSE(std::filesystem::exists("DRIFT.DVL"));
@@ -105,7 +104,7 @@ TEST_F(DriverRun, ModeZeroRunsNoPass) {
 TEST_F(DriverRun, OneSoundingIsOneInterval) {
   write_data(header(425, 3) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) + "\n" +
              data_line(3, 225) + "\n");
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   run({}, console);
   EXPECT_EQ(ctx_->driver.IntervalCount, 1);
   EXPECT_EQ(dvl_lines(), 1);
@@ -128,7 +127,7 @@ TEST_F(DriverRun, ThePassEndsWithABlankLineInTextModeOnly) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.display);
     write_data(text);
-    util::CaptureConsole console;
+    test::CaptureConsole console;
     run({c.display}, console);
     EXPECT_EQ(console.out(), c.console);
   }
@@ -151,11 +150,8 @@ TEST_F(DriverRun, WindowModeTwoFollowsTheIonosphereFileAtEachNewFrequency) {
     SCOPED_TRACE(c.line);
     write_data(header(425, 3) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) + "\n" +
                data_line(3, 225) + "\n");
-    {
-      std::ofstream f("FOHMF2.DAT", std::ios::binary);
-      f << c.line;
-    }
-    util::CaptureConsole console;
+    test::write_file("FOHMF2.DAT", c.line);
+    test::CaptureConsole console;
     run({"*167<2>", "*168<60>", "*169<50>"}, console);
     EXPECT_EQ(ctx_->bins.BinSources[0], c.sources);
   }
@@ -181,7 +177,7 @@ TEST_F(DriverRun, IntervalModesCloseIntervalsWhereTheyShould) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mode);
     write_data(text);
-    util::CaptureConsole console;
+    test::CaptureConsole console;
     run({c.mode, c.extra}, console);
     EXPECT_EQ(ctx_->driver.IntervalCount, c.intervals);
     EXPECT_NE(console.out().find("after 8  Subcases."), std::string::npos);
@@ -192,14 +188,14 @@ TEST_F(DriverRun, MaxSubcasesEndsThePassAtTheNextRead) {
   std::string text = header(420, 8) + "\n";
   for (int i = 1; i <= 8; ++i) text += data_line(i, 220) + "\n";
   write_data(text);
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   run({"*135<5>"}, console);
   EXPECT_NE(console.out().find("  Finishing processing after 5  Subcases.\n"), std::string::npos);
 }
 
 TEST_F(DriverRun, EmptyDataFile) {
   write_data("");
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   run({}, console);
   EXPECT_NE(console.out().find("  Finishing processing after -1  Subcases.\n"), std::string::npos);
   EXPECT_EQ(dvl_lines(), 1);  // the last (empty) interval is still reported

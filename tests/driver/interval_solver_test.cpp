@@ -3,10 +3,8 @@
 #include "driver/interval_solver.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +13,9 @@
 #include "driver/driver.h"
 #include "options/settings_file.h"
 #include "run_dir.h"
+#include "support/capture_console.h"
+#include "support/fake_clock.h"
+#include "support/files.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 
@@ -57,13 +58,6 @@ class StopAtConsole final : public util::Console {
   bool exact_;
 };
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // What a run left behind.
 struct RunResult {
   std::string console;
@@ -89,12 +83,12 @@ class ThreadedRun : public RunDirTest {
                 bool reference_settings = true) {
     std::filesystem::remove("DRIFT.DVL");
     std::filesystem::remove("PRN");
-    util::CaptureConsole capture;
+    test::CaptureConsole capture;
     util::Console& out = console != nullptr ? *console : capture;
     RecordingSurface surface;
     RunResult r;
     {
-      util::FakeClock clock{3600};
+      test::FakeClock clock{3600};
       auto ctx = std::make_unique<RunContext>(out, clock, surface);
       ctx->ids.StationCode = "KR835";
       ctx->ids.DataFileName = data;
@@ -114,8 +108,8 @@ class ThreadedRun : public RunDirTest {
     }
     util::set_stop_requested(false);
     r.console = console != nullptr ? std::string() : capture.out();
-    r.dvl = slurp("DRIFT.DVL");
-    r.prn = slurp("PRN");
+    r.dvl = test::read_file_or_empty("DRIFT.DVL");
+    r.prn = test::read_file_or_empty("PRN");
     r.plots = surface.log.str();
     return r;
   }
@@ -205,14 +199,11 @@ TEST_F(ThreadedRun, RepeatingPassesStopAtAPassEnd) {
 
 TEST_F(ThreadedRun, ABadLineKeepsEveryIntervalBeforeIt) {
   // A letter in the range field of a data line (line 147 of 2190).
-  std::string text = slurp("day.sky");
+  std::string text = test::read_file("day.sky");
   const std::size_t at = text.find("4.6000 232.0");
   ASSERT_NE(at, std::string::npos);
   text[at + 8] = 'x';
-  {
-    std::ofstream f("day.sky", std::ios::binary);
-    f << text;
-  }
+  test::write_file("day.sky", text);
   const RunResult one = run(1, {"*134<1>"});
   ASSERT_TRUE(one.stopped);
   EXPECT_EQ(one.status, static_cast<int>(util::ExitStatus::kInputConversion));

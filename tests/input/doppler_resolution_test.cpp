@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "support/capture_console.h"
 #include "util/slot.h"
 
 namespace qorv::input {
@@ -62,7 +63,7 @@ TEST(Dopres, StandardDecoding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = standard(c.L, c.Z, c.T, c.N, c.R);
-    util::CaptureConsole console;
+    test::CaptureConsole console;
     std::int16_t half_width = 7;
     float res = DOPRES(*r, options_with(0.0F), half_width, console);
     EXPECT_FLOAT_EQ(res, c.resolution);
@@ -72,7 +73,7 @@ TEST(Dopres, StandardDecoding) {
 }
 
 TEST(Dopres, StandardTablePrinted) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   std::int16_t half_width = 0;
   auto r = standard(0, 0, 0, 7, 2);
   DOPRES(*r, options_with(1.0F), half_width, console);
@@ -146,7 +147,7 @@ TEST(Dopres, TqsDecoding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = tqs(c.program);
-    util::CaptureConsole console;
+    test::CaptureConsole console;
     std::int16_t half_width = 7;
     float res = DOPRES(*r, options_with(0.0F, c.single_antenna), half_width, console);
     EXPECT_FLOAT_EQ(res, c.resolution);
@@ -195,7 +196,7 @@ TEST(Dopres, TqsTableAndWarningPrinted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = tqs(c.program);
-    util::CaptureConsole console;
+    test::CaptureConsole console;
     std::int16_t half_width = 0;
     float res = DOPRES(*r, options_with(1.0F, 0.0F, c.override_hz), half_width, console);
     if (c.override_hz != 0.0F) {
@@ -212,7 +213,7 @@ TEST(Dopres, StationFileProgram) {
   for (int n = 1; n <= 57; ++n)
     r->HeaderDigits.set(
         n, static_cast<std::int16_t>(std::stoi(digits.substr(util::slot(n), 1), nullptr, 16)));
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   std::int16_t half_width = 0;
   float res = DOPRES(*r, options_with(1.0F), half_width, console);
   EXPECT_FLOAT_EQ(res, 1.0F / (4096.0F / 50.0F));
@@ -225,7 +226,7 @@ TEST(Dopres, StationFileProgram) {
 }
 
 TEST(Dopres, ErrorKeepsTheLastHalfWidth) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   std::int16_t half_width = 0;
   // Before any successful call the half-width stays 0.
   EXPECT_EQ(DOPRES(*standard(0, 0, 0, 3, 2), options_with(0.0F), half_width, console), 0.0F);

@@ -2,14 +2,16 @@
 #include "input/input_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/capture_console.h"
+#include "support/fake_clock.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "util/slot.h"
 
 namespace qorv::input {
@@ -95,7 +97,7 @@ TEST(Wait, WaitsForTheRestOfTheMinutesSinceThePreviousWait) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WaitState state;
-    util::FakeClock clock(c.previous_return < 0 ? 50000 : c.previous_return);
+    test::FakeClock clock(c.previous_return < 0 ? 50000 : c.previous_return);
     if (c.previous_return >= 0) {
       WAIT(0, state, clock);
       ASSERT_EQ(clock.slept(), 0);
@@ -112,7 +114,7 @@ TEST(Wait, WaitsForTheRestOfTheMinutesSinceThePreviousWait) {
 
 TEST(Wait, ReferenceLivesForTheWholeRun) {
   WaitState state;
-  util::FakeClock clock(1000);
+  test::FakeClock clock(1000);
   WAIT(1, state, clock);  // 1000 -> 1060
   EXPECT_EQ(clock.slept(), 60);
   clock.advance(45);
@@ -133,8 +135,7 @@ class FileAppearsClock final : public util::Clock {
     ++sleeps_;
     inner_.sleep_seconds(seconds);
     if (!created_ && inner_.slept() >= appears_after_) {
-      std::ofstream f(path_, std::ios::binary);
-      f << content_;
+      test::write_file(path_, content_);
       created_ = true;
     }
   }
@@ -142,7 +143,7 @@ class FileAppearsClock final : public util::Clock {
   int sleeps() const { return sleeps_; }
 
  private:
-  util::FakeClock inner_{40000};
+  test::FakeClock inner_{40000};
   std::string path_;
   std::string content_;
   long appears_after_;
@@ -153,15 +154,11 @@ class FileAppearsClock final : public util::Clock {
 const std::string kHeaderLine = "  1  5.1 05123143522" + std::string(46, '0') + "  1 5   4  3";
 const std::string kDataLine = "    1  40.0  2.8000 220.0  2 30 59  0  7  7  0";
 
+// A path in the scratch directory where no file is (yet).
 std::string fresh_path(const std::string& name) {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
+  std::string path = test::scratch_path(name);
   std::remove(path.c_str());
   return path;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
 }
 
 TEST(Sortingf, MissingFileIsLookedForEveryTwoMinutes) {
@@ -190,10 +187,10 @@ TEST(Inputfile, NotesTheFirstTimeCodeAndOpensTheFileAtItsFirstLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = fresh_path("input.sky");
-    write_file(path, c.content);
+    test::write_file(path, c.content);
     InputFileState state;
-    util::FakeClock clock(1000);
-    util::CaptureConsole console;
+    test::FakeClock clock(1000);
+    test::CaptureConsole console;
     util::TextInFile unit;
     INPUTFILE(state, path, unit, clock, console);
     EXPECT_EQ(state.FirstTimeCode, c.code);
@@ -214,10 +211,10 @@ TEST(Inputfile, NotesTheFirstTimeCodeAndOpensTheFileAtItsFirstLine) {
 
 TEST(Inputfile, BlankPaddedNameFindsTheFile) {
   std::string path = fresh_path("padded.sky");
-  write_file(path, kHeaderLine + "\n");
+  test::write_file(path, kHeaderLine + "\n");
   InputFileState state;
-  util::FakeClock clock(1000);
-  util::CaptureConsole console;
+  test::FakeClock clock(1000);
+  test::CaptureConsole console;
   util::TextInFile unit;
   INPUTFILE(state, path + std::string(20, ' '), unit, clock, console);
   EXPECT_EQ(state.FirstTimeCode, "5123O35E");
@@ -229,7 +226,7 @@ TEST(OpenSkyMapUnit, FailedOpenIsReportedAndRetriedEveryMinute) {
   std::string path = fresh_path("late.sky");
   FileAppearsClock clock(path, kHeaderLine + "\n", 90);
   WaitState wait;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   util::TextInFile unit;
   open_sky_map_unit(unit, path, wait, clock, console);
   EXPECT_TRUE(unit.is_open());

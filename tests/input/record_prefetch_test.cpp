@@ -3,13 +3,10 @@
 #include "input/record_prefetch.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -119,8 +116,8 @@ void expect_same_calls(const std::vector<Seen>& direct, const std::vector<Seen>&
 }
 
 TEST(RecordPrefetch, GivesWhatTheReaderGivesCallByCall) {
-  const std::string groups = read_all(data_path("groups.sky"));
-  const std::string station = read_all(data_path("KR835_2024099160913.SKY"));
+  const std::string groups = test::read_file(data_path("groups.sky"));
+  const std::string station = test::read_file(data_path("KR835_2024099160913.SKY"));
   // Many more sources than a record holds, a header alone between groups, a cut last record.
   std::string crowded = station.substr(0, station.find('\n') + 1);
   crowded += "    1  40.0  4.3000 220.0 18  0 30300  7  7  0\n";
@@ -141,7 +138,7 @@ TEST(RecordPrefetch, GivesWhatTheReaderGivesCallByCall) {
   std::vector<Case> cases = {
       {"every group type", groups},
       {"station file", station},
-      {"station file, second", read_all(data_path("KR835_2024099162113.SKY"))},
+      {"station file, second", test::read_file(data_path("KR835_2024099162113.SKY"))},
       {"300 sources on a line", crowded},
       {"groups, station, then a cut group", mixed},
   };
@@ -163,7 +160,7 @@ TEST(RecordPrefetch, GivesWhatTheReaderGivesCallByCall) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = write_temp("prefetch-case.sky", c.text);
+    const std::string path = test::write_scratch("prefetch-case.sky", c.text);
     const std::vector<Seen> direct = pass(path, false);
     ASSERT_GT(direct.size(), 1U);
     expect_same_calls(direct, pass(path, true));
@@ -171,9 +168,9 @@ TEST(RecordPrefetch, GivesWhatTheReaderGivesCallByCall) {
 }
 
 TEST(RecordPrefetch, ALineThatCannotBeConvertedStopsOnlyWhenReached) {
-  std::string station = read_all(data_path("KR835_2024099160913.SKY"));
+  std::string station = test::read_file(data_path("KR835_2024099160913.SKY"));
   station[station.find("4.6000 232.0") + 8] = 'x';
-  const std::string path = write_temp("prefetch-late-bad.sky", station);
+  const std::string path = test::write_scratch("prefetch-late-bad.sky", station);
   // A pass that ends ten records in (a subcase limit) never sees the bad line, though the
   // prefetch has read past it by then; the prefetch is dropped with records still waiting.
   const std::vector<Seen> ahead = pass(path, true, 10);
@@ -182,7 +179,8 @@ TEST(RecordPrefetch, ALineThatCannotBeConvertedStopsOnlyWhenReached) {
 }
 
 TEST(RecordPrefetch, AfterTheEndEveryCallIsTheEndAgain) {
-  const std::string path = write_temp("prefetch-short.sky", read_all(data_path("groups.sky")));
+  const std::string path =
+      test::write_scratch("prefetch-short.sky", test::read_file(data_path("groups.sky")));
   util::TextInFile file;
   ASSERT_TRUE(file.open(path));
   auto record = std::make_unique<SkyMapRecord>();

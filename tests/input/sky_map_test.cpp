@@ -2,12 +2,10 @@
 #include "input/sky_map.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -214,8 +212,9 @@ std::vector<std::string> read_summaries(const std::string& path) {
 }
 
 TEST(ReadMapData, CrLfLinesReadLikeLfLines) {
-  std::vector<std::string> lines = split_lines(read_all(data_path("groups.sky")));
-  std::string crlf = write_temp("groups_crlf.sky", join_lines(lines, lines.size(), "\r\n"));
+  std::vector<std::string> lines = split_lines(test::read_file(data_path("groups.sky")));
+  std::string crlf =
+      test::write_scratch("groups_crlf.sky", join_lines(lines, lines.size(), "\r\n"));
   std::vector<std::string> a = read_summaries(data_path("groups.sky"));
   std::vector<std::string> b = read_summaries(crlf);
   EXPECT_EQ(a.size(), 9U);
@@ -223,7 +222,7 @@ TEST(ReadMapData, CrLfLinesReadLikeLfLines) {
 }
 
 TEST(ReadMapData, EndOfFileInsideARecordGivesEndOfDataWithNoSources) {
-  std::vector<std::string> lines = split_lines(read_all(data_path("groups.sky")));
+  std::vector<std::string> lines = split_lines(test::read_file(data_path("groups.sky")));
   // Lines of groups.sky: 4 the first type-1 header, 5 its data line 1, 6-10 its blocks, 11 data
   // line 2, 12 data line 3 (27 sources), 13-17 and 18-22 its two chunks.
   struct Case {
@@ -240,7 +239,7 @@ TEST(ReadMapData, EndOfFileInsideARecordGivesEndOfDataWithNoSources) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("lines kept: " + std::to_string(c.kept_lines));
-    std::string path = write_temp("truncated.sky", join_lines(lines, c.kept_lines, "\n"));
+    std::string path = test::write_scratch("truncated.sky", join_lines(lines, c.kept_lines, "\n"));
     Reader rd(path);
     int records = 0;
     while (rd.next() == 0 && records < 10) ++records;
@@ -274,7 +273,7 @@ TEST(ReadMapData, RestartLeavesAnOpenGroup) {
   // new sounding): reading on inside the group would take the header for a data line.
   std::string text = header(1, kPlainDigits, 2, 4) + "\n" + data_line(1, "  2.8000 220.0", 0) +
                      "\n" + header(2, kHD2, 0, 0) + "\n";
-  std::string path = write_temp("restart.sky", text);
+  std::string path = test::write_scratch("restart.sky", text);
   Reader rd(path);
   ASSERT_EQ(rd.next(), 0);
   EXPECT_TRUE(rd.state.in_group);
@@ -288,7 +287,7 @@ TEST(ReadMapData, RestartLeavesAnOpenGroup) {
 TEST(ReadMapData, NegativeSourceCountMeansNoSources) {
   std::string text = header(1, kPlainDigits, 2, 0) + "\n" + data_line(1, "  2.8000 220.0", -5) +
                      "\n" + data_line(2, "  2.8000 222.0", 0) + "\n";
-  Reader rd(write_temp("negative.sky", text));
+  Reader rd(test::write_scratch("negative.sky", text));
   ASSERT_EQ(rd.next(), 0);
   EXPECT_EQ(rd.record->SourceTotal, 0);
   ASSERT_EQ(rd.next(), 0);
@@ -312,7 +311,7 @@ TEST(ReadMapData, FirstDataLineSetsTheSpan) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.freq_range);
-    std::string path = write_temp(
+    std::string path = test::write_scratch(
         "span.sky", header(1, kPlainDigits, 1, 0) + "\n" + data_line(1, c.freq_range, 0) + "\n");
     Reader rd(path);
     ASSERT_EQ(rd.next(), 0);
@@ -346,7 +345,7 @@ TEST(ReadMapData, UnconvertibleDataOrBlockLineStopsTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = write_temp("bad.sky", c.text);
+    std::string path = test::write_scratch("bad.sky", c.text);
     Reader rd(path);
     try {
       rd.next();
@@ -401,7 +400,7 @@ TEST(ReadMapData, BlockFieldsReadAsTheFieldLibraryReadsThem) {
     std::string text = header(1, kPlainDigits, 1, 0) + "\n" +
                        data_line(1, "  2.8000 220.0", static_cast<int>(c.sources)) + "\n";
     for (const std::string& l : block) text += l + "\n";
-    Reader rd(write_temp("fields.sky", text));
+    Reader rd(test::write_scratch("fields.sky", text));
     ASSERT_EQ(rd.next(), 0);
     ASSERT_EQ(rd.record->SourceTotal, static_cast<int>(c.sources));
 
@@ -431,7 +430,7 @@ TEST(ReadMapData, BlockFieldsReadAsTheFieldLibraryReadsThem) {
       header(1, kPlainDigits, 1, 0) + "\n" + data_line(1, "  2.8000 220.0", 4) + "\n" + "   " +
       "   15 -0.0  -.5+12.3" + "\n   1 2.3   5.-17.4    -\n   99999  -231 2 3   -0\n" +
       "       1    2    3    4\n       5    6    7    8\n";
-  Reader rd(write_temp("spelled.sky", text));
+  Reader rd(test::write_scratch("spelled.sky", text));
   ASSERT_EQ(rd.next(), 0);
   const auto& pts = rd.record->Points;
   EXPECT_EQ(pts[0].MapX1, 1.5F);
@@ -453,7 +452,7 @@ TEST(ReadMapData, UnconvertibleHeaderEndsTheData) {
   bad_digits[20] = 'G';
   std::string text = header(2, kPlainDigits, 0, 0) + "\n" + header(2, bad_digits, 0, 0) + "\n" +
                      header(2, kHD2, 0, 0) + "\n";
-  Reader rd(write_temp("badheader.sky", text));
+  Reader rd(test::write_scratch("badheader.sky", text));
   ASSERT_EQ(rd.next(), 0);
   EXPECT_EQ(rd.next(), -1);
   EXPECT_EQ(rd.record->SourceTotal, 0);
@@ -473,7 +472,7 @@ TEST(ReadMapHd, ReadsTheFirstLineAsAHeader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     util::TextInFile f;
-    ASSERT_TRUE(f.open(write_temp("hd.sky", c.text)));
+    ASSERT_TRUE(f.open(test::write_scratch("hd.sky", c.text)));
     DigitSlots digits;
     digits.set(1, 9);
     digits.set(60, 3);
@@ -496,7 +495,7 @@ TEST(ReadMapHd, ReadsTheFirstLineAsAHeader) {
 TEST(ReadMapData, StationFilesReadToTheEnd) {
   for (const char* name : {"KR835_2024099160913.SKY", "KR835_2024099162113.SKY"}) {
     SCOPED_TRACE(name);
-    std::vector<std::string> lines = split_lines(read_all(data_path(name)));
+    std::vector<std::string> lines = split_lines(test::read_file(data_path(name)));
     ASSERT_FALSE(lines.empty());
     long data_lines = 0;
     long announced = 0;
@@ -580,7 +579,7 @@ TEST(ReadMapData, GarbageFilesNeitherCrashNorOverrun) {
   for (int f = 0; f < 4; ++f) {
     std::string bytes(65536, '\0');
     for (char& c : bytes) c = static_cast<char>(rng() & 0xFF);
-    read_whatever(write_temp("garbage.sky", bytes));
+    read_whatever(test::write_scratch("garbage.sky", bytes));
   }
   // Lines shaped like headers, data lines and block lines, with random counts (negative, zero,
   // past 256 and past 16 bits), random lengths and now and then a character that does not
@@ -622,7 +621,7 @@ TEST(ReadMapData, GarbageFilesNeitherCrashNorOverrun) {
       if (rng() % 300 == 0 && !line.empty()) line[rng() % line.size()] = pick(any);
       text += line + ((rng() % 2) ? "\n" : "\r\n");
     }
-    with_sources += read_whatever(write_temp("garbage_lines.sky", text));
+    with_sources += read_whatever(test::write_scratch("garbage_lines.sky", text));
   }
   // The shaped lines do reach the source blocks.
   EXPECT_GT(with_sources, 100);

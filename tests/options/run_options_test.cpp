@@ -5,11 +5,13 @@
 
 #include <vector>
 
+#include "support/capture_console.h"
+
 namespace qorv::options {
 namespace {
 
 TEST(RunOptions, GetintReportsAndSubstitutesTheLowestValue) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   EXPECT_EQ(GETINT(0, 6, 9.0F, 128, console), 0);
   EXPECT_EQ(console.out(), " ****..Menu option error..128\n ACTION---> option changed to  0\n");
   console.clear();
@@ -28,7 +30,7 @@ TEST(RunOptions, DerivedValuesAndDefaults) {
   o.OptionTable[kMinSrc] = 1;
   o.OptionTable[kMinLobe] = -5;
   o.OptionTable[kVerrPercent] = 20;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   derive_before_channel(o, console);
   derive_after_channel(o, console);
   EXPECT_EQ(console.out(), "");
@@ -54,7 +56,7 @@ TEST(RunOptions, DerivedValuesAndDefaults) {
 
 TEST(RunOptions, MenuErrorLinesComeInTableOrder) {
   RunOptions o;  // everything absent: the entries whose range starts at 1 complain
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   derive_before_channel(o, console);
   derive_after_channel(o, console);
   EXPECT_EQ(console.out(),
@@ -72,7 +74,7 @@ TEST(RunOptions, GraphFlagsCountEntry120WhateverGetintMakesOfIt) {
   o.OptionTable[kGridStep] = 20;  // out of range: still bit 8, and the menu lines twice
   o.OptionTable[kEmptyIntervalLines] = 1;
   o.OptionTable[kIntervalMode] = 4;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   derive_before_channel(o, console);
   derive_after_channel(o, console);
   EXPECT_EQ(o.GraphFlags, 1 + 8 + 64);
@@ -94,7 +96,7 @@ TEST(RunOptions, ReadinputChecksStartAndEndTimes) {
     o.OptionTable[static_cast<std::size_t>(kEndTime + i)] = static_cast<float>(end[i]);
   }
   o.OptionTable[kScreenPlots] = -1;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   READINPUT(o, console);
   EXPECT_EQ(console.out(),
             " ****..Menu option error..****\n"
@@ -132,7 +134,7 @@ TEST(RunOptions, ReadinputMenuLinesByChannelMode) {
     SCOPED_TRACE(c.name);
     RunOptions o;
     for (const Entry& e : c.entries) o.OptionTable[static_cast<std::size_t>(e.code)] = e.value;
-    util::CaptureConsole console;
+    test::CaptureConsole console;
     READINPUT(o, console);
     EXPECT_EQ(console.out(), c.out);
     for (const Entry& e : c.entries) {

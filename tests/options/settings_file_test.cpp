@@ -2,7 +2,6 @@
 #include "options/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "support/capture_console.h"
+#include "support/scratch_dir.h"
 #include "util/run_stop.h"
 
 namespace qorv::options {
@@ -18,7 +19,7 @@ namespace {
 
 struct Reader {
   RunOptions opts;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   bool apply(std::string_view line) { return apply_settings_line(line, opts, console); }
   float at(int code) const { return opts.option(code); }
 };
@@ -139,14 +140,11 @@ TEST(SettingsFile, CommentsAndOddCodes) {
 }
 
 TEST(SettingsFile, InputReadsTheFileUntilTheFirstFaultyLine) {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-settings.onl";
-  {
-    std::ofstream f(path, std::ios::binary);
-    f << "comment\r\n*101 mode <2>\r\n*104 <1\n*106 <3>\n";
-  }
+  const std::string path =
+      test::write_scratch("settings.onl", "comment\r\n*101 mode <2>\r\n*104 <1\n*106 <3>\n");
   RunOptions opts;
   opts.OptionTable[20] = 7.0F;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   INPUT(path, opts, console);
   EXPECT_FLOAT_EQ(opts.option(kProcessingMode), 2.0F);
   EXPECT_FLOAT_EQ(opts.option(kGraphKind), 0.0F);
@@ -156,7 +154,7 @@ TEST(SettingsFile, InputReadsTheFileUntilTheFirstFaultyLine) {
 
 TEST(SettingsFile, MissingFileStopsTheRun) {
   RunOptions opts;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   try {
     INPUT("/nonexistent/zuxsetup.onl", opts, console);
     FAIL() << "no stop";
@@ -210,7 +208,7 @@ TEST(SettingsTemplate, HasAnEntryForEveryCodeReadAndReadsCleanly) {
   }
 
   RunOptions opts;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   INPUT(path, opts, console);
   READINPUT(opts, console);
   derive_before_channel(opts, console);

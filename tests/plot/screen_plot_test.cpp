@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recording_surface.h"
+#include "support/capture_console.h"
 #include "util/slot.h"
 
 namespace qorv::plot {
@@ -98,7 +99,7 @@ class PlotTest : public ::testing::Test {
   util::RunTimes times;
   PlotState state;
   RecordingSurface surface;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
 };
 
 TEST(TimePosition, DayDialAndHourDial) {
@@ -261,7 +262,7 @@ TEST(Commands, DispatchAndTrailingText) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::Message() << "code " << c.code << " a " << c.a);
     RecordingSurface surface;
-    util::CaptureConsole console;
+    test::CaptureConsole console;
     PlotDevice device{surface, console};
     OZUXGR(c.code, c.a, 0, 0, 0.0F, 10.0F, 0, device);
     EXPECT_EQ(surface.clears, c.clears);
@@ -280,7 +281,7 @@ TEST(Commands, DispatchAndTrailingText) {
   // The mark segments: the reference segment first, then the mark; the horizontal velocity mark
   // is drawn thick, the others thin.
   RecordingSurface surface;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   PlotDevice device{surface, console};
   for (std::int16_t code = 73; code <= 76; ++code) OZUXGR(code, 4, 0, 0, 0.0F, 1.0F, 0, device);
   ASSERT_EQ(surface.segments.size(), 8U);
@@ -412,7 +413,7 @@ TEST_F(PlotTest, WrapPausesWithScreenPlots2And3) {
     opts.OptionTable[options::kScreenPlots] = static_cast<float>(screen_plots);
     state = {};
     surface.forget();
-    console = util::CaptureConsole();
+    console = test::CaptureConsole();
     const char name[] = "TST";
     opts.StationName = {};
     for (std::size_t i = 0; i < 3; ++i) opts.StationName[i] = name[i];

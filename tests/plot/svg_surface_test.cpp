@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "plot/screen_plot.h"
 #include "recording_surface.h"
+#include "support/capture_console.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "util/run_stop.h"
 #include "util/slot.h"
 #include "xml_check.h"
@@ -33,19 +33,7 @@ std::vector<XmlElement> elements(const XmlElement& parent, std::string_view name
 
 class SvgTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qorv-plot-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string read(int number) const {
-    std::ifstream in(dir / picture_name(number), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read(int number) const { return test::read_file(dir / picture_name(number)); }
   static std::string picture_name(int number) {
     char name[32];
     std::snprintf(name, sizeof name, "PLOT%04d.SVG", number);
@@ -64,7 +52,8 @@ class SvgTest : public ::testing::Test {
     return *root;
   }
 
-  fs::path dir;
+  test::ScratchDir scratch{"qorv-plot"};
+  const fs::path dir = scratch.path();
 };
 
 TEST(SvgFont, DescriptionTexts) {
@@ -232,15 +221,13 @@ TEST_F(SvgTest, AnUnwritablePictureStopsTheRun) {
 }
 
 TEST_F(SvgTest, DefaultSurfaceWritesIntoTheWorkingDirectory) {
-  const fs::path before = fs::current_path();
-  fs::current_path(dir);
   {
+    const test::WorkingDirectory in_dir(dir);
     SvgSurface surface;
     surface.clear();
     surface.segment(1, 1.0F, 1.0F, 2.0F, 2.0F);
     surface.flush();
   }
-  fs::current_path(before);
   EXPECT_TRUE(fs::exists(dir / "PLOT0001.SVG"));
   EXPECT_EQ(picture(1).count("line"), 1U);
 }
@@ -256,7 +243,7 @@ TEST_F(SvgTest, PlotRunGivesOneLineElementPerSegment) {
   record.GroupCode = 3;
   util::RunTimes times;
   PlotState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   SvgSurface svg(dir);
   RecordingSurface recorder(&svg);
 

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -19,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "util/slot.h"
 
 namespace {
@@ -29,6 +29,8 @@ using qorv::printer::PrintDocument;
 using qorv::printer::PrintLine;
 using qorv::printer::PrintPage;
 using qorv::printer::PrintProblem;
+using qorv::test::read_file;
+using qorv::test::write_file;
 
 std::string data_path(const std::string& name) {
   return std::string(QORV_TEST_DATA) + "/print/" + name;
@@ -36,12 +38,6 @@ std::string data_path(const std::string& name) {
 // The printed report a golden case expects the whole program to write.
 std::string golden_report(const std::string& golden_case) {
   return std::string(QORV_SOURCE_DIR) + "/tests/golden/cases/" + golden_case + "/expected/PRN";
-}
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The glyph a line's cell was printed with.
@@ -84,7 +80,7 @@ TEST(PrintGlyphs, LevelCharactersDrawTheirDigitsFromTheLoadedPatterns) {
         "...........", "...........", ".....#.....", "...........", "...........", "...........",
         "..........."}},
   };
-  std::string stream = read_bytes(data_path("setup_graph_line.PRN"));
+  std::string stream = read_file(data_path("setup_graph_line.PRN"));
   for (const auto& c : cases) stream += static_cast<char>(c.code);
   const PrintDocument doc = qorv::printer::interpret_print_stream(stream);
   ASSERT_EQ(doc.pages.size(), 1U);
@@ -102,7 +98,7 @@ TEST(PrintGlyphs, LevelCharactersDarkenWithTheLevel) {
   // L above 0 has L + 4), so the picture's density follows the level even where a small digit is
   // hard to read.
   const PrintDocument doc =
-      qorv::printer::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
+      qorv::printer::interpret_print_stream(read_file(data_path("setup_graph_line.PRN")));
   ASSERT_EQ(doc.glyphs.size(), 17U);
   int darker_than = -1;
   for (int level = 0; level < 16; ++level) {
@@ -122,7 +118,7 @@ TEST(PrintGlyphs, LevelCharactersDarkenWithTheLevel) {
 
 TEST(PrintSetUp, LoadsTheCharactersAndLeavesOnlyTheLeadingBlanks) {
   const PrintDocument doc =
-      qorv::printer::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
+      qorv::printer::interpret_print_stream(read_file(data_path("setup_graph_line.PRN")));
   EXPECT_EQ(doc.problem_count, 0U);
   EXPECT_EQ(qorv::printer::problem_summary(doc), "");
   ASSERT_EQ(doc.pages.size(), 1U);
@@ -164,10 +160,10 @@ TEST(PrintSetUp, LoadsTheCharactersAndLeavesOnlyTheLeadingBlanks) {
 TEST(PrintSetUp, PageMatchesTheGoldenSvg) {
   // Regenerate with tests/printer/data/print/make_golden.sh and review the difference.
   const PrintDocument doc =
-      qorv::printer::interpret_print_stream(read_bytes(data_path("setup_graph_line.PRN")));
+      qorv::printer::interpret_print_stream(read_file(data_path("setup_graph_line.PRN")));
   ASSERT_EQ(doc.pages.size(), 1U);
   EXPECT_EQ(qorv::printer::render_page_svg(doc, doc.pages[0]),
-            read_bytes(data_path("setup_graph_line.svg")));
+            read_file(data_path("setup_graph_line.svg")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -327,7 +323,7 @@ TEST(PrintSvg, DrawsEveryCellOnTheGridAndEachLevelFromItsPattern) {
   for (const std::string& path : {golden_report("graph-day-change"), golden_report("graph-xyz"),
                                   data_path("setup_graph_line.PRN")}) {
     SCOPED_TRACE(path);
-    const PrintDocument doc = qorv::printer::interpret_print_stream(read_bytes(path));
+    const PrintDocument doc = qorv::printer::interpret_print_stream(read_file(path));
     for (std::size_t p = 0; p < doc.pages.size(); ++p) {
       SCOPED_TRACE("page " + std::to_string(p + 1));
       const std::string svg = qorv::printer::render_page_svg(doc, doc.pages[p]);
@@ -393,7 +389,7 @@ TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
   // Content 1 of the day-change report: the azimuth block spans columns 11 to 71 of the printed
   // line (a leading blank, then graph columns 10 to 70), one axis value every 5 classes.
   const PrintDocument doc =
-      qorv::printer::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
+      qorv::printer::interpret_print_stream(read_file(golden_report("graph-day-change")));
   ASSERT_EQ(doc.pages.size(), 2U);
   constexpr int kBlockFirst = 11;
   constexpr int kBlockLast = 71;
@@ -446,7 +442,7 @@ TEST(PrintColumns, FrameTicksAndDayRulesLineUpWithTheAxisLine) {
 
 TEST(PrintPages, DayChangeFooterEndsThePageAndTheNewHeaderStartsTheNext) {
   const PrintDocument doc =
-      qorv::printer::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
+      qorv::printer::interpret_print_stream(read_file(golden_report("graph-day-change")));
   ASSERT_EQ(doc.pages.size(), 2U);
   EXPECT_EQ(doc.problem_count, 0U);
   const PrintPage& first = doc.pages[0];
@@ -483,7 +479,7 @@ TEST(PrintPages, DayChangeFooterEndsThePageAndTheNewHeaderStartsTheNext) {
 
   // The other report has no form feed: one page.
   const PrintDocument xyz =
-      qorv::printer::interpret_print_stream(read_bytes(golden_report("graph-xyz")));
+      qorv::printer::interpret_print_stream(read_file(golden_report("graph-xyz")));
   EXPECT_EQ(xyz.pages.size(), 1U);
   EXPECT_EQ(xyz.problem_count, 0U);
 }
@@ -626,7 +622,7 @@ TEST(PrintDamage, RandomBytesAndCutReportsGiveWellFormedPages) {
     }
     inputs.push_back(std::move(bytes));
   }
-  const std::string report = read_bytes(golden_report("graph-day-change"));
+  const std::string report = read_file(golden_report("graph-day-change"));
   for (std::size_t cut : {1UL, 2UL, 3UL, 4UL, 10UL, 100UL, 258UL, 300UL, 2000UL, 4899UL}) {
     inputs.push_back(report.substr(0, cut));
   }
@@ -655,29 +651,20 @@ TEST(PrintDamage, RandomBytesAndCutReportsGiveWellFormedPages) {
 
 class PrintCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = ::testing::TempDir() + "qorv-print-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string cmd = "rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    (void)std::system(cmd.c_str());
-  }
   // Runs qorv-print with `args`; returns its exit status, stdout and stderr.
   int run(const std::string& args, std::string& out, std::string& err) {
     const std::string cmd = std::string("'") + QORV_PRINT_EXE + "' " + args + " >'" + dir_ +
                             "/out' 2>'" + dir_ + "/err'";
     const int status = std::system(cmd.c_str());
-    out = read_bytes(dir_ + "/out");
-    err = read_bytes(dir_ + "/err");
+    out = read_file(dir_ + "/out");
+    err = read_file(dir_ + "/err");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void copy(const std::string& from, const std::string& to) {
-    std::ofstream(dir_ + "/" + to, std::ios::binary) << read_bytes(from);
+    write_file(dir_ + "/" + to, read_file(from));
   }
-  std::string dir_;
+  qorv::test::ScratchDir scratch_{"qorv-print"};
+  const std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(PrintCommand, WritesOnePicturePerPageNextToTheInput) {
@@ -687,13 +674,13 @@ TEST_F(PrintCommand, WritesOnePicturePerPageNextToTheInput) {
   EXPECT_EQ(out, dir_ + "/PRN-001.svg\n" + dir_ + "/PRN-002.svg\n");
   EXPECT_EQ(err, "");
   const PrintDocument doc =
-      qorv::printer::interpret_print_stream(read_bytes(golden_report("graph-day-change")));
-  EXPECT_EQ(read_bytes(dir_ + "/PRN-002.svg"), qorv::printer::render_page_svg(doc, doc.pages[1]));
+      qorv::printer::interpret_print_stream(read_file(golden_report("graph-day-change")));
+  EXPECT_EQ(read_file(dir_ + "/PRN-002.svg"), qorv::printer::render_page_svg(doc, doc.pages[1]));
 }
 
 TEST_F(PrintCommand, DamagedReportGivesItsPagesAndOneWarningLine) {
-  const std::string report = read_bytes(golden_report("graph-day-change"));
-  std::ofstream(dir_ + "/PRN", std::ios::binary) << report.substr(0, 100);
+  const std::string report = read_file(golden_report("graph-day-change"));
+  write_file(dir_ + "/PRN", report.substr(0, 100));
   std::string out, err;
   EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 0);
   EXPECT_EQ(out, dir_ + "/PRN-001.svg\n");

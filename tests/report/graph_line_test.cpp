@@ -10,6 +10,7 @@
 
 #include "options/run_options.h"
 #include "stats/class_scales.h"
+#include "support/capture_console.h"
 #include "util/slot.h"
 
 namespace qorv::report {
@@ -180,7 +181,7 @@ TEST(Opticount, HighestThresholdNotAboveTheCount) {
 class DengraphTest : public ::testing::Test {
  protected:
   std::unique_ptr<stats::GroupStats> stats = std::make_unique<stats::GroupStats>();
-  util::CaptureConsole console;
+  test::CaptureConsole console;
 
   void set(int row, int cls, std::int16_t count) {
     stats->Histogram[util::slot(row)][util::slot(cls)] = count;

@@ -1,17 +1,17 @@
 // Test support of the listings: a hand-filled set of the run records the listings read, a report
-// file in the test's temporary folder, and golden-file comparison.
+// file in the scratch directory, and golden-file comparison.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "report/output.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "util/slot.h"
 #include "util/text_file.h"
 #include "util/time_code.h"
@@ -111,23 +111,16 @@ inline std::unique_ptr<ReportRecords> sample_records() {
   return r;
 }
 
-inline std::string read_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+// The bytes of the file `name` of the test data (data/).
+inline std::string data_bytes(const std::string& name) {
+  return test::read_file(std::string(QORV_TEST_DATA) + "/" + name);
 }
 
 // The bytes of an expected output file of a golden case (tests/golden/cases/<case>/expected/):
 // the reports the whole program writes, read here so the module's tests check the same bytes.
 inline std::string golden_expected(const std::string& golden_case, const std::string& file) {
-  const std::string path =
-      std::string(QORV_SOURCE_DIR) + "/tests/golden/cases/" + golden_case + "/expected/" + file;
-  std::ifstream f(path, std::ios::binary);
-  if (!f) ADD_FAILURE() << "cannot read " << path;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  return test::read_file(std::string(QORV_SOURCE_DIR) + "/tests/golden/cases/" + golden_case +
+                         "/expected/" + file);
 }
 
 // Lines of a CR LF text, without their line ends.
@@ -143,17 +136,16 @@ inline std::vector<std::string> crlf_lines(const std::string& bytes) {
   return lines;
 }
 
-// A report file in the test's temporary folder.
+// A report file in the scratch directory.
 class ReportFile {
  public:
-  explicit ReportFile(const std::string& name)
-      : path_(::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name) {
+  explicit ReportFile(const std::string& name) : path_(test::scratch_path(name)) {
     EXPECT_TRUE(channel.open(path_));
   }
   // Closes the channel and returns every byte written.
   std::string bytes() {
     channel.close();
-    return read_bytes(path_);
+    return test::read_file(path_);
   }
 
   util::TextOutFile channel;
@@ -165,10 +157,10 @@ class ReportFile {
 // Compares bytes with the golden file `name` of the test data; on a difference the actual bytes
 // are left in the temporary folder for review.
 inline void expect_golden(const std::string& actual, const std::string& name) {
-  std::string expected = read_bytes(std::string(QORV_TEST_DATA) + "/" + name);
+  std::string expected = data_bytes(name);
   if (actual == expected) return;
   std::string out = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
-  std::ofstream(out, std::ios::binary) << actual;
+  test::write_file(out, actual);
   ADD_FAILURE() << "output differs from golden file " << name << "; actual bytes in " << out;
   EXPECT_EQ(crlf_lines(actual), crlf_lines(expected));
 }

@@ -7,6 +7,7 @@
 
 #include "listing_fixture.h"
 #include "options/settings_file.h"
+#include "support/capture_console.h"
 #include "util/console.h"
 
 namespace qorv::report {
@@ -29,7 +30,7 @@ TEST_P(ListingGolden, WritesTheListingByteForByte) {
   const GoldenCase& c = GetParam();
   auto r = sample_records();
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   ReportFile file(c.golden);
   LISTDATA(file.channel, c.bin, c.list_kind, state, r->view(), console);
   expect_golden(file.bytes(), c.golden);
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(ListKinds, ListingGolden,
 TEST(Listing, KindZeroAndBinsOutsideTheTableWriteNothing) {
   auto r = sample_records();
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   ReportFile file("nothing.txt");
   LISTDATA(file.channel, 2, 0, state, r->view(), console);
   for (std::int16_t bin : std::initializer_list<std::int16_t>{0, -1, 26, 32767})
@@ -67,7 +68,7 @@ TEST(Listing, KindZeroAndBinsOutsideTheTableWriteNothing) {
 TEST(Listing, KindOneWritesTheStatisticsDump) {
   auto r = sample_records();
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   ReportFile file("kind1.txt");
   LISTDATA(file.channel, 1, 1, state, r->view(), console);
   LISTDATA(file.channel, 2, 1, state, r->view(), console);
@@ -80,7 +81,7 @@ TEST(Listing, IndividualVelocitiesOfABinWithoutVelocities) {
   r->solutions.Count3D = 0;
   r->solutions.CountLos = 0;
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   ReportFile file("kind4-empty.txt");
   LISTDATA(file.channel, 2, 4, state, r->view(), console);
   EXPECT_EQ(crlf_lines(file.bytes()),
@@ -95,7 +96,7 @@ TEST(Listing, IndividualVelocitiesOfABinWithoutVelocities) {
 TEST(Listing, DistributionHistogramsBreakAfter65Counts) {
   auto r = sample_records();
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   ReportFile file("kind5.txt");
   LISTDATA(file.channel, 2, 5, state, r->view(), console);
   LISTDATA(file.channel, 2, 5, state, r->view(), console);
@@ -189,7 +190,7 @@ class DvlLine : public ::testing::Test {
 
   std::unique_ptr<testing::ReportRecords> r = sample_records();
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
 };
 
 TEST_F(DvlLine, ColumnsOfTheLine) {
@@ -279,7 +280,7 @@ TEST_F(DvlLine, DateFromTheIntervalStart) {
 TEST(ListingWrites, AFailedWriteIsReportedOncePerRun) {
   auto r = sample_records();
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   util::TextOutFile full;
   ASSERT_TRUE(full.open("/dev/full"));
   ::testing::internal::CaptureStderr();

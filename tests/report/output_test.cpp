@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "listing_fixture.h"
 #include "report/graph_line.h"
 #include "stats/class_scales.h"
+#include "support/capture_console.h"
 #include "util/slot.h"
 
 namespace qorv::report {
@@ -21,7 +20,7 @@ namespace {
 
 // The run records the report reads, each owned here.
 using Records = testing::ReportRecords;
-using testing::read_bytes;
+using test::read_file;
 
 // The lines of a report file (CR LF line ends); a missing final line end shows as a last line.
 std::vector<std::string> split_lines(const std::string& bytes) {
@@ -42,12 +41,12 @@ class OutputTest : public ::testing::Test {
   std::unique_ptr<Records> r = std::make_unique<Records>();
   ReportState state;
   util::TextOutFile channel;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   std::string path;
 
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path = ::testing::TempDir() + "qorv_output_" + info->name() + ".prn";
+    path = test::scratch_path(std::string(info->name()) + ".prn");
     ASSERT_TRUE(channel.open(path));
     // One bin, as a one-bin layout lays it out.
     sources::BinTable& b = r->bins;
@@ -88,7 +87,7 @@ class OutputTest : public ::testing::Test {
   // What the channel holds so far (OUTPUT flushes after every call; GRAPHEAD alone does not).
   std::vector<std::string> lines() {
     channel.flush();
-    return split_lines(read_bytes(path));
+    return split_lines(read_file(path));
   }
   // The graph lines (everything after the first header).
   std::vector<std::string> graph_lines() {
@@ -117,13 +116,8 @@ TEST_F(OutputTest, GraphHeaderMatchesGoldenFile) {
   at_time("2010 231 23:30:00");
   GRAPHEAD(false, channel, state, r->view());
   channel.flush();
-  const std::string actual = read_bytes(path);
-  const std::string golden = read_bytes(std::string(QORV_TEST_DATA) + "/graph_header_content1.prn");
-  if (actual != golden) {
-    const std::string out = ::testing::TempDir() + "graph_header_content1.actual.prn";
-    std::ofstream(out, std::ios::binary) << actual;
-    ADD_FAILURE() << "the header differs from the golden file; it was written to " << out;
-  }
+  const std::string actual = read_file(path);
+  testing::expect_golden(actual, "graph_header_content1.prn");
   EXPECT_EQ(split_lines(actual).size(), static_cast<std::size_t>(kHeaderLines));
 }
 
@@ -346,7 +340,7 @@ TEST_F(OutputTest, ListKind0WritesTheUnimplementedHeaderOnceAndNothingElse) {
   report(1);
   report(-1);
   report(0);
-  EXPECT_EQ(split_lines(read_bytes(path)),
+  EXPECT_EQ(split_lines(read_file(path)),
             std::vector<std::string>{"   **** UNIMPLEMENTED HEADER ****   0 0"});
 }
 
@@ -570,7 +564,7 @@ TEST_F(OutputTest, ZeroClosesTheChannelWithoutAHeader) {
   graph_mode(1, 1, 0);
   report(0);
   EXPECT_FALSE(channel.is_open());
-  EXPECT_EQ(read_bytes(path), "");
+  EXPECT_EQ(read_file(path), "");
   EXPECT_TRUE(state.FirstReport);
 }
 

@@ -54,8 +54,7 @@ TEST(PrinterSetup, SameBytesAsTheReferenceReports) {
   std::string list_reference = testing::golden_expected("polar-list", "PRN");
   std::string list = setup_bytes(false);
   EXPECT_EQ(list_reference.substr(0, list.size()), list);
-  EXPECT_EQ(testing::read_bytes(std::string(QORV_TEST_DATA) + "/reference_graph_setup.prn"),
-            setup_bytes(true));
+  EXPECT_EQ(testing::data_bytes("reference_graph_setup.prn"), setup_bytes(true));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "report/listing.h"
 #include "report/printer_setup.h"
 #include "report/stats_dump.h"
+#include "support/capture_console.h"
 #include "util/console.h"
 #include "util/slot.h"
 #include "util/text_field.h"
@@ -17,14 +18,10 @@ namespace qorv::report {
 namespace {
 
 using testing::crlf_lines;
+using testing::data_bytes;
 using testing::golden_expected;
-using testing::read_bytes;
 using testing::ReportFile;
 using testing::ReportRecords;
-
-std::string reference(const char* name) {
-  return read_bytes(std::string(QORV_TEST_DATA) + "/" + name);
-}
 
 // Reads the field of `width` columns starting at 1-based `column`.
 float real_at(const std::string& line, int column, int width, int decimals) {
@@ -65,7 +62,7 @@ void expect_dvl_file_regenerated(const char* golden_case) {
   ASSERT_FALSE(lines.empty());
   auto r = std::make_unique<ReportRecords>();
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   ReportFile file(std::string(golden_case) + ".dvl.out");
   for (const std::string& l : lines) {
     ASSERT_EQ(l.size(), 182U) << l;
@@ -115,7 +112,7 @@ TEST(ReferenceListing, StatisticsDump) {
   auto r = std::make_unique<ReportRecords>();
   r->opts.OptionTable[options::kStationPosition1] = -12.3F;  // the reference run's position value
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   ReportFile file("reference_dump.out");
   for (std::size_t first = 0; first < lines.size(); first += 10) {
     const std::string& h = lines[first];
@@ -162,7 +159,7 @@ TEST(ReferenceListing, PolarLines) {
   ASSERT_GT(lines.size(), 4U);
   auto r = std::make_unique<ReportRecords>();
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   ReportFile file("reference_polar.out");
   for (std::size_t i = 4; i < lines.size(); ++i) {
     const std::string& l = lines[i];
@@ -182,11 +179,11 @@ TEST(ReferenceListing, PolarLines) {
 }
 
 TEST(ReferenceListing, IndividualVelocities) {
-  std::vector<std::string> lines = crlf_lines(reference("reference_individual.prn"));
+  std::vector<std::string> lines = crlf_lines(data_bytes("reference_individual.prn"));
   ASSERT_GT(lines.size(), 3U);
   auto r = std::make_unique<ReportRecords>();
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   ReportFile file("reference_individual.out");
   std::size_t i = 3;  // after the set-up lines and the heading of the report
   int blocks = 0;
@@ -229,7 +226,7 @@ TEST(ReferenceListing, Distributions) {
   ASSERT_GT(lines.size(), 3U);
   auto r = std::make_unique<ReportRecords>();
   ReportState state;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   ReportFile file("reference_distributions.out");
   std::size_t i = 3;
   int calls = 0;

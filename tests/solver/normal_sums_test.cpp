@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "solver_world.h"
+#include "support/capture_console.h"
 
 namespace qorv::solver {
 namespace {
@@ -26,7 +27,7 @@ class NormalSumsTest : public ::testing::Test {
 
   sources::BinTable bins;  // bin 1 vertical
   NormalSums sums;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
 };
 
 TEST_F(NormalSumsTest, WithdrawingWithTheNegatedWeightRestoresTheSums) {
@@ -128,7 +129,7 @@ TEST_F(NormalSumsTest, AnOutOfRangeSolutionBecomesZero) {
 }
 
 TEST(Ludecomp, PivotsOnTheScaledLargestAndTiesGoToTheLaterRow) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   // Column 1 scaled figures: 1/2, 1/2, 1/4: rows 1 and 2 tie, row 2 is taken.
   Matrix3 a{{{1.0F, 2.0F, 0.0F}, {2.0F, 1.0F, 4.0F}, {1.0F, 4.0F, 1.0F}}};
   const Matrix3 original = a;
@@ -151,7 +152,7 @@ TEST(Ludecomp, PivotsOnTheScaledLargestAndTiesGoToTheLaterRow) {
 }
 
 TEST(Ludecomp, AnExactlyZeroPivotBecomesTiny) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   // Column 1 is zero below no row with a non-zero entry: the pivot stays 0 and is replaced.
   Matrix3 a{{{0.0F, 1.0F, 0.0F}, {0.0F, 0.0F, 1.0F}, {0.0F, 1.0F, 1.0F}}};
   Pivots3 indx{};
@@ -174,7 +175,7 @@ TEST(Ludecomp, AnExactlyZeroPivotBecomesTiny) {
 }
 
 TEST(Ludecomp, AZeroRowReportsSingularAndLeavesTheMatrix) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   Matrix3 a{{{1.0F, 2.0F, 3.0F}, {0.0F, 0.0F, 0.0F}, {4.0F, 5.0F, 6.0F}}};
   const Matrix3 original = a;
   Pivots3 indx{};

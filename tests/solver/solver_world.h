@@ -16,6 +16,7 @@
 #include "solver/source_choice.h"
 #include "sources/bins.h"
 #include "sources/source_store.h"
+#include "support/capture_console.h"
 #include "util/console.h"
 #include "util/numeric.h"
 #include "util/slot.h"
@@ -37,7 +38,7 @@ struct SolverWorld {
   ChosenSources chosen;
   BinSolutions solutions;
   DopFilterCounters filter;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
 
   SolverWorld() {
     bins.BinCount = 1;  // one vertical bin unless a test lays out more

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/capture_console.h"
 #include "util/slot.h"
 
 namespace qorv::sources {
@@ -31,7 +32,7 @@ int place(BinTable& bins, const options::RunOptions& opts, float mhz, float km, 
 }
 
 TEST(SetBounds, LayoutOneIsOneBinOverEverything) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   BinTable bins;
   SETBOUNDS(bins, layout_options(1.0F, 30.0F), console);
   EXPECT_EQ(console.out(), "");
@@ -49,7 +50,7 @@ TEST(SetBounds, LayoutOneIsOneBinOverEverything) {
 TEST(SetBounds, LayoutsTwoAndThreeAreTwentyFiveHalfMegahertzBins) {
   for (float layout : {2.0F, 3.0F}) {
     SCOPED_TRACE(layout);
-    util::CaptureConsole console;
+    test::CaptureConsole console;
     BinTable bins;
     SETBOUNDS(bins, layout_options(layout, 25.0F), console);
     EXPECT_EQ(console.out(), "");
@@ -75,7 +76,7 @@ TEST(SetBounds, WindowModeOneFixesTheRangesOfLayoutsOneToThree) {
     opts.OptionTable[options::kWindowMode] = 1.0F;
     opts.OptionTable[options::kWindowAbove] = 400.0F;
     opts.OptionTable[options::kWindowBelow] = 150.0F;
-    util::CaptureConsole console;
+    test::CaptureConsole console;
     BinTable bins;
     SETBOUNDS(bins, opts, console);
     for (int b = 0; b < bins.BinCount; ++b) {
@@ -88,7 +89,7 @@ TEST(SetBounds, WindowModeOneFixesTheRangesOfLayoutsOneToThree) {
   opts.OptionTable[options::kWindowMode] = 2.0F;
   opts.OptionTable[options::kWindowAbove] = 400.0F;
   opts.OptionTable[options::kWindowBelow] = 150.0F;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   BinTable bins;
   SETBOUNDS(bins, opts, console);
   EXPECT_EQ(bins.BinRangeLow[0], 60.0F);
@@ -100,7 +101,7 @@ TEST(SetBounds, LayoutFourOverflowsIntoBinTwentyFive) {
   opts.OptionTable[options::kWindowMode] = 1.0F;
   opts.OptionTable[options::kWindowAbove] = 400.0F;
   opts.OptionTable[options::kWindowBelow] = 150.0F;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   BinTable bins;
   SETBOUNDS(bins, opts, console);
 
@@ -138,11 +139,11 @@ TEST(SetBounds, LayoutOutOfRangeGivesTheMenuLinesAndLayoutOne) {
   for (float layout : {0.0F, 5.0F}) {
     SCOPED_TRACE(layout);
     options::RunOptions opts = layout_options(layout);
-    util::CaptureConsole expected;
+    test::CaptureConsole expected;
     options::GETINT(1, 4, opts, options::kBinLayout, expected);
     ASSERT_NE(expected.out(), "");
 
-    util::CaptureConsole console;
+    test::CaptureConsole console;
     BinTable bins;
     SETBOUNDS(bins, opts, console);
     EXPECT_EQ(console.out(), expected.out());
@@ -152,7 +153,7 @@ TEST(SetBounds, LayoutOutOfRangeGivesTheMenuLinesAndLayoutOne) {
 }
 
 TEST(SetBounds, ClearsTheCountsAndStartsAgainAtEveryPass) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   BinTable bins;
   const options::RunOptions opts = layout_options(2.0F);
   SETBOUNDS(bins, opts, console);
@@ -163,7 +164,7 @@ TEST(SetBounds, ClearsTheCountsAndStartsAgainAtEveryPass) {
 }
 
 TEST(Partition, FrequencyAndRangeLimitsAreInclusive) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   BinTable bins;
   const options::RunOptions opts = layout_options(2.0F);
   SETBOUNDS(bins, opts, console);
@@ -193,7 +194,7 @@ TEST(Partition, FrequencyAndRangeLimitsAreInclusive) {
 }
 
 TEST(Partition, SourceInNoBinCountsNowhere) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   BinTable bins;
   const options::RunOptions opts = layout_options(2.0F);
   SETBOUNDS(bins, opts, console);
@@ -203,7 +204,7 @@ TEST(Partition, SourceInNoBinCountsNowhere) {
 }
 
 TEST(Partition, ZeroZenithLimitFollowsTheRecordsEdge) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   BinTable bins;
   const options::RunOptions edge = layout_options(1.0F, 0.0F);
   SETBOUNDS(bins, edge, console);
@@ -223,7 +224,7 @@ TEST(Partition, ZeroZenithLimitFollowsTheRecordsEdge) {
 }
 
 TEST(Partition, SkySectorsCountASourceInEveryRingThatHoldsIt) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   BinTable bins;
   // With the sky sectors a zenith limit of 0 does not bring in the map's edge.
   const options::RunOptions opts = layout_options(4.0F, 0.0F);
@@ -248,7 +249,7 @@ TEST(Partition, SkySectorsCountASourceInEveryRingThatHoldsIt) {
 }
 
 TEST(Partition, CountOfABinStopsAtItsLargestValue) {
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   BinTable bins;
   const options::RunOptions opts = layout_options(1.0F);
   SETBOUNDS(bins, opts, console);

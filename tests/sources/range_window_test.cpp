@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "util/run_stop.h"
 
 namespace qorv::sources {
@@ -157,20 +157,14 @@ TEST_F(Adepopt, MissingFileStopsTheRun) {
   }
 
   // The default name, looked for in the working directory.
-  const std::filesystem::path here = std::filesystem::current_path();
-  const std::filesystem::path empty =
-      std::filesystem::temp_directory_path() / "qorv_sources_test_no_fohmf2";
-  std::filesystem::create_directories(empty);
-  std::filesystem::current_path(empty);
   std::string message;
   try {
+    const test::InScratchDir empty("no-fohmf2");
     WindowState fresh;
     ADEPOPT(fresh, record, opts, bins);
   } catch (const util::RunStop& stop) {
     message = stop.message;
   }
-  std::filesystem::current_path(here);
-  std::filesystem::remove(empty);
   EXPECT_EQ(message, "qorv: cannot open the ionosphere file 'FOHMF2.DAT'");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/doppler_resolution.h"
+#include "support/capture_console.h"
 #include "util/slot.h"
 
 namespace qorv::sources {
@@ -219,7 +220,7 @@ TEST(Correct, DopplerNumbersOutsideTheMapAreLeftOut) {
 
 struct Storing : testing::Test {
   options::RunOptions opts;
-  util::CaptureConsole console;
+  test::CaptureConsole console;
   BinTable bins;
   std::unique_ptr<SourceStore> store = std::make_unique<SourceStore>();
 
@@ -380,7 +381,7 @@ TEST_F(Storing, SaveSourceUsesTheRecordsDopplerResolution) {
   r.HeaderDigits.set(48, 7);
   r.HeaderDigits.set(49, 2);
   input::SkyMapRecord copy = r;
-  util::CaptureConsole dopres_console;
+  test::CaptureConsole dopres_console;
   std::int16_t expected_half_width = 5;
   const float resolution = input::DOPRES(copy, opts, expected_half_width, dopres_console);
 

@@ -2,21 +2,17 @@
 #include "util/text_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <string>
+
+#include "support/files.h"
+#include "support/scratch_dir.h"
 
 namespace qorv::util {
 namespace {
 
 TEST(TextFile, ReadsLfAndCrLfAndWritesCrLf) {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-lines.txt";
-  {
-    std::ofstream f(path, std::ios::binary);
-    f << "one\r\ntwo\nthree";
-  }
+  const std::string path = test::write_scratch("lines.txt", "one\r\ntwo\nthree");
   TextInFile in;
   ASSERT_TRUE(in.open(path));
   std::string line;
@@ -34,18 +30,11 @@ TEST(TextFile, ReadsLfAndCrLfAndWritesCrLf) {
   out.line("a");
   out.raw("b");
   out.close();
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  EXPECT_EQ(ss.str(), "a\r\nb");
+  EXPECT_EQ(test::read_file(path), "a\r\nb");
 }
 
 TEST(TextFile, VeryLongLineKeepsMemoryFlat) {
-  std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "-long.txt";
-  {
-    std::ofstream f(path, std::ios::binary);
-    f << std::string(1 << 20, 'x') << "\nnext\n";
-  }
+  const std::string path = test::write_scratch("long.txt", std::string(1 << 20, 'x') + "\nnext\n");
   TextInFile in;
   ASSERT_TRUE(in.open(path));
   std::string line;

@@ -24,6 +24,11 @@
 #include "driver/driver.h"
 #include "options/run_options.h"
 #include "options/settings_file.h"
+#include "support/capture_console.h"
+#include "support/fake_clock.h"
+#include "support/files.h"
+#include "support/null_surface.h"
+#include "support/scratch_dir.h"
 #include "util/clock.h"
 #include "util/console.h"
 #include "util/run_stop.h"
@@ -35,19 +40,11 @@ namespace fs = std::filesystem;
 
 const char* const kBanner = " qorv ver 1.2.1 \n";
 
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using qorv::test::read_file;
+using qorv::test::ScratchDir;
+using qorv::test::write_file;
 
-void spill(const fs::path& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
-
-std::string fixture(const char* name) { return slurp(fs::path(QORV_TEST_DATA) / name); }
+std::string fixture(const char* name) { return read_file(fs::path(QORV_TEST_DATA) / name); }
 
 // The lines of a text without their line ends (CR LF or LF).
 std::vector<std::string> lines_of(const std::string& text) {
@@ -60,24 +57,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   }
   return lines;
 }
-
-// A scratch directory of its own for every run.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "bad-input-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDir() {
-    if (!path_.empty()) fs::remove_all(path_);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 struct Outcome {
   int status = -1;  // exit status, or -1 when the program did not exit by itself
@@ -151,10 +130,10 @@ Outcome run_qorv(const fs::path& dir, const std::vector<std::string>& args,
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
-  o.out = slurp(out_path);
-  o.err = slurp(err_path);
+  o.out = read_file(out_path);
+  o.err = read_file(err_path);
   o.has_dvl = fs::exists(dir / "DRIFT.DVL");
-  if (o.has_dvl) o.dvl = lines_of(slurp(dir / "DRIFT.DVL"));
+  if (o.has_dvl) o.dvl = lines_of(read_file(dir / "DRIFT.DVL"));
   return o;
 }
 
@@ -162,8 +141,8 @@ Outcome run_qorv(const fs::path& dir, const std::vector<std::string>& args,
 // setup.onl).
 Outcome run_on(const std::string& data, const std::string& settings) {
   ScratchDir dir;
-  spill(dir.path() / "data.sky", data);
-  spill(dir.path() / "setup.onl", settings);
+  write_file(dir.path() / "data.sky", data);
+  write_file(dir.path() / "setup.onl", settings);
   return run_qorv(dir.path(), {"KR835", "data.sky", "setup.onl"});
 }
 
@@ -567,7 +546,7 @@ TEST_F(BadInputRun, BadSettingsFile) {
 
 TEST_F(BadInputRun, MissingSettingsFile) {
   ScratchDir dir;
-  spill(dir.path() / "data.sky", good().text);
+  write_file(dir.path() / "data.sky", good().text);
   Outcome o = run_qorv(dir.path(), {"KR835", "data.sky", "nothere.onl"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, kBanner);
@@ -619,7 +598,7 @@ TEST_F(BadInputRun, EmptyDataFile) {
 TEST_F(BadInputRun, MissingDataFileIsAwaitedSilently) {
   // The real program waits without a word until it is stopped; nothing is created meanwhile.
   ScratchDir dir;
-  spill(dir.path() / "setup.onl", settings());
+  write_file(dir.path() / "setup.onl", settings());
   Outcome o = run_qorv(dir.path(), {"KR835", "data.sky", "setup.onl"}, /*interrupt=*/true);
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 0);
@@ -634,30 +613,30 @@ TEST_F(BadInputRun, MissingDataFileIsAwaitedSilently) {
 // sleep that follows look `create_after_look` writes the data file.
 class WatchedClock final : public qorv::util::Clock {
  public:
-  WatchedClock(const qorv::util::CaptureConsole& console, int create_after_look)
+  WatchedClock(const qorv::test::CaptureConsole& console, int create_after_look)
       : console_(console), create_after_look_(create_after_look) {}
   int seconds_of_day() override { return fake_.seconds_of_day(); }
   void sleep_seconds(int seconds) override {
     fake_.sleep_seconds(seconds);
     sleeps.push_back(seconds);
     printed.push_back(console_.out());
-    if (static_cast<int>(sleeps.size()) == create_after_look_) spill("data.sky", good().text);
+    if (static_cast<int>(sleeps.size()) == create_after_look_) write_file("data.sky", good().text);
   }
   std::vector<int> sleeps;
   std::vector<std::string> printed;  // the console at each sleep
 
  private:
-  qorv::util::FakeClock fake_{3600};
-  const qorv::util::CaptureConsole& console_;
+  qorv::test::FakeClock fake_{3600};
+  const qorv::test::CaptureConsole& console_;
   int create_after_look_;
 };
 
 // Runs the driver in a scratch directory as the program entry would, with the given clock.
 struct DriverRun {
-  qorv::util::CaptureConsole console;
+  qorv::test::CaptureConsole console;
   std::vector<std::string> dvl;
   void run(qorv::util::Clock& clock) {
-    qorv::plot::NullSurface surface;
+    qorv::test::NullSurface surface;
     auto ctx = std::make_unique<qorv::driver::RunContext>(console, clock, surface);
     ctx->ids.StationCode = "KR835";
     ctx->ids.DataFileName = "data.sky";
@@ -665,18 +644,8 @@ struct DriverRun {
     qorv::options::READINPUT(ctx->opts, console);
     qorv::driver::VEL(*ctx);
     ctx.reset();  // closes the report file
-    dvl = lines_of(slurp("DRIFT.DVL"));
+    dvl = lines_of(read_file("DRIFT.DVL"));
   }
-};
-
-class InDirectory {
- public:
-  InDirectory() : old_(fs::current_path()) { fs::current_path(dir_.path()); }
-  ~InDirectory() { fs::current_path(old_); }
-
- private:
-  ScratchDir dir_;
-  fs::path old_;
 };
 
 TEST_F(BadInputRun, MissingDataFileWaitsInTwoMinuteStepsWithTheFakeClock) {
@@ -687,7 +656,7 @@ TEST_F(BadInputRun, MissingDataFileWaitsInTwoMinuteStepsWithTheFakeClock) {
   // made 3 minutes after the first look is found at the third look, 4 minutes after the first.
   for (int look : {1, 2, 3}) {
     SCOPED_TRACE(look);
-    InDirectory in_dir;
+    qorv::test::InScratchDir in_dir;
     DriverRun r;
     WatchedClock clock(r.console, look);
     r.run(clock);
