@@ -188,7 +188,7 @@ void OUTPUTGR(std::int16_t bin, PlotState& state, DrawingSurface& surface, const
 
   if (!state.PlotStarted) {
     command(device, kCmdSetUp);
-    state.FirstPlotTime = util::CTIME(2, view.times);
+    state.FirstPlotTime = util::CTIME_(2, view.times);
     time_labels(device, hour_dial);
     state.PlotStarted = true;
   }
@@ -204,7 +204,7 @@ void OUTPUTGR(std::int16_t bin, PlotState& state, DrawingSurface& surface, const
   }
   const std::int32_t g = time_position(digits, opts.IntervalMode);
 
-  console.text(util::format_line(kIntervalTime, {util::CTIME(2, view.times)}));
+  console.text(util::format_line(kIntervalTime, {util::CTIME_(2, view.times)}));
   command(device, kCmdText);
   console.text(util::format_line(kFirstTime, {state.FirstPlotTime}));
   command(device, kCmdText);

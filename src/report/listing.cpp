@@ -37,7 +37,7 @@ void list_means(util::TextOutFile& channel, std::int16_t bin, ReportState& state
   static const util::Layout kMeanLine{"(1X, A17, 2X, 9F10.2, I6)"};
   const stats::GroupStats& s = view.stats;
   std::vector<util::Value> values;
-  const std::string record_time = util::CTIME(1, view.times);
+  const std::string record_time = util::CTIME_(1, view.times);
   values.emplace_back(record_time);
   for (int q : quantities) {
     values.emplace_back(s.stat(bin, kMean, q));
@@ -56,8 +56,8 @@ void list_individual(util::TextOutFile& channel, ReportState& state, const Repor
   static const util::Layout kRowLos{"(1X, I3, 2X, 2F10.2)"};
   const solver::BinSolutions& v = view.solutions;
 
-  write_report_line(channel, util::free_form({util::CTIME(2, view.times)}), state);
-  write_report_line(channel, util::free_form({util::CTIME(1, view.times)}), state);
+  write_report_line(channel, util::free_form({util::CTIME_(2, view.times)}), state);
+  write_report_line(channel, util::free_form({util::CTIME_(1, view.times)}), state);
   write_report_line(channel, util::format_line(kHeading3D, {"#", "Vx", "Vy", "Vz", "Err", "Det"}),
                     state);
   const int count3d = std::clamp<int>(v.Count3D, 0, solver::kMaxSolutions);
@@ -88,7 +88,7 @@ void list_distributions(util::TextOutFile& channel, ReportState& state, const Re
   constexpr int kListedRows = 5;  // the line-of-sight row is not listed
 
   console.line(util::format_line(kConsoleHeading, {"Time", "Low", "High", "# Bins", "NIVEL"}));
-  const std::string record_time = util::CTIME(1, view.times);
+  const std::string record_time = util::CTIME_(1, view.times);
   const stats::GraphScales& g = view.scales;
   for (int q = 1; q <= kListedRows; ++q) {
     const auto r = util::slot(q);
@@ -113,7 +113,7 @@ void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
               const ReportView& view) {
   static const util::Layout kDvlLine{
       "(A6, 1X, 3I1, 1X, A5, 1X, F5.1, 1X, F5.1, 1X, A23, 10F10.2, 1X, A3, 2I6, 2F7.2)"};
-  const std::string date = dvl_date_text(util::CTIME(2, view.times));
+  const std::string date = dvl_date_text(util::CTIME_(2, view.times));
   update_coord_label(view.opts.option(options::kCoordinateCode), state.DvlCoordLabel);
 
   // The station code stands left-aligned in its five columns.

@@ -200,7 +200,7 @@ void write_graph_header(util::TextOutFile& channel, ReportState& state, const Re
   const std::string_view title =
       known_kind ? kGraphTitles[util::slot(o.GraphKind)] : std::string_view{};
   channel.line(util::format_line(kTitle, {util::fixed_text(title, 30)}));
-  channel.line(util::format_line(kStart, {util::CTIME(2, view.times)}));
+  channel.line(util::format_line(kStart, {util::CTIME_(2, view.times)}));
   const std::string station(o.StationName.data(), o.StationName.size());
   channel.line(util::format_line(kStation, {station}));
   channel.line("");
@@ -297,7 +297,7 @@ void OUTPUT(std::int16_t bin, ReportState& state, util::TextOutFile& channel,
   const bool empty_interval = bin == -1 && flag(options::kFlagEmptyIntervalLine);
   if (bin == -1) bin = 1;
 
-  const std::string T = util::CTIME(flag(options::kFlagTimeGrid) ? 5 : 2, view.times);
+  const std::string T = util::CTIME_(flag(options::kFlagTimeGrid) ? 5 : 2, view.times);
   const int day = day_of_year(T);
   const bool new_day = day != state.PreviousDay && state.PreviousDay != 0;
   state.PreviousDay = day;

@@ -62,7 +62,7 @@ std::string round_to_grid(std::string_view text, double grid_step) {
   return format_line(kGrid, {std::string_view(base).substr(0, 9), hour, rounded, 0});
 }
 
-std::string CTIME(int option, const RunTimes& times) {
+std::string CTIME_(int option, const RunTimes& times) {
   switch (option) {
     case 1:
       return times.RecordTimeText.substr(0, kTimeTextLength);

@@ -41,11 +41,12 @@ struct RunTimes {
 // hold no number.
 long long time_text_number(std::string_view text, int column, int width);
 
-// CTIME: option 1 the record time text, 2 the interval start text, 5 the interval start rounded
-// down to the grid with the seconds set to 0 (unchanged when GridStep <= 0); any other option gives
-// "CTIME:Bad option ". Always 17 characters.
-std::string CTIME(int option, const RunTimes& times);
-// The grid rounding of CTIME option 5 applied to any time text.
+// CTIME (spelt CTIME_: <termios.h> defines CTIME as a macro): option 1 the record time text, 2 the
+// interval start text, 5 the interval start rounded down to the grid with the seconds set to 0
+// (unchanged when GridStep <= 0); any other option gives "CTIME:Bad option ". Always 17
+// characters.
+std::string CTIME_(int option, const RunTimes& times);
+// The grid rounding of CTIME_ option 5 applied to any time text.
 std::string round_to_grid(std::string_view text, double grid_step);
 
 // SUNRIZE: the sunrise mark of the report lines, always one blank.

@@ -110,7 +110,7 @@ TEST_F(DriverRun, OneSoundingIsOneInterval) {
   EXPECT_EQ(dvl_lines(), 1);
   EXPECT_NE(console.out().find("  Finishing processing after 3  Subcases.\n"), std::string::npos);
   // The last interval's times are those of the last record read, not of the cleared reader.
-  EXPECT_EQ(util::CTIME(1, ctx_->times), "2010 231 07:05:00");
+  EXPECT_EQ(util::CTIME_(1, ctx_->times), "2010 231 07:05:00");
 }
 
 TEST_F(DriverRun, ThePassEndsWithABlankLineInTextModeOnly) {

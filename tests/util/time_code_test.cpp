@@ -35,12 +35,12 @@ TEST(TimeCode, Ctime) {
   RunTimes t;
   t.RecordTimeText = time_field("2010 231 07:05:00");
   t.IntervalStartText = time_field("2010 231 07:44:59");
-  EXPECT_EQ(CTIME(1, t), "2010 231 07:05:00");
-  EXPECT_EQ(CTIME(2, t), "2010 231 07:44:59");
-  EXPECT_EQ(CTIME(5, t), "2010 231 07:44:59");  // no grid: unchanged
+  EXPECT_EQ(CTIME_(1, t), "2010 231 07:05:00");
+  EXPECT_EQ(CTIME_(2, t), "2010 231 07:44:59");
+  EXPECT_EQ(CTIME_(5, t), "2010 231 07:44:59");  // no grid: unchanged
   t.GridStep = 900.0;
-  EXPECT_EQ(CTIME(5, t), "2010 231 07:30:00");
-  EXPECT_EQ(CTIME(9, t), "CTIME:Bad option ");
+  EXPECT_EQ(CTIME_(5, t), "2010 231 07:30:00");
+  EXPECT_EQ(CTIME_(9, t), "CTIME:Bad option ");
   EXPECT_EQ(round_to_grid("2010 231 07:04:59", 300.0), "2010 231 07:00:00");
   // The grid in whole minutes: IROUND(20 / 60) = 0 is taken as 1 minute, IROUND(90 / 60) = 2.
   EXPECT_EQ(round_to_grid("2010 231 07:44:59", 20.0), "2010 231 07:44:00");
