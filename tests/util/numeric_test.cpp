@@ -19,6 +19,51 @@ TEST(Numeric, Iround) {
   EXPECT_EQ(trunc_to_int(-2.9F), -2);
 }
 
+// IROUND adds 0.50001 (subtracts it below 0) and truncates toward zero: just below a half rounds
+// away from zero already (0.49999 gives 1, where std::round gives 0), a little further below does
+// not (0.49998 gives 0), and halves round away from zero. The float sum is formed in single
+// precision, so near 2^24 it can carry the value to the next integer; the double one does not.
+TEST(Numeric, IroundAddsJustOverAHalfThenTruncates) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    float x;
+    std::int32_t expected;
+  };
+  const Case kCases[] = {
+      {0.49999F, 1},
+      {-0.49999F, -1},
+      {0.49999994F, 1},
+      {0.49998F, 0},
+      {-0.49998F, 0},
+      {0.5F, 1},
+      {-0.5F, -1},
+      {1.49999F, 2},
+      {2.5F, 3},
+      {-2.5F, -3},
+      {3.49998F, 3},
+      {8388607.5F, 8388608},
+      {16777215.0F, 16777216},
+      {-16777215.0F, -16777216},
+      {2147483520.0F, 2147483520},
+      {2147483648.0F, kMax},
+      {-2147483648.0F, kMin},
+      {-1.0e20F, kMin},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(IROUND(c.x), c.expected) << c.x;
+
+  struct DoubleCase {
+    double x;
+    std::int32_t expected;
+  };
+  const DoubleCase kDoubleCases[] = {
+      {0.49999, 1},  {-0.49999, -1}, {0.49998, 0},         {0.5, 1},
+      {-0.5, -1},    {2.5, 3},       {-2.5, -3},           {16777215.0, 16777215},
+      {3.0e9, kMax}, {-3.0e9, kMin}, {2147483646.6, kMax},
+  };
+  for (const DoubleCase& c : kDoubleCases) EXPECT_EQ(IROUND(c.x), c.expected) << c.x;
+}
+
 TEST(Numeric, Atand2) {
   EXPECT_FLOAT_EQ(ATAND2(0.0F, 0.0F), 0.0F);
   EXPECT_FLOAT_EQ(ATAND2(0.0F, -1.0F), 180.0F);
