@@ -267,13 +267,22 @@ IntervalSolver::IntervalSolver(RunContext& ctx, int workers)
     w->stats = ctx.stats;
     worker_state_.push_back(std::move(w));
   }
-  for (int i = 0; i < n; ++i) {
-    threads_.emplace_back([this, i] { work(*worker_state_[static_cast<std::size_t>(i)]); });
+  // A thread that cannot be started (no memory left for its stack) ends the ones already running
+  // before the failure goes on to the entry.
+  try {
+    for (int i = 0; i < n; ++i) {
+      threads_.emplace_back([this, i] { work(*worker_state_[static_cast<std::size_t>(i)]); });
+    }
+    threads_.emplace_back([this] { replay_in_order(); });
+  } catch (...) {
+    stop_threads();
+    throw;
   }
-  threads_.emplace_back([this] { replay_in_order(); });
 }
 
-IntervalSolver::~IntervalSolver() {
+IntervalSolver::~IntervalSolver() { stop_threads(); }
+
+void IntervalSolver::stop_threads() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;

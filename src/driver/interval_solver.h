@@ -84,6 +84,8 @@ class IntervalSolver {
   // Intervals a worker takes at once.
   static constexpr std::size_t kBatch = 8;
 
+  // Asks every thread to end and waits for each.
+  void stop_threads();
   void solve(Job& job, Worker& worker);
   void work(Worker& worker);
   void replay_in_order();
