@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "plot/svg_surface.h"
 #include "util/clock.h"
 #include "util/console.h"
+#include "util/internal_error.h"
 #include "util/progress.h"
 #include "util/run_stop.h"
 #include "util/text_field.h"
@@ -50,7 +53,7 @@ constexpr const char* kHelp =
     "                 The output is the same for any N.\n"
     "Exit status: 0 done (also when stopped with Ctrl-C); 2 the settings file cannot be read;\n"
     "3 a data line or ionosphere file line cannot be converted, or FOHMF2.DAT is missing;\n"
-    "4 an argument longer than 1000 characters.\n"
+    "4 an argument longer than 1000 characters; 70 an internal error (out of memory, or a bug).\n"
     "Settings reference: zuxsetup.onl in share/qorv of the installation (examples/ in the\n"
     "source tree) explains every entry; see also qorv(1).\n";
 
@@ -152,6 +155,9 @@ int run(int raw_argc, char** raw_argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An exception that escapes a thread or a destructor ends the run the same way as one that
+  // reaches this function.
+  std::set_terminate([] { std::_Exit(qorv::util::report_internal_error("qorv")); });
   try {
     return run(argc, argv);
   } catch (const qorv::util::RunStop& stop) {
@@ -160,5 +166,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(out, "%s\n", stop.message.c_str());
     return static_cast<int>(stop.status);
+  } catch (...) {
+    return qorv::util::report_internal_error("qorv");
   }
 }

@@ -1,17 +1,21 @@
 // qorv-print: shows a printed report (the PRN file) as one SVG picture per printed page.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
 #include "printer/print_viewer.h"
+#include "util/internal_error.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitInput = 2;   // no input file given, or it cannot be read
 constexpr int kExitOutput = 3;  // a page file cannot be written
+// 70: an unexpected exception (util::report_internal_error)
 
 constexpr const char* kHelp =
     "usage: qorv-print PRN-file\n"
@@ -23,7 +27,8 @@ constexpr const char* kHelp =
     "PRN-001.svg, PRN-002.svg, ...; their names are printed on standard output.\n"
     "Exit status: 0 the pages were written (a damaged report gives the pages that could be read\n"
     "and a warning on standard error); 2 the input file cannot be read; 3 a page cannot be "
-    "written.\n";
+    "written;\n"
+    "70 an internal error (out of memory, or a bug).\n";
 
 // The whole file, or false with errno set.
 bool read_file(const std::string& path, std::string& bytes) {
@@ -54,9 +59,7 @@ std::string page_name(const std::string& input, std::size_t page) {
   return input + number;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc == 2) {
     const std::string_view only = argv[1];
     if (only == "--help" || only == "-h") {
@@ -96,4 +99,15 @@ int main(int argc, char** argv) {
     std::printf("%s\n", name.c_str());
   }
   return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::set_terminate([] { std::_Exit(qorv::util::report_internal_error("qorv-print")); });
+  try {
+    return run(argc, argv);
+  } catch (...) {
+    return qorv::util::report_internal_error("qorv-print");
+  }
 }

@@ -11,6 +11,7 @@ enum class ExitStatus : int {
   kSettingsFile = 2,     // the settings file is missing or unreadable
   kInputConversion = 3,  // a data or ionosphere file line cannot be converted, or a file is missing
   kBadArgument = 4,      // a command-line argument is too long
+  kInternalError = 70,   // an unexpected exception (util/internal_error.h), never a RunStop
 };
 
 // A stop with status kOk is a stop asked for from outside (a signal): its message goes to the
