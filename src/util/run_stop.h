@@ -7,11 +7,16 @@
 namespace qorv::util {
 
 enum class ExitStatus : int {
-  kOk = 0,
-  kSettingsFile = 2,     // the settings file is missing or unreadable
+  kOk = 0,            // the run ended, or stopped on request
+  kUsage = 2,         // a usage error: an unknown option, a missing or bad value, a name too long
+  kSettingsFile = 2,  // the settings file is missing, unreadable or holds no entries
   kInputConversion = 3,  // a data or ionosphere file line cannot be converted, or a file is missing
   kBadArgument = 4,      // a command-line argument is too long
-  kInternalError = 70,   // an unexpected exception (util/internal_error.h), never a RunStop
+  kNoData = 5,           // no data file (not waited for), or no sky-map records in it
+  kWriteFailed = 6,      // an output file cannot be written
+  kReadFailed = 7,       // an input file cannot be read (an I/O error, not its end)
+  kOutputFolderBusy = 8,  // another run is writing in the output folder
+  kInternalError = 70,    // an unexpected exception (util/internal_error.h), never a RunStop
 };
 
 // A stop with status kOk is a stop asked for from outside (a signal): its message goes to the
