@@ -2,65 +2,18 @@
 #include "driver/interval_solver.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
-#include <limits>
 #include <string>
 #include <utility>
 
+#include "driver/bin_snapshot.h"
 #include "driver/driver.h"
 #include "plot/screen_plot.h"
 #include "report/output.h"
 #include "solver/estimation.h"
 #include "stats/group_stats.h"
-#include "util/slot.h"
 
 namespace qorv::driver {
-namespace {
-
-// A value no solver step ever writes: a counter or class count still holding it was left
-// unchanged since the worker set it.
-constexpr std::int16_t kUnchanged = std::numeric_limits<std::int16_t>::min();
-
-void mark_unchanged(solver::DopFilterCounters& filter) {
-  filter.DopTested = kUnchanged;
-  filter.DopPassed = kUnchanged;
-  filter.DopPercent = kUnchanged;
-}
-
-void mark_unchanged(stats::HistogramTable& histogram) {
-  for (auto& row : histogram) row[0] = kUnchanged;
-}
-
-// Count of kept solutions of a kind, held to the table.
-std::size_t kept(std::int16_t count) {
-  return static_cast<std::size_t>(std::clamp<int>(count, 0, solver::kMaxSolutions));
-}
-
-template <typename T, std::size_t N>
-void copy_prefix(const std::array<T, N>& from, std::size_t n, std::vector<T>& to) {
-  to.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
-}
-
-template <typename T, std::size_t N>
-void restore_prefix(const std::vector<T>& from, std::array<T, N>& to) {
-  std::copy(from.begin(), from.end(), to.begin());
-}
-
-}  // namespace
-
-// What a plot or a report of one bin reads of the solver records, as the worker had them then.
-struct BinSnapshot {
-  std::int16_t Count3D = 0;
-  std::int16_t CountLos = 0;
-  std::vector<float> Vx, Vy, Vz, FitRms, FitDet, LosVel, LosRms;
-  std::array<std::array<float, stats::kStatQuantities>, stats::kStatistics> cells{};
-  std::int32_t Count3DByBin = 0;
-  std::int32_t CountLosByBin = 0;
-  std::array<bool, stats::kQuantities> row_written{};
-  stats::HistogramTable histogram{};
-  solver::DopFilterCounters filter{};
-};
 
 // One step of the one-thread run, kept for the replay.
 struct Step {
@@ -68,15 +21,6 @@ struct Step {
   std::int16_t bin = 0;
   std::size_t snapshot = 0;  // kPlot and kReport of a bin 1..25
   std::string text;          // kLine and kText
-};
-
-// The stored sources of an interval, field by field as the store holds them.
-struct StoredSources {
-  std::vector<std::int16_t> Zenith10, Azimuth10;
-  std::vector<std::int8_t> Amplitude, SourceError;
-  std::vector<float> LosVelocity;
-  std::vector<bool> Usable;
-  std::vector<sources::BinNumbers> BinList;
 };
 
 struct IntervalSolver::Job {
@@ -162,33 +106,7 @@ class WorkerHooks final : public solver::BinHooks {
   std::size_t take_snapshot(std::int16_t bin) {
     if (job_.snapshot_count == job_.snapshots.size()) job_.snapshots.emplace_back();
     const std::size_t index = job_.snapshot_count++;
-    BinSnapshot& s = job_.snapshots[index];
-    const solver::BinSolutions& sol = w_.solutions;
-    s.Count3D = sol.Count3D;
-    s.CountLos = sol.CountLos;
-    const std::size_t n3d = kept(sol.Count3D);
-    const std::size_t nlos = kept(sol.CountLos);
-    copy_prefix(sol.Vx, n3d, s.Vx);
-    copy_prefix(sol.Vy, n3d, s.Vy);
-    copy_prefix(sol.Vz, n3d, s.Vz);
-    copy_prefix(sol.FitRms, n3d, s.FitRms);
-    copy_prefix(sol.FitDet, n3d, s.FitDet);
-    copy_prefix(sol.LosVel, nlos, s.LosVel);
-    copy_prefix(sol.LosRms, nlos, s.LosRms);
-
-    const auto b = util::slot(bin);
-    s.cells = w_.stats.table[b];
-    s.Count3DByBin = w_.stats.Count3DByBin[b];
-    s.CountLosByBin = w_.stats.CountLosByBin[b];
-    // Class counts of the rows written since the last snapshot; a written row never starts with
-    // kUnchanged (a count lies between 0 and the 2000 solutions of a bin).
-    for (std::size_t r = 0; r < s.histogram.size(); ++r) {
-      s.row_written[r] = w_.stats.Histogram[r][0] != kUnchanged;
-      if (s.row_written[r]) s.histogram[r] = w_.stats.Histogram[r];
-    }
-    mark_unchanged(w_.stats.Histogram);
-    s.filter = w_.filter;
-    mark_unchanged(w_.filter);
+    job_.snapshots[index].take(bin, w_.solutions, w_.stats, w_.filter);
     return index;
   }
 
@@ -196,61 +114,6 @@ class WorkerHooks final : public solver::BinHooks {
   IntervalSolver::Worker& w_;
   const stats::GraphScales& scales_;
 };
-
-// Puts a snapshot into the run's records.
-void restore(const BinSnapshot& s, std::int16_t bin, RunContext& ctx) {
-  solver::BinSolutions& sol = ctx.solutions;
-  sol.Count3D = s.Count3D;
-  sol.CountLos = s.CountLos;
-  restore_prefix(s.Vx, sol.Vx);
-  restore_prefix(s.Vy, sol.Vy);
-  restore_prefix(s.Vz, sol.Vz);
-  restore_prefix(s.FitRms, sol.FitRms);
-  restore_prefix(s.FitDet, sol.FitDet);
-  restore_prefix(s.LosVel, sol.LosVel);
-  restore_prefix(s.LosRms, sol.LosRms);
-
-  const auto b = util::slot(bin);
-  ctx.stats.table[b] = s.cells;
-  ctx.stats.Count3DByBin[b] = s.Count3DByBin;
-  ctx.stats.CountLosByBin[b] = s.CountLosByBin;
-  for (std::size_t r = 0; r < s.histogram.size(); ++r) {
-    if (s.row_written[r]) ctx.stats.Histogram[r] = s.histogram[r];
-  }
-  if (s.filter.DopTested != kUnchanged) ctx.filter.DopTested = s.filter.DopTested;
-  if (s.filter.DopPassed != kUnchanged) ctx.filter.DopPassed = s.filter.DopPassed;
-  if (s.filter.DopPercent != kUnchanged) ctx.filter.DopPercent = s.filter.DopPercent;
-}
-
-// The sources of the interval: only the stored ones are read.
-void pack_sources(const sources::SourceStore& from, StoredSources& to) {
-  const auto n = static_cast<std::size_t>(std::clamp(from.SourceCount, 0, sources::kMaxSources));
-  copy_prefix(from.Zenith10, n, to.Zenith10);
-  copy_prefix(from.Azimuth10, n, to.Azimuth10);
-  copy_prefix(from.Amplitude, n, to.Amplitude);
-  copy_prefix(from.SourceError, n, to.SourceError);
-  copy_prefix(from.LosVelocity, n, to.LosVelocity);
-  copy_prefix(from.Usable, n, to.Usable);
-  copy_prefix(from.BinList, n, to.BinList);
-}
-
-void unpack_sources(const StoredSources& from, sources::SourceStore& to) {
-  to.SourceCount = static_cast<std::int32_t>(from.Zenith10.size());
-  restore_prefix(from.Zenith10, to.Zenith10);
-  restore_prefix(from.Azimuth10, to.Azimuth10);
-  restore_prefix(from.Amplitude, to.Amplitude);
-  restore_prefix(from.SourceError, to.SourceError);
-  restore_prefix(from.LosVelocity, to.LosVelocity);
-  restore_prefix(from.Usable, to.Usable);
-  restore_prefix(from.BinList, to.BinList);
-}
-
-// The record as the plots and reports read it: its header and line fields, not its sources.
-void copy_header(const input::SkyMapRecord& from, input::SkyMapRecord& to) {
-  to.HeaderDigits = from.HeaderDigits;
-  input::copy_line_fields(from, to);
-  to.SourceTotal = from.SourceTotal;
-}
 
 }  // namespace
 
@@ -296,7 +159,7 @@ void IntervalSolver::solve(Job& job, Worker& worker) {
   try {
     mark_unchanged(worker.stats.Histogram);
     mark_unchanged(worker.filter);
-    unpack_sources(job.sources, worker.store);
+    job.sources.restore(worker.store);
     StepConsole console(job.steps);
     solver::SolverIo io{ctx_.opts,     job.bins,         worker.store,  worker.sums,
                         worker.chosen, worker.solutions, worker.filter, console};
@@ -410,7 +273,7 @@ void IntervalSolver::submit() {
     job->steps.push_back(Step{p.ends_line ? Step::kLine : Step::kText, 0, 0, std::move(p.text)});
   }
   pending_.clear();
-  pack_sources(ctx_.store, job->sources);
+  job->sources.keep(ctx_.store);
   job->bins = ctx_.bins;
   job->times = ctx_.times;
   copy_header(ctx_.record, job->record);
@@ -470,7 +333,7 @@ void IntervalSolver::replay(Job& job) {
       case Step::kPlot:
       case Step::kReport:
         if (step.bin >= 1 && step.bin <= sources::kMaxBins) {
-          restore(job.snapshots[step.snapshot], step.bin, ctx);
+          job.snapshots[step.snapshot].restore(step.bin, ctx.solutions, ctx.stats, ctx.filter);
         }
         if (step.kind == Step::kPlot) {
           const plot::PlotView plot_view{ctx.opts, ctx.stats, job.record, job.times};

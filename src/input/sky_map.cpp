@@ -257,14 +257,7 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
 }
 
 void copy_line_fields(const SkyMapRecord& from, SkyMapRecord& to) {
-  to.LineIndex = from.LineIndex;
-  to.EdgeZenith = from.EdgeZenith;
-  to.Range = from.Range;
-  to.AmplitudeOffset = from.AmplitudeOffset;
-  to.ReferenceLevel = from.ReferenceLevel;
-  to.PeakAmplitude = from.PeakAmplitude;
-  to.Frequency = from.Frequency;
-  to.GroupCode = from.GroupCode;
+  util::copy_fields(LineFields{}, from, to);
 }
 
 bool READMAPHD(util::TextInFile& file, DigitSlots& digits) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "util/field_list.h"
 #include "util/slot.h"
 #include "util/text_file.h"
 
@@ -50,6 +51,17 @@ struct SkyMapRecord {
   std::int16_t SourceTotal = 0;
   std::array<SourcePoint, kMaxPoints> Points{};  // Points[0] is source 1
 };
+
+// The fields of a data line (LineIndex to GroupCode); the others are the header digits,
+// SourceTotal and the sources.
+using LineFields =
+    util::FieldList<&SkyMapRecord::LineIndex, &SkyMapRecord::EdgeZenith, &SkyMapRecord::Range,
+                    &SkyMapRecord::AmplitudeOffset, &SkyMapRecord::ReferenceLevel,
+                    &SkyMapRecord::PeakAmplitude, &SkyMapRecord::Frequency,
+                    &SkyMapRecord::GroupCode>;
+static_assert(util::field_count<SkyMapRecord>() == LineFields::size + 3,
+              "every field of SkyMapRecord is in LineFields, or is HeaderDigits, SourceTotal or "
+              "Points");
 
 // Lowest and highest range (km) and frequency (MHz) of all data lines read in the run.
 struct RangeFreqSpan {

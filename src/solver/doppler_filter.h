@@ -6,6 +6,7 @@
 
 #include "options/run_options.h"
 #include "sources/source_store.h"
+#include "util/field_list.h"
 
 namespace qorv::solver {
 
@@ -14,6 +15,12 @@ struct DopFilterCounters {
   std::int16_t DopPassed = 0;
   std::int16_t DopPercent = 0;
 };
+
+// Every counter: a copy of the counters walks them.
+using DopFilterFields = util::FieldList<&DopFilterCounters::DopTested, &DopFilterCounters::DopPassed,
+                                        &DopFilterCounters::DopPercent>;
+static_assert(util::field_count<DopFilterCounters>() == DopFilterFields::size,
+              "every field of DopFilterCounters is in DopFilterFields");
 
 // Mean drift of a bin from its group statistics.
 struct DriftMeans {

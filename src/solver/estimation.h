@@ -15,6 +15,7 @@
 #include "sources/bins.h"
 #include "sources/source_store.h"
 #include "util/console.h"
+#include "util/field_list.h"
 
 namespace qorv::solver {
 
@@ -36,6 +37,17 @@ struct BinSolutions {
   std::array<float, kMaxSolutions> LosVel{};  // m/s
   std::array<float, kMaxSolutions> LosRms{};  // m/s
 };
+
+// What a copy of the solutions holds: each count and its first `count` solutions (the plot and
+// report of a bin solved on a worker thread read them so).
+using Solution3DFields =
+    util::CountedFields<&BinSolutions::Count3D, &BinSolutions::Vx, &BinSolutions::Vy,
+                        &BinSolutions::Vz, &BinSolutions::FitRms, &BinSolutions::FitDet>;
+using SolutionLosFields =
+    util::CountedFields<&BinSolutions::CountLos, &BinSolutions::LosVel, &BinSolutions::LosRms>;
+static_assert(util::field_count<BinSolutions>() ==
+                  Solution3DFields::size + SolutionLosFields::size,
+              "every field of BinSolutions is in Solution3DFields or SolutionLosFields");
 
 // What VELCALC needs from the layers above the solver, called with the bin number.
 class BinHooks {

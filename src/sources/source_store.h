@@ -9,6 +9,7 @@
 #include "options/run_options.h"
 #include "sources/bins.h"
 #include "util/console.h"
+#include "util/field_list.h"
 
 namespace qorv::sources {
 
@@ -25,6 +26,15 @@ struct SourceStore {
   std::array<bool, kMaxSources> Usable{};
   std::array<BinNumbers, kMaxSources> BinList{};  // ended by 0 when fewer than 25
 };
+
+// What a copy of the store holds: the count and the first SourceCount sources of every field (a
+// closed interval is handed to a worker thread so).
+using StoredSourceFields =
+    util::CountedFields<&SourceStore::SourceCount, &SourceStore::Zenith10, &SourceStore::Azimuth10,
+                        &SourceStore::Amplitude, &SourceStore::SourceError,
+                        &SourceStore::LosVelocity, &SourceStore::Usable, &SourceStore::BinList>;
+static_assert(util::field_count<SourceStore>() == StoredSourceFields::size,
+              "every field of SourceStore is in StoredSourceFields");
 
 // FILTER: rejects the record, or single sources, by the amplitude, Doppler and error limits.
 void FILTER(input::SkyMapRecord& record, const options::RunOptions& opts,

@@ -7,6 +7,7 @@
 
 #include "solver/estimation.h"
 #include "stats/class_scales.h"
+#include "util/field_list.h"
 #include "util/slot.h"
 
 namespace qorv::stats {
@@ -51,6 +52,13 @@ struct GroupStats {
     return table[util::slot(bin)][util::slot(statistic)][util::slot(quantity)];
   }
 };
+
+// The fields held per bin ([bin - 1]): a copy of one bin's statistics walks them. Histogram, the
+// one other field, holds the bin solved last and is copied by the rows written.
+using BinStatFields =
+    util::FieldList<&GroupStats::table, &GroupStats::Count3DByBin, &GroupStats::CountLosByBin>;
+static_assert(util::field_count<GroupStats>() == BinStatFields::size + 1,
+              "every field of GroupStats is in BinStatFields or is the Histogram");
 
 // The mean drift of a bin (1..25) for the Doppler filter: the means of Vh, Va and Vz.
 inline solver::DriftMeans mean_drift(const GroupStats& stats, int bin) {
