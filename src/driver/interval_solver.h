@@ -23,7 +23,8 @@ struct RunContext;
 // of it (the sources, the bin table, the times, the record's header and the span of that moment).
 // A worker solves it with solver records of its own and keeps, in order, what the one-thread run
 // would have done on the way: console lines, and for every plot and report the solver results
-// that plot or report reads (the bin's solutions, statistics, class counts and filter counters).
+// that plot or report reads (the bin's solutions, statistics, class counts and filter counters:
+// a BinSnapshot, driver/bin_snapshot.h).
 // A replay thread takes the solved intervals in interval order: it writes the console lines, puts
 // the results into the run's own records and calls the plot and the report as VELCALC would. So
 // every file, every console line and every run record after a replay are those of a one-thread

@@ -54,11 +54,10 @@ struct SkyMapRecord {
 
 // The fields of a data line (LineIndex to GroupCode); the others are the header digits,
 // SourceTotal and the sources.
-using LineFields =
-    util::FieldList<&SkyMapRecord::LineIndex, &SkyMapRecord::EdgeZenith, &SkyMapRecord::Range,
-                    &SkyMapRecord::AmplitudeOffset, &SkyMapRecord::ReferenceLevel,
-                    &SkyMapRecord::PeakAmplitude, &SkyMapRecord::Frequency,
-                    &SkyMapRecord::GroupCode>;
+using LineFields = util::FieldList<&SkyMapRecord::LineIndex, &SkyMapRecord::EdgeZenith,
+                                   &SkyMapRecord::Range, &SkyMapRecord::AmplitudeOffset,
+                                   &SkyMapRecord::ReferenceLevel, &SkyMapRecord::PeakAmplitude,
+                                   &SkyMapRecord::Frequency, &SkyMapRecord::GroupCode>;
 static_assert(util::field_count<SkyMapRecord>() == LineFields::size + 3,
               "every field of SkyMapRecord is in LineFields, or is HeaderDigits, SourceTotal or "
               "Points");

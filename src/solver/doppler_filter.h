@@ -17,8 +17,9 @@ struct DopFilterCounters {
 };
 
 // Every counter: a copy of the counters walks them.
-using DopFilterFields = util::FieldList<&DopFilterCounters::DopTested, &DopFilterCounters::DopPassed,
-                                        &DopFilterCounters::DopPercent>;
+using DopFilterFields =
+    util::FieldList<&DopFilterCounters::DopTested, &DopFilterCounters::DopPassed,
+                    &DopFilterCounters::DopPercent>;
 static_assert(util::field_count<DopFilterCounters>() == DopFilterFields::size,
               "every field of DopFilterCounters is in DopFilterFields");
 

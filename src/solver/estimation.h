@@ -45,8 +45,7 @@ using Solution3DFields =
                         &BinSolutions::Vz, &BinSolutions::FitRms, &BinSolutions::FitDet>;
 using SolutionLosFields =
     util::CountedFields<&BinSolutions::CountLos, &BinSolutions::LosVel, &BinSolutions::LosRms>;
-static_assert(util::field_count<BinSolutions>() ==
-                  Solution3DFields::size + SolutionLosFields::size,
+static_assert(util::field_count<BinSolutions>() == Solution3DFields::size + SolutionLosFields::size,
               "every field of BinSolutions is in Solution3DFields or SolutionLosFields");
 
 // What VELCALC needs from the layers above the solver, called with the bin number.

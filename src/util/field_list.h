@@ -57,7 +57,8 @@ constexpr bool initialisable(std::index_sequence<I...>) {
 
 }  // namespace detail
 
-// Fields of an aggregate (an array or a struct field counts once).
+// Fields of an aggregate: a std::array or struct field counts once (a C array field would count
+// once per element).
 template <typename T, std::size_t N = 0>
 consteval std::size_t field_count() {
   static_assert(std::is_aggregate_v<T>, "fields are counted of an aggregate");
@@ -92,8 +93,8 @@ class CountedCopy<CountedFields<Count, Arrays...>> {
 
   void keep(const Struct& from) {
     count_ = from.*Count;
-    const auto n = static_cast<std::ptrdiff_t>(std::clamp<long long>(
-        count_, 0, static_cast<long long>(kExtent)));
+    const auto n = static_cast<std::ptrdiff_t>(
+        std::clamp<long long>(count_, 0, static_cast<long long>(kExtent)));
     keep_columns(from, n, std::index_sequence_for<decltype(Arrays)...>{});
   }
   // The count as kept, and the elements in use; those beyond stay as they are.
