@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -13,6 +14,9 @@ namespace qorv::util {
 
 TextInFile::TextInFile(TextInFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
+      open_(std::exchange(other.open_, false)),
+      paths_(std::move(other.paths_)),
+      next_path_(other.next_path_),
       path_(std::move(other.path_)),
       line_number_(other.line_number_),
       size_(other.size_),
@@ -25,6 +29,9 @@ TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
   if (this != &other) {
     close();
     file_ = std::exchange(other.file_, nullptr);
+    open_ = std::exchange(other.open_, false);
+    paths_ = std::move(other.paths_);
+    next_path_ = other.next_path_;
     path_ = std::move(other.path_);
     line_number_ = other.line_number_;
     size_ = other.size_;
@@ -36,17 +43,44 @@ TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
   return *this;
 }
 
-bool TextInFile::open(const std::string& path) {
+bool TextInFile::open(const std::string& path) { return open_sequence({path}); }
+
+bool TextInFile::open_sequence(std::vector<std::string> paths) {
   close();
-  path_ = path;
+  paths_ = std::move(paths);
+  next_path_ = 0;
+  path_.clear();
   line_number_ = 0;
-  file_ = std::fopen(path.c_str(), "rb");
-  size_ = -1;
   filled_ = 0;
-  if (file_ != nullptr && buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kReadBufferSize);
-  struct stat st {};
-  if (file_ != nullptr && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
-  return file_ != nullptr;
+  // The size of the stream is known when every file is a regular one.
+  size_ = 0;
+  for (const std::string& p : paths_) {
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      size_ = -1;
+      break;
+    }
+    size_ += st.st_size;
+  }
+  if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kReadBufferSize);
+  if (!paths_.empty()) {
+    path_ = paths_.front();
+    file_ = std::fopen(path_.c_str(), "rb");
+    if (file_ == nullptr) return false;
+    next_path_ = 1;
+  }
+  open_ = true;
+  return true;
+}
+
+bool TextInFile::open_next() {
+  if (next_path_ >= paths_.size()) return false;
+  std::fclose(file_);
+  path_ = paths_[next_path_++];
+  line_number_ = 0;
+  file_ = std::fopen(path_.c_str(), "rb");
+  if (file_ == nullptr) data_file_stop(path_, errno);
+  return true;
 }
 
 double TextInFile::fraction_read() const {
@@ -59,21 +93,31 @@ double TextInFile::fraction_read() const {
 void TextInFile::close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  open_ = false;
   begin_ = 0;
   end_ = 0;
 }
 
 bool TextInFile::fill() {
   begin_ = 0;
+  end_ = 0;
+  if (file_ == nullptr) return false;
   end_ = std::fread(buffer_.get(), 1, kReadBufferSize, file_);
   filled_ += static_cast<long long>(end_);
   return end_ > 0;
 }
 
+bool TextInFile::fill_from_sequence() {
+  while (!fill()) {
+    if (!open_next()) return false;
+  }
+  return true;
+}
+
 bool TextInFile::read_line(std::string& line) {
   line.clear();
-  if (file_ == nullptr) return false;
-  if (begin_ == end_ && !fill()) return false;
+  if (!open_) return false;
+  if (begin_ == end_ && !fill_from_sequence()) return false;
   // The line runs to the next LF or to the end of the file; only its first kMaxLineLength bytes
   // are kept.
   for (;;) {
@@ -136,6 +180,12 @@ void conversion_stop(const TextInFile& file, std::string_view what) {
   throw RunStop{ExitStatus::kInputConversion, "qorv: " + file.path() + ":" +
                                                   std::to_string(file.line_number()) +
                                                   ": cannot read the " + std::string(what)};
+}
+
+void data_file_stop(const std::string& path, int error) {
+  if (error == ENOENT) throw RunStop{ExitStatus::kNoData, "qorv: no data file '" + path + "'"};
+  throw RunStop{ExitStatus::kReadFailed,
+                "qorv: cannot read '" + path + "': " + std::strerror(error)};
 }
 
 }  // namespace qorv::util

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qorv::util {
 
@@ -26,8 +27,14 @@ class TextInFile {
 
   // Opens an existing file for reading; false when it cannot be opened.
   bool open(const std::string& path);
+  // Opens files that are read one after another as one stream of lines, as if they were one file
+  // made of them in that order, except that a file whose last line has no line end ends that line
+  // there. The next file is opened once the lines of one are used up; path() and line_number()
+  // name the file and line read last. False when the first file cannot be opened; one that cannot
+  // be opened in its turn stops the run (data_file_stop). No paths: a stream without lines.
+  bool open_sequence(std::vector<std::string> paths);
   void close();
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return open_; }
 
   // Reads the next line without its line end; false at the end of the file.
   bool read_line(std::string& line);
@@ -42,8 +49,16 @@ class TextInFile {
  private:
   // Refills the buffer from the file; false when the file has no more bytes.
   bool fill();
+  // Refills the buffer, from the next files of the sequence once the current one is used up; false
+  // at the end of the last.
+  bool fill_from_sequence();
+  // Opens the next file of the sequence; false when there is none.
+  bool open_next();
 
   std::FILE* file_ = nullptr;
+  bool open_ = false;
+  std::vector<std::string> paths_;  // the files of the stream
+  std::size_t next_path_ = 0;       // the one opened next
   std::string path_;
   long line_number_ = 0;
   long long size_ = -1;
@@ -56,6 +71,10 @@ class TextInFile {
 // Stops the run (exit status 3) at the line of `file` read last, which cannot be converted:
 // "qorv: <path>:<line>: cannot read the <what>".
 [[noreturn]] void conversion_stop(const TextInFile& file, std::string_view what);
+// Stops the run on a data file that cannot be opened (`error`: the errno value): "qorv: no data
+// file '<path>'" (exit status 5) when it is missing, "qorv: cannot read '<path>': <reason>" (7)
+// otherwise.
+[[noreturn]] void data_file_stop(const std::string& path, int error);
 
 class TextOutFile {
  public:
