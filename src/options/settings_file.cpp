@@ -2,6 +2,7 @@
 #include "options/settings_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -101,6 +102,13 @@ long long NUMBER(std::span<const int> digits, int count) {
   return result;
 }
 
+bool is_entry_line(std::string_view line) {
+  auto digit = [&](std::size_t i) {
+    return std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+  };
+  return line.size() >= 4 && line[0] == '*' && digit(1) && digit(2) && digit(3);
+}
+
 bool apply_settings_line(std::string_view raw, RunOptions& opts, util::Console& console) {
   std::string line = util::fixed_text(raw, kLineColumns);
   if (line[0] != '*') return true;
@@ -147,9 +155,20 @@ void INPUT(const std::string& path, RunOptions& opts, util::Console& console) {
   }
   for (int code = 1; code <= kLastEntryClearedAtStart; ++code)
     opts.OptionTable[static_cast<std::size_t>(code)] = 0.0F;
+  // A file without a single entry line is no settings file (a data file in its place, most
+  // often): the run stops before it starts. After a faulty entry the lines are only looked at.
   std::string line;
+  bool reading = true;
+  bool has_entries = false;
   while (file.read_line(line)) {
-    if (!apply_settings_line(line, opts, console)) break;
+    has_entries = has_entries || is_entry_line(line);
+    if (reading) reading = apply_settings_line(line, opts, console);
+    if (!reading && has_entries) break;
+  }
+  if (!has_entries) {
+    throw util::RunStop{
+        util::ExitStatus::kSettingsFile,
+        "qorv: '" + path + "' holds no settings entries (several data files need -s SETTINGS)"};
   }
 }
 

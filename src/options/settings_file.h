@@ -10,9 +10,12 @@
 
 namespace qorv::options {
 
-// INPUT: reads the settings file into OptionTable and StationName. A missing or unreadable file
-// stops the run (util::RunStop naming the file).
+// INPUT: reads the settings file into OptionTable and StationName. A missing or unreadable file,
+// or one without a single entry line, stops the run (util::RunStop naming the file, exit status 2).
 void INPUT(const std::string& path, RunOptions& opts, util::Console& console);
+
+// Whether a line is an entry line: "*" and a code of three digits.
+bool is_entry_line(std::string_view line);
 
 // Applies one line of a settings file. Returns false when reading must end here (the error line has
 // then been written).

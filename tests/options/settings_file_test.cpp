@@ -164,6 +164,46 @@ TEST(SettingsFile, MissingFileStopsTheRun) {
   }
 }
 
+TEST(SettingsFile, AFileWithoutEntriesStopsTheRun) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool stops;
+    const char* console;
+  } cases[] = {
+      {"empty", "", true, ""},
+      {"a sky map", "  1  5.1 05123143522000\n    1  40.0  2.8000 220.0\n", true, ""},
+      // "*abc" is read as a text entry of code 5451; "*1" is a faulty entry of code -76.
+      {"a code of letters and a short code", "*abc <1>\n*1\n", true,
+       "  ****INPUT FIELD ERROR AT CODE   -76\n"},
+      // An entry after a faulty line is not read, but the file is a settings file.
+      {"an entry after a faulty line", "*1x0 <1\n*101 <2>\n", false,
+       "  ****INPUT FIELD ERROR AT CODE   820\n"},
+      {"one entry among comments", "comment\n*101 <2>\n", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = test::write_scratch("b.SKY", c.text);
+    RunOptions opts;
+    test::CaptureConsole console;
+    bool stopped = false;
+    try {
+      INPUT(path, opts, console);
+    } catch (const util::RunStop& stop) {
+      stopped = true;
+      EXPECT_EQ(stop.status, util::ExitStatus::kSettingsFile);
+      EXPECT_EQ(stop.message, "qorv: '" + path +
+                                  "' holds no settings entries (several data files need -s "
+                                  "SETTINGS)");
+    }
+    EXPECT_EQ(stopped, c.stops);
+    EXPECT_EQ(console.out(), c.console);
+  }
+  EXPECT_TRUE(is_entry_line("*000"));
+  EXPECT_FALSE(is_entry_line(" *101 <1>"));
+  EXPECT_FALSE(is_entry_line("*10"));
+}
+
 TEST(SettingsFile, GarbageNeverWritesOutsideTheTable) {
   std::mt19937 rng(42);
   for (int n = 0; n < 2000; ++n) {
