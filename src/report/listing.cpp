@@ -128,7 +128,7 @@ void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
       view.interval_digits.D(43),
       station,
       view.opts.option(options::kStationPosition1),
-      view.opts.option(options::kStationPosition2),
+      east_longitude(view.opts.option(options::kStationPosition2)),
       date,
   };
   for (int q : {kVx, kVy, kVa, kVh, kVz}) {
@@ -177,6 +177,11 @@ std::string dvl_date_text(std::string_view time_text) {
   static const util::Layout kDate{
       "(I4, '/', I2.2, '/', I2.2, 1X, I3.3, 1X, I2.2, ':', I2.2, ':', I2.2)"};
   return util::format_line(kDate, {year, month, day, day_of_year, hour, minute, second});
+}
+
+float east_longitude(float degrees) {
+  constexpr float kFullCircle = 360.0F;
+  return degrees < 0.0F ? degrees + kFullCircle : degrees;
 }
 
 void update_coord_label(float code, std::string& label) {

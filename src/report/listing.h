@@ -25,6 +25,10 @@ void LISTDATA(util::TextOutFile& channel, std::int16_t bin, std::int16_t ListKin
 // read as a number counts as 0.
 std::string dvl_date_text(std::string_view time_text);
 
+// The station position 2 (entry 186, a longitude in degrees) as an east longitude: a negative
+// value has 360 added (-105.3 is 254.7), so that it fits its F5.1 field; others stay as they are.
+float east_longitude(float degrees);
+
 // The coordinate label of a DVL line from coordinate code option 192: "CGm", "Com" or "Geo".
 // An unrecognised code leaves `label` as it was.
 void update_coord_label(float code, std::string& label);

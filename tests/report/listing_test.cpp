@@ -257,13 +257,36 @@ TEST_F(DvlLine, ValuesTooWideForTheirFieldsPrintAsAsterisks) {
 
 TEST_F(DvlLine, AZeroIsWrittenWithoutAMinusSign) {
   // A position written "-0" in the settings is -0.0; a statistic can come out as exactly -0.0.
-  ASSERT_TRUE(options::apply_settings_line("*185 position <-0, -0.04>", r->opts, console));
+  ASSERT_TRUE(options::apply_settings_line("*185 position <-0, -0>", r->opts, console));
   r->stat(2, 3, 4) = -0.0F;
   r->stat(2, 2, 4) = -0.001F;
   const std::string l = line();
   EXPECT_EQ(l.substr(17, 5), "  0.0");
-  EXPECT_EQ(l.substr(23, 5), " -0.0");                  // negative, rounded to zero: the sign stays
+  EXPECT_EQ(l.substr(23, 5), "  0.0");                  // -0 is no west longitude
   EXPECT_EQ(l.substr(52, 20), "      0.00     -0.00");  // median and deviation of Vx
+}
+
+TEST_F(DvlLine, StationPosition2IsWrittenAsAnEastLongitude) {
+  // A west longitude (negative) has 360 added, so that the line keeps its 24 fields.
+  struct Case {
+    const char* entry;
+    const char* written;
+  } cases[] = {
+      {"*186 <-105.3>", "254.7"}, {"*186 <-0.04>", "360.0"}, {"*186 <-180>", "180.0"},
+      {"*186 <0>", "  0.0"},      {"*186 <126.3>", "126.3"}, {"*186 <359.9>", "359.9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_TRUE(options::apply_settings_line(c.entry, r->opts, console));
+    const std::string l = line();
+    EXPECT_EQ(l.substr(23, 5), c.written);
+    std::istringstream in(l);
+    int fields = 0;
+    for (std::string t; in >> t;) ++fields;
+    EXPECT_EQ(fields, 24);
+  }
+  EXPECT_FLOAT_EQ(east_longitude(-105.3F), 254.7F);
+  EXPECT_FLOAT_EQ(east_longitude(-400.0F), -40.0F);  // only one turn is added
 }
 
 TEST_F(DvlLine, StationCodeStandsLeftAligned) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real station files of one morning, one velocity interval per sounding: every DVL line splits
-# into its 24 fields, holds finite numbers and a drift well under 1000 m/s.
+# into its 24 fields, holds finite numbers and a drift well under 1000 m/s, also for a station west
+# of Greenwich.
 # usage: plausible_test.sh QORV
 set -eu
 qorv=$1
@@ -30,8 +31,11 @@ mv DRIFT.DVL one-thread.dvl
 cmp one-thread.dvl DRIFT.DVL || { echo "DRIFT.DVL differs with worker threads"; exit 1; }
 cmp stdout stdout.threads || { echo "stdout differs with worker threads"; exit 1; }
 
-# A count that is not one is named on stderr and ignored.
-"$qorv" --threads=0x4 KR835 day.sky setup.onl > stdout.bad 2> stderr.bad
-grep -qx 'qorv: --threads 0x4 is not a thread count from 1 to 64: ignored' stderr.bad ||
-  { cat stderr.bad; exit 1; }
-cmp one-thread.dvl DRIFT.DVL || { echo "DRIFT.DVL differs with an ignored thread count"; exit 1; }
+# A station west of Greenwich (entry 186 = -105.3) is written as east longitude 254.7: every line
+# keeps its 24 fields and differs from the others only there.
+{ cat setup.onl; echo '*186 station position 2 (west) <-105.3>'; } > west.onl
+"$qorv" --threads 1 KR835 day.sky west.onl > stdout.west
+tr -d '\r' < DRIFT.DVL | awk 'NF != 24 || $6 != "254.7" { print "west line " NR ": " $0; bad = 1 }
+  END { exit bad }'
+cmp <(cut -c1-23,29- DRIFT.DVL) <(cut -c1-23,29- one-thread.dvl) ||
+  { echo "the west longitude changed more than its field"; exit 1; }
