@@ -2,6 +2,8 @@
 #include "driver/driver.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <span>
 
@@ -13,6 +15,7 @@
 #include "report/printer_setup.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
+#include "util/run_stop.h"
 #include "util/stop_request.h"
 #include "util/text_field.h"
 
@@ -21,6 +24,8 @@ namespace {
 
 constexpr const char* kDvlFileName = "DRIFT.DVL";
 constexpr const char* kPrinterFileName = "PRN";
+// Between two passes that found no records in repeating mode: the data file may be on its way.
+constexpr int kNoRecordsWaitMinutes = 1;
 
 report::ReportView report_view(const RunContext& ctx) {
   return report::ReportView{
@@ -103,7 +108,8 @@ void window_step(RunContext& ctx) {
 }
 
 void open_report_channel(RunContext& ctx) {
-  const char* name = ctx.opts.DvlFile ? kDvlFileName : kPrinterFileName;
+  const std::string name =
+      output_path(ctx.output_dir, ctx.opts.DvlFile ? kDvlFileName : kPrinterFileName);
   while (!ctx.driver.ReportUnit.open(name)) {
     input::WAIT(1, ctx.input_file.wait, ctx.clock);
   }
@@ -163,11 +169,25 @@ void read_records(RunContext& ctx, IntervalSolver* solver, input::RecordPrefetch
   }
 }
 
+// The end of a pass that read no sky-map record: it has reported nothing. A one-pass run stops;
+// in repeating mode the next pass begins a minute later.
+void no_records(RunContext& ctx, bool one_pass) {
+  const std::string message = "qorv: no sky-map records in " + input::data_label(ctx.ids);
+  if (one_pass) throw util::RunStop{util::ExitStatus::kNoData, message};
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  input::WAIT(kNoRecordsWaitMinutes, ctx.input_file.wait, ctx.clock);
+}
+
 }  // namespace
 
+std::string output_path(const std::string& output_dir, std::string_view name) {
+  if (output_dir == ".") return std::string(name);
+  return (std::filesystem::path(output_dir) / name).string();
+}
+
 void INPUTDATA(RunContext& ctx) {
-  input::INPUTFILE(ctx.input_file, ctx.ids.DataFileName, ctx.driver.SkyMapUnit, ctx.clock,
-                   ctx.console);
+  input::INPUTFILE(ctx.input_file, ctx.ids, ctx.driver.SkyMapUnit, ctx.clock, ctx.console);
   options::derive_before_channel(ctx.opts, ctx.console);
   open_report_channel(ctx);
   options::derive_after_channel(ctx.opts, ctx.console);
@@ -224,6 +244,8 @@ void VEL(RunContext& ctx) {
     input::READMAPDATA(d.SkyMapUnit, ctx.record, ctx.reader, ctx.span, d.ReaderStatus,
                        d.ReaderRestart);
     d.ReaderRestart = false;
+    // A pass without a single record (an empty or unreadable file, a folder) reports nothing.
+    const bool without_records = d.ReaderStatus == -1;
     if (input::CDFILE(ctx.record.HeaderDigits) != ctx.input_file.FirstTimeCode) {
       // A group left open by an earlier pass, or a file replaced meanwhile: this pass ends here.
       d.ReaderStatus = -1;
@@ -233,7 +255,7 @@ void VEL(RunContext& ctx) {
     // reported on threads of their own.
     std::optional<IntervalSolver> workers;
     std::optional<input::RecordPrefetch> read_ahead;
-    if (ctx.threads > 1) {
+    if (ctx.threads > 1 && !without_records) {
       workers.emplace(ctx, ctx.threads - 1);
       // A pipe is read only as far as the pass goes: a read ahead could wait on it for ever.
       if (d.ReaderStatus != -1 && !d.ReaderRestart && d.SkyMapUnit.regular()) {
@@ -245,7 +267,7 @@ void VEL(RunContext& ctx) {
       read_records(ctx, solver, read_ahead ? &*read_ahead : nullptr);
       // Pass end.
       (void)TIMEBREAK(ctx);
-      velcalc(ctx, solver);
+      if (!without_records) velcalc(ctx, solver);
       if (solver != nullptr) solver->finish();
     } catch (...) {
       // The intervals closed before a stop or a bad line are reported as in a one-thread run.
@@ -258,6 +280,7 @@ void VEL(RunContext& ctx) {
     d.SkyMapUnit.close();
     ctx.progress.finish();
     if (ctx.opts.DisplayMode == 0) ctx.console.line(" ");
+    if (without_records) no_records(ctx, mode == 2.0F);
     if (mode == 2.0F) break;
     d.SubcaseNumber = 0;
     ctx.times.RecordTime = 0.0;

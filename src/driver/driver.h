@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "input/input_file.h"
 #include "input/sky_map.h"
@@ -60,6 +61,12 @@ struct RunContext {
   // reports on another (the output is the same).
   int threads = 1;
 
+  // The folder every output file is written in (DRIFT.DVL, PRN, the screen plots): "." is the
+  // working directory. Input files are found as given, whatever it is.
+  std::string output_dir = ".";
+  // The file of the velocity table; empty: none.
+  std::string csv_file_name;
+
   options::RunIdentities ids;
   options::RunOptions opts;
   input::SkyMapRecord record;
@@ -81,8 +88,14 @@ struct RunContext {
   plot::PlotState plot;
 };
 
+// The path of the output file `name` in the output folder `output_dir` ("." gives the name alone;
+// an empty name gives the folder's own path, ending in a "/", or an empty path for ".").
+std::string output_path(const std::string& output_dir, std::string_view name);
+
 // VEL: the whole analysis: passes over the data file until the processing mode (entry 101) ends
-// them.
+// them. A one-pass run whose pass read no sky-map record stops with "qorv: no sky-map records in
+// '<data>'" (exit status 5); in repeating mode that line goes to stderr and, a minute later, the
+// next pass begins.
 void VEL(RunContext& ctx);
 // INPUTDATA: the run set-up of one pass (data file, run values, report channel, bin table).
 void INPUTDATA(RunContext& ctx);

@@ -2,6 +2,11 @@
 #include "input/input_file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
 #include "util/heap_sort.h"
 
@@ -18,42 +23,105 @@ std::string file_name(const std::string& data_file_name) {
   return end == std::string::npos ? std::string() : data_file_name.substr(0, end + 1);
 }
 
+// Whether a file name ends in ".sky", in any case.
+bool has_sky_extension(const std::string& name) {
+  constexpr std::string_view kExtension = ".sky";
+  if (name.size() < kExtension.size()) return false;
+  const std::string_view end = std::string_view(name).substr(name.size() - kExtension.size());
+  return std::equal(end.begin(), end.end(), kExtension.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+}
+
+// The files of a folder whose names end in ".sky", in name order (byte by byte), after `files`.
+void add_folder_files(const std::string& folder, std::vector<std::string>& files) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    std::error_code kind_error;
+    if (has_sky_extension(name) && !it->is_directory(kind_error)) names.push_back(std::move(name));
+  }
+  if (error) util::data_file_stop(folder, error.value());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) files.push_back((fs::path(folder) / name).string());
+}
+
 // A digit character: "0" plus the digit value; a letter: "A" plus a number.
 char digit_char(int v) { return static_cast<char>('0' + v); }
 char letter_char(int v) { return static_cast<char>('A' + v); }
 
 }  // namespace
 
-void INPUTFILE(InputFileState& state, const std::string& data_file_name,
-               util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console) {
-  state.FirstTimeCode = SORTINGF(state, data_file_name, clock);
-  open_sky_map_unit(sky_map_unit, data_file_name, state.wait, clock, console);
+std::vector<std::string> data_stream_files(const options::RunIdentities& ids) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (ids.DataFileList.empty()) {
+    std::string name = file_name(ids.DataFileName);
+    if (fs::is_directory(name, error)) return {};
+    return {name};
+  }
+  std::vector<std::string> files;
+  for (const std::string& item : ids.DataFileList) {
+    const fs::file_status status = fs::status(item, error);
+    if (!fs::exists(status)) util::data_file_stop(item, ENOENT);
+    if (fs::is_directory(status)) {
+      add_folder_files(item, files);
+    } else {
+      files.push_back(item);
+    }
+  }
+  return files;
 }
 
-void open_sky_map_unit(util::TextInFile& sky_map_unit, const std::string& data_file_name,
-                       WaitState& wait, util::Clock& clock, util::Console& console) {
+bool waits_for_data(const options::RunIdentities& ids) {
+  return ids.WaitForDataFile && ids.DataFileList.empty();
+}
+
+std::string data_label(const options::RunIdentities& ids) {
+  if (ids.DataFileList.empty()) return "'" + file_name(ids.DataFileName) + "'";
+  std::string label;
+  for (const std::string& item : ids.DataFileList) {
+    if (!label.empty()) label += ", ";
+    label += "'" + item + "'";
+  }
+  return label;
+}
+
+void INPUTFILE(InputFileState& state, const options::RunIdentities& ids,
+               util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console) {
+  state.FirstTimeCode = SORTINGF(state, ids, clock);
+  open_sky_map_unit(sky_map_unit, state.files, waits_for_data(ids), state.wait, clock, console);
+}
+
+void open_sky_map_unit(util::TextInFile& sky_map_unit, const std::vector<std::string>& files,
+                       bool may_wait, WaitState& wait, util::Clock& clock, util::Console& console) {
   // The scan has just seen the file, so it is not created here: an empty file made in its place
   // would be taken for a data file without records at every later pass.
-  std::string name = file_name(data_file_name);
-  while (!sky_map_unit.open(name)) {
+  while (!sky_map_unit.open_sequence(files)) {
+    if (!may_wait) util::data_file_stop(files.front(), errno);
     console.line(" FILE *.SKY NOT READY");
     WAIT(kOpenWaitMinutes, wait, clock);
   }
 }
 
-std::string SORTINGF(InputFileState& state, const std::string& data_file_name, util::Clock& clock) {
-  std::string name = file_name(data_file_name);
+std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids, util::Clock& clock) {
   for (;;) {
     state.candidate_count = 0;
+    state.files = data_stream_files(ids);
     {
+      // The time code of the stream's first line: an empty first file gives the next one's.
       util::TextInFile probe;
-      if (probe.open(name)) {
+      if (probe.open_sequence(state.files)) {
         // A file whose first line is no header is still a candidate, with a blank code.
         std::string& code = state.candidates[0];
         code = std::string(8, ' ');
         DigitSlots digits;
         if (READMAPHD(probe, digits)) code = CDFILE(digits);
         state.candidate_count = 1;
+      } else if (!waits_for_data(ids)) {
+        util::data_file_stop(state.files.front(), errno);
       }
     }  // the probe is closed here
     if (state.candidate_count > 0) break;

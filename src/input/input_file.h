@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "input/sky_map.h"
+#include "options/run_options.h"
 #include "util/clock.h"
 #include "util/console.h"
 #include "util/text_file.h"
@@ -28,20 +30,34 @@ struct InputFileState {
   std::string FirstTimeCode = std::string(8, ' ');
   std::array<std::string, kMaxCandidates> candidates{};
   int candidate_count = 0;
+  // The files of the data stream as the last scan found them (data_stream_files).
+  std::vector<std::string> files;
   WaitState wait;
 };
 
+// The files read as the data, one after another as one stream: the data file alone, or the list
+// with every folder replaced by its files whose names end in ".sky" (any case), in name order (not
+// recursive). A data file that is a folder gives no files: a stream without records. A file or
+// folder of the list that is missing stops the run (util::data_file_stop).
+std::vector<std::string> data_stream_files(const options::RunIdentities& ids);
+// Whether a missing data file is waited for: the single data file without --no-wait.
+bool waits_for_data(const options::RunIdentities& ids);
+// The data as messages name them: 'data.sky', or 'a.sky', 'day100' for a list.
+std::string data_label(const options::RunIdentities& ids);
+
 // INPUTFILE: waits for the data file, sets FirstTimeCode and opens `sky_map_unit` at the first
-// line.
-void INPUTFILE(InputFileState& state, const std::string& data_file_name,
+// line of the data stream.
+void INPUTFILE(InputFileState& state, const options::RunIdentities& ids,
                util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console);
-// Opens `sky_map_unit` on the data file; while that fails, writes " FILE *.SKY NOT READY", waits a
-// minute and tries again (step 2 of INPUTFILE).
-void open_sky_map_unit(util::TextInFile& sky_map_unit, const std::string& data_file_name,
-                       WaitState& wait, util::Clock& clock, util::Console& console);
-// SORTINGF: the scan; returns the time code of the data file's first sounding, waiting while the
-// file is missing.
-std::string SORTINGF(InputFileState& state, const std::string& data_file_name, util::Clock& clock);
+// Opens `sky_map_unit` on the files of the data stream; while that fails, writes " FILE *.SKY NOT
+// READY", waits a minute and tries again (step 2 of INPUTFILE), or, when `may_wait` is false,
+// stops the run (util::data_file_stop).
+void open_sky_map_unit(util::TextInFile& sky_map_unit, const std::vector<std::string>& files,
+                       bool may_wait, WaitState& wait, util::Clock& clock, util::Console& console);
+// SORTINGF: the scan; returns the time code of the first sounding of the data stream, waiting
+// while the data file is missing (or stopping the run when it is not waited for). Notes the files
+// of the stream in `state.files`.
+std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids, util::Clock& clock);
 // CDFILE: the 8-character time code of header digits D1..D11.
 std::string CDFILE(const DigitSlots& digits);
 // CHARSORT: sorts the first n codes ascending, byte by byte as unsigned values.

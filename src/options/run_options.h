@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "options/option_codes.h"
 #include "util/console.h"
@@ -13,11 +14,17 @@ namespace qorv::options {
 
 inline constexpr std::size_t kStationNameLength = 18;
 
-// The three run identities fixed by the command line.
+// The run identities fixed by the command line.
 struct RunIdentities {
   std::string StationCode = "     ";              // 5 characters, blank-padded
   std::string DataFileName = "drift0.sky";        // at most 200 characters
   std::string SettingsFileName = "zuxsetup.onl";  // at most 200 characters
+  // Several data files and folders, read one after another as one stream and never waited for; a
+  // folder stands for its files whose names end in ".sky" (any case), in name order. When the
+  // list is not empty, DataFileName is not used.
+  std::vector<std::string> DataFileList;
+  // Whether a missing data file is waited for; false stops the run at once.
+  bool WaitForDataFile = true;
 };
 
 struct RunOptions {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "options/settings_file.h"
 #include "run_dir.h"
@@ -68,10 +71,13 @@ class DriverRun : public RunDirTest {
   void write_data(const std::string& text) { test::write_file("data.sky", text); }
 
   // Runs the analysis with list kind 6 into DRIFT.DVL and the given extra settings lines.
-  void run(std::initializer_list<const char*> settings, util::Console& console) {
-    ctx_ = std::make_unique<RunContext>(console, clock_, surface_);
+  // `clock`: a clock of the test's own instead of the fixture's.
+  void run(std::initializer_list<const char*> settings, util::Console& console,
+           const std::string& data_file = "data.sky", util::Clock* clock = nullptr) {
+    ctx_ = std::make_unique<RunContext>(console, clock != nullptr ? *clock : clock_, surface_);
     ctx_->ids.StationCode = "TEST ";
-    ctx_->ids.DataFileName = "data.sky";
+    ctx_->ids.DataFileName = data_file;
+    ctx_->ids.DataFileList = data_list_;
     for (const char* line : {"*010<1>", "*012<1>", "*026<1>", "*104<1>", "*128<6>", "*130<2>",
                              "*166<1>", "*134<2>", "*101<2>"}) {
       options::apply_settings_line(line, ctx_->opts, console);
@@ -89,6 +95,7 @@ class DriverRun : public RunDirTest {
     return n;
   }
 
+  std::vector<std::string> data_list_;  // several data files and folders, when not empty
   test::FakeClock clock_{3600};
   test::NullSurface surface_;
   std::unique_ptr<RunContext> ctx_;
@@ -193,12 +200,108 @@ TEST_F(DriverRun, MaxSubcasesEndsThePassAtTheNextRead) {
   EXPECT_NE(console.out().find("  Finishing processing after 5  Subcases.\n"), std::string::npos);
 }
 
-TEST_F(DriverRun, EmptyDataFile) {
+TEST_F(DriverRun, APassWithoutRecordsReportsNothingAndStopsAOnePassRun) {
+  // An empty file, one whose lines are no sky map, one whose only header has no data line, and a
+  // folder given as the data file.
+  std::filesystem::create_directory("folder.sky");
+  for (const char* name : {"empty", "garbage", "header alone", "folder"}) {
+    SCOPED_TRACE(name);
+    const std::string n = name;
+    if (n == "empty") write_data("");
+    if (n == "garbage") write_data("no sky map\n\x01\x02\n");
+    if (n == "header alone") write_data(header(425, 2) + "\n");
+    test::CaptureConsole console;
+    try {
+      if (n == "folder") {
+        run({}, console, "folder.sky");
+      } else {
+        run({}, console);
+      }
+      ADD_FAILURE() << "the run ended without a stop";
+    } catch (const util::RunStop& stop) {
+      EXPECT_EQ(stop.status, util::ExitStatus::kNoData);
+      EXPECT_EQ(stop.message, "qorv: no sky-map records in '" +
+                                  std::string(n == "folder" ? "folder.sky" : "data.sky") + "'");
+    }
+    // The pass ended as any other, but wrote no line: no DVL line, no closing line.
+    EXPECT_EQ(console.out(), " \n");
+    ctx_.reset();
+    EXPECT_TRUE(std::filesystem::exists("DRIFT.DVL"));
+    EXPECT_EQ(test::read_file("DRIFT.DVL"), "");
+  }
+}
+
+// The fake clock; its first sleep writes `data` into data.sky.
+class DataArrivesClock final : public util::Clock {
+ public:
+  explicit DataArrivesClock(std::string data) : data_(std::move(data)) {}
+  int seconds_of_day() override { return inner_.seconds_of_day(); }
+  void sleep_seconds(int seconds) override {
+    inner_.sleep_seconds(seconds);
+    if (++sleeps == 1) test::write_file("data.sky", data_);
+  }
+  long slept() const { return inner_.slept(); }
+  int sleeps = 0;
+
+ private:
+  test::FakeClock inner_{3600};
+  std::string data_;
+};
+
+TEST_F(DriverRun, RepeatingModeGoesOnAMinuteAfterAPassWithoutRecords) {
+  // The first pass finds the file empty: one stderr line, a minute's wait (during which the data
+  // arrive), then the next pass reports them.
   write_data("");
-  test::CaptureConsole console;
-  run({}, console);
-  EXPECT_NE(console.out().find("  Finishing processing after -1  Subcases.\n"), std::string::npos);
-  EXPECT_EQ(dvl_lines(), 1);  // the last (empty) interval is still reported
+  DataArrivesClock clock(header(425, 2) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) +
+                         "\n");
+  StoppingConsole console(2);
+  ::testing::internal::CaptureStderr();
+  try {
+    run({"*101<1>"}, console, "data.sky", &clock);
+    ADD_FAILURE() << "the repeating mode ended by itself";
+  } catch (const util::RunStop& stop) {
+    EXPECT_EQ(stop.status, util::ExitStatus::kOk);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "qorv: no sky-map records in 'data.sky'\n");
+  EXPECT_EQ(console.passes, 2);
+  EXPECT_EQ(clock.sleeps, 1);
+  EXPECT_EQ(clock.slept(), 60);
+  ctx_.reset();
+  EXPECT_EQ(dvl_lines(), 1);
+}
+
+TEST_F(DriverRun, RepeatingModeReadsTheWholeListAgainAtEveryPass) {
+  // A folder of one sounding a file; a third file arrives after the first pass, which the second
+  // pass reads with the others.
+  std::filesystem::create_directory("day");
+  auto sounding = [](int minute) {
+    return header(minute, 2) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) + "\n";
+  };
+  test::write_file("day/s1.sky", sounding(425));
+  test::write_file("day/s2.sky", sounding(430));
+  class ArrivalConsole final : public util::Console {
+   public:
+    void line(std::string_view text) override {
+      if (text != " ") return;
+      ++passes;
+      if (passes == 1) test::write_file("day/s3.sky", sounding_);
+      dvl_after_pass.push_back(test::read_file("DRIFT.DVL"));
+      if (passes == 2) util::set_stop_requested(true);
+    }
+    void text(std::string_view) override {}
+    std::string read_line() override { return {}; }
+    int passes = 0;
+    std::string sounding_;
+    std::vector<std::string> dvl_after_pass;
+  } console;
+  console.sounding_ = sounding(435);
+  data_list_ = {"day"};
+  EXPECT_THROW(run({"*101<1>"}, console), util::RunStop);
+  ASSERT_EQ(console.dvl_after_pass.size(), 2U);
+  auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  EXPECT_EQ(lines(console.dvl_after_pass[0]), 2);
+  EXPECT_EQ(lines(console.dvl_after_pass[1]), 3);
+  EXPECT_TRUE(console.dvl_after_pass[1].starts_with(console.dvl_after_pass[0]));
 }
 
 TEST_F(DriverRun, RepeatingPassesStopCleanlyOnRequest) {

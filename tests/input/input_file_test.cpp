@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
+#include "util/run_stop.h"
 #include "util/slot.h"
 
 namespace qorv::input {
@@ -154,6 +156,13 @@ class FileAppearsClock final : public util::Clock {
 const std::string kHeaderLine = "  1  5.1 05123143522" + std::string(46, '0') + "  1 5   4  3";
 const std::string kDataLine = "    1  40.0  2.8000 220.0  2 30 59  0  7  7  0";
 
+// The run identities of a run on the data file `path`.
+options::RunIdentities data_file(const std::string& path) {
+  options::RunIdentities ids;
+  ids.DataFileName = path;
+  return ids;
+}
+
 // A path in the scratch directory where no file is (yet).
 std::string fresh_path(const std::string& name) {
   std::string path = test::scratch_path(name);
@@ -167,7 +176,7 @@ TEST(Sortingf, MissingFileIsLookedForEveryTwoMinutes) {
   std::string path = fresh_path("appears.sky");
   FileAppearsClock clock(path, kHeaderLine + "\n", 180);
   InputFileState state;
-  EXPECT_EQ(SORTINGF(state, path, clock), "5123O35E");
+  EXPECT_EQ(SORTINGF(state, data_file(path), clock), "5123O35E");
   EXPECT_EQ(clock.slept(), 240);
   EXPECT_EQ(state.candidate_count, 1);
 }
@@ -192,7 +201,7 @@ TEST(Inputfile, NotesTheFirstTimeCodeAndOpensTheFileAtItsFirstLine) {
     test::FakeClock clock(1000);
     test::CaptureConsole console;
     util::TextInFile unit;
-    INPUTFILE(state, path, unit, clock, console);
+    INPUTFILE(state, data_file(path), unit, clock, console);
     EXPECT_EQ(state.FirstTimeCode, c.code);
     EXPECT_EQ(clock.slept(), 0);
     EXPECT_EQ(console.out(), "");
@@ -216,7 +225,7 @@ TEST(Inputfile, BlankPaddedNameFindsTheFile) {
   test::FakeClock clock(1000);
   test::CaptureConsole console;
   util::TextInFile unit;
-  INPUTFILE(state, path + std::string(20, ' '), unit, clock, console);
+  INPUTFILE(state, data_file(path + std::string(20, ' ')), unit, clock, console);
   EXPECT_EQ(state.FirstTimeCode, "5123O35E");
   EXPECT_TRUE(unit.is_open());
   EXPECT_EQ(unit.path(), path);
@@ -228,10 +237,103 @@ TEST(OpenSkyMapUnit, FailedOpenIsReportedAndRetriedEveryMinute) {
   WaitState wait;
   test::CaptureConsole console;
   util::TextInFile unit;
-  open_sky_map_unit(unit, path, wait, clock, console);
+  open_sky_map_unit(unit, {path}, true, wait, clock, console);
   EXPECT_TRUE(unit.is_open());
   EXPECT_EQ(console.out(), " FILE *.SKY NOT READY\n FILE *.SKY NOT READY\n");
   EXPECT_EQ(clock.slept(), 120);
+}
+
+// ---- Several data files and folders
+
+// The run identities of a run on a list of data files and folders.
+options::RunIdentities data_list(std::vector<std::string> items) {
+  options::RunIdentities ids;
+  ids.DataFileList = std::move(items);
+  return ids;
+}
+
+// The stop that `f` ends in (status and message), or a failure when it returns.
+template <typename F>
+util::RunStop stop_of(F f) {
+  try {
+    f();
+  } catch (const util::RunStop& stop) {
+    return stop;
+  }
+  ADD_FAILURE() << "no stop";
+  return {util::ExitStatus::kOk, ""};
+}
+
+TEST(DataStreamFiles, AFolderStandsForItsSkyFilesInNameOrder) {
+  test::ScratchDir dir("streams");
+  const auto at = [&](const char* name) { return (dir / name).string(); };
+  std::filesystem::create_directories(dir / "day/inner");
+  for (const char* name : {"day/b.SKY", "day/a.sky", "day/C.Sky", "day/notes.txt", "day/sky",
+                           "day/inner/d.sky", "one.sky"}) {
+    test::write_file(dir / name, "");
+  }
+  std::filesystem::create_directory(dir / "day/folder.sky");  // a folder is no data file
+  EXPECT_EQ(data_stream_files(data_list({at("one.sky"), at("day"), at("one.sky")})),
+            (std::vector<std::string>{at("one.sky"), at("day/C.Sky"), at("day/a.sky"),
+                                      at("day/b.SKY"), at("one.sky")}));
+  // The data file alone: a folder there gives no files at all.
+  EXPECT_EQ(data_stream_files(data_file(at("one.sky"))), std::vector<std::string>{at("one.sky")});
+  EXPECT_EQ(data_stream_files(data_file(at("day"))), std::vector<std::string>{});
+  // A missing file or folder of a list stops the run at once.
+  const util::RunStop stop = stop_of([&] { data_stream_files(data_list({at("day"), at("no")})); });
+  EXPECT_EQ(stop.status, util::ExitStatus::kNoData);
+  EXPECT_EQ(stop.message, "qorv: no data file '" + at("no") + "'");
+  EXPECT_EQ(data_label(data_list({"a.sky", "day"})), "'a.sky', 'day'");
+  EXPECT_EQ(data_label(data_file("data.sky   ")), "'data.sky'");
+}
+
+TEST(Inputfile, TheStreamOfAListStartsAtItsFirstLineWhereverThatIs) {
+  // An empty first file: the first time code is the next file's, as for their concatenation.
+  const std::string empty = test::write_scratch("list-empty.sky", "");
+  const std::string full = test::write_scratch("list-full.sky", kHeaderLine + "\n" + kDataLine);
+  InputFileState state;
+  test::FakeClock clock(1000);
+  test::CaptureConsole console;
+  util::TextInFile unit;
+  INPUTFILE(state, data_list({empty, full}), unit, clock, console);
+  EXPECT_EQ(state.FirstTimeCode, "5123O35E");
+  EXPECT_EQ(state.files, (std::vector<std::string>{empty, full}));
+  std::string line;
+  ASSERT_TRUE(unit.read_line(line));
+  EXPECT_EQ(line, kHeaderLine);
+  EXPECT_EQ(unit.path(), full);
+}
+
+TEST(Sortingf, AMissingFileIsNotWaitedForInAListOrWithoutWaiting) {
+  const std::string missing = fresh_path("never.sky");
+  options::RunIdentities no_wait = data_file(missing);
+  no_wait.WaitForDataFile = false;
+  for (const options::RunIdentities& ids : {no_wait, data_list({missing})}) {
+    InputFileState state;
+    test::FakeClock clock(1000);
+    const util::RunStop stop = stop_of([&] { SORTINGF(state, ids, clock); });
+    EXPECT_EQ(stop.status, util::ExitStatus::kNoData);
+    EXPECT_EQ(stop.message, "qorv: no data file '" + missing + "'");
+    EXPECT_EQ(clock.slept(), 0);
+  }
+  // Without waiting, a file that is there is read as ever.
+  no_wait.DataFileName = test::write_scratch("there.sky", kHeaderLine + "\n");
+  InputFileState state;
+  test::FakeClock clock(1000);
+  EXPECT_EQ(SORTINGF(state, no_wait, clock), "5123O35E");
+}
+
+TEST(OpenSkyMapUnit, AFailedOpenThatMayNotWaitStops) {
+  test::FakeClock clock(1000);
+  WaitState wait;
+  test::CaptureConsole console;
+  util::TextInFile unit;
+  const std::string missing = fresh_path("vanished.sky");
+  const util::RunStop stop =
+      stop_of([&] { open_sky_map_unit(unit, {missing}, false, wait, clock, console); });
+  EXPECT_EQ(stop.status, util::ExitStatus::kNoData);
+  EXPECT_EQ(console.out(), "");
+  EXPECT_EQ(clock.slept(), 0);
 }
 
 }  // namespace

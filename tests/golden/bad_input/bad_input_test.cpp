@@ -3,13 +3,8 @@
 // with a fake clock. Every case must end without a crash or a sanitizer report, with its exact
 // outcome, and with every DVL line of the velocity intervals finished before the bad point in
 // DRIFT.DVL: each case is compared with a run on the good part of the same file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +13,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/driver.h"
@@ -28,6 +22,7 @@
 #include "support/fake_clock.h"
 #include "support/files.h"
 #include "support/null_surface.h"
+#include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "util/clock.h"
 #include "util/console.h"
@@ -58,80 +53,17 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-struct Outcome {
-  int status = -1;  // exit status, or -1 when the program did not exit by itself
-  int signal = 0;   // the signal that ended it, if any
-  std::string out;
-  std::string err;
+// A run of qorv and the lines of the DRIFT.DVL it left.
+struct Outcome : qorv::test::ProgramRun {
   bool has_dvl = false;
   std::vector<std::string> dvl;  // the lines of DRIFT.DVL
-  double seconds = 0.0;
 };
 
-// Whether the process catches SIGINT yet (its handlers are installed once the settings are read).
-bool catches_sigint(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("SigCgt:", 0) == 0) {
-      unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-      return (mask & (1ULL << (SIGINT - 1))) != 0;
-    }
-  }
-  return false;
-}
-
-// Runs qorv in `dir` with the given arguments and stdin from /dev/null. With `interrupt`, sends
-// SIGINT once the program has installed its stop handlers (it catches the signal), and a little
-// later.
+// Runs qorv in `dir` with the given arguments (qorv::test::run_program).
 Outcome run_qorv(const fs::path& dir, const std::vector<std::string>& args,
                  bool interrupt = false) {
-  const fs::path out_path = dir / "stdout.txt";
-  const fs::path err_path = dir / "stderr.txt";
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    std::string program = QORV_EXE;
-    argv.push_back(program.data());
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
   Outcome o;
-  if (pid < 0) return o;
-  if (interrupt) {
-    for (int i = 0; i < 1000 && !catches_sigint(pid); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    kill(pid, SIGINT);
-  }
-  // A run that does not end by itself within a minute is killed (and its outcome has no status).
-  int wstatus = 0;
-  for (int i = 0; waitpid(pid, &wstatus, WNOHANG) == 0; ++i) {
-    if (i == 6000) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) o.signal = WTERMSIG(wstatus);
-  o.out = read_file(out_path);
-  o.err = read_file(err_path);
+  static_cast<qorv::test::ProgramRun&>(o) = qorv::test::run_program(QORV_EXE, dir, args, interrupt);
   o.has_dvl = fs::exists(dir / "DRIFT.DVL");
   if (o.has_dvl) o.dvl = lines_of(read_file(dir / "DRIFT.DVL"));
   return o;
@@ -556,17 +488,18 @@ TEST_F(BadInputRun, MissingSettingsFile) {
 
 TEST_F(BadInputRun, BinaryGarbageSettings) {
   // Raw garbage: its first line starting with "*" has no digits for a code, so reading ends there
-  // with the error line; entry 101 stays 0 and no pass runs.
+  // with the error line; no line is an entry ("*" and three digits), so the run stops there.
   for (std::uint32_t seed : {1U, 2U, 3U, 4U}) {
     SCOPED_TRACE(seed);
     Outcome o = run_on(good().text, garbage(16384, seed));
     EXPECT_EQ(o.signal, 0);
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err,
+              "qorv: 'setup.onl' holds no settings entries (several data files need -s "
+              "SETTINGS)\n");
     EXPECT_EQ(o.out.rfind(kBanner + std::string("  ****INPUT FIELD ERROR AT CODE "), 0), 0U)
         << o.out;
-    const std::string closing = "  Finishing processing after -1  Subcases.\n";
-    EXPECT_TRUE(o.out.ends_with(closing)) << o.out;
+    EXPECT_EQ(closing_subcases(o.out), -1000) << o.out;
     EXPECT_FALSE(o.has_dvl);
   }
   // Garbage values under real codes, read to the end of the file: the menu checks and the run
@@ -582,14 +515,34 @@ TEST_F(BadInputRun, BinaryGarbageSettings) {
   }
 }
 
-TEST_F(BadInputRun, EmptyDataFile) {
-  Outcome o = run_on("", settings());
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out, std::string(kBanner) + " \n  Finishing processing after -1  Subcases.\n");
-  // The one (empty) interval of the pass is reported, with the span of a run that read nothing.
-  ASSERT_EQ(o.dvl.size(), 1U);
-  EXPECT_NE(o.dvl[0].find("Geo  1000     0  30.00   0.00"), std::string::npos) << o.dvl[0];
+TEST_F(BadInputRun, DataWithoutRecordsStopsTheRunWithoutALine) {
+  // An empty file, garbage, a header without its data line, a folder: the pass reads no sky-map
+  // record and writes nothing into DRIFT.DVL; the run ends with exit status 5.
+  const std::vector<std::pair<const char*, std::string>> kCases = {
+      {"empty file", ""},
+      {"binary garbage", garbage(4096, 7)},
+      {"a header alone", header(kBadTime, 1)},
+      {"a folder", ""},
+  };
+  for (const auto& [name, data] : kCases) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    if (std::string(name) == "a folder") {
+      fs::create_directory(dir.path() / "data.sky");
+    } else {
+      write_file(dir.path() / "data.sky", data);
+    }
+    write_file(dir.path() / "setup.onl", settings());
+    for (const char* threads : {"1", "4"}) {
+      Outcome o = run_qorv(dir.path(), {"--threads", threads, "KR835", "data.sky", "setup.onl"});
+      EXPECT_EQ(o.signal, 0);
+      EXPECT_EQ(o.status, 5);
+      EXPECT_EQ(o.err, "qorv: no sky-map records in 'data.sky'\n");
+      EXPECT_EQ(o.out, std::string(kBanner) + " \n");
+      EXPECT_TRUE(o.has_dvl);
+      EXPECT_EQ(o.dvl, std::vector<std::string>{});
+    }
+  }
 }
 
 // ---- The wait for a missing data file
