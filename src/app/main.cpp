@@ -1,9 +1,11 @@
 // Program entry: the command line, the settings, the analysis, the exit status.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,31 +31,52 @@ constexpr std::size_t kStationCodeLength = 5;
 constexpr std::size_t kFileNameLength = 200;
 constexpr int kMaxThreads = 64;
 constexpr int kDefaultMaxThreads = 4;
+// The legacy positionals: URSI code, data file, settings file; more are echoed and ignored.
+constexpr std::size_t kLegacyArguments = 3;
+
+constexpr const char* kUsage =
+    "usage: qorv [options] URSI-code [data file] [settings file]\n"
+    "       qorv [options] -s SETTINGS URSI-code DATA...\n";
 
 constexpr const char* kHelp =
-    "usage: qorv [--threads N] URSI-code [data file] [settings file]\n"
-    "       qorv --help | -h     this text\n"
-    "       qorv --version | -V  the program's version\n"
     "\n"
     "Analyses the sky maps of one drift sounder station and fits drift velocities (North, East,\n"
     "Up) per frequency-range bin and velocity interval.\n"
     "\n"
+    "Options (before the URSI code):\n"
+    "  -s, --settings FILE   the settings file; every argument after the URSI code is then a\n"
+    "                        data file or a folder, all read in that order as one stream (a\n"
+    "                        folder stands for its files ending in .sky in any case, in name\n"
+    "                        order)\n"
+    "  -o, --output-dir DIR  writes every output file into DIR, made when missing; input files\n"
+    "                        are found as given\n"
+    "  --no-wait             a missing data file ends the run at once instead of being waited for\n"
+    "  -j, --threads N       1 to 64 (default: the processors, at most 4): 1 runs everything on\n"
+    "                        one thread; N above 1 solves the velocity intervals on N - 1\n"
+    "                        threads, reads the data ahead on one more and writes the reports on\n"
+    "                        another. The output is the same for any N.\n"
+    "  -h, --help            this text\n"
+    "  -V, --version         the program's version\n"
+    "\n"
     "Files read:\n"
-    "  data file      sky maps (.SKY), default drift0.sky; waited for while missing\n"
+    "  data file      sky maps (.SKY), default drift0.sky; one data file is waited for while\n"
+    "                 missing (not with --no-wait), several files and folders never are\n"
     "  settings file  numbered entries, default zuxsetup.onl\n"
     "  FOHMF2.DAT     foF2 and hmF2 per ionogram, in window mode 2 only\n"
-    "Files written (in the working directory):\n"
+    "Files written (in the working directory, or the -o folder):\n"
     "  DRIFT.DVL      \"DVL V2\" velocity lines or the statistics dump (list mode, code 130 = 2)\n"
     "  PRN            the printed report: density graphs or listings (view it with qorv-print)\n"
     "  PLOT0001.SVG   screen plots, when code 103 is above 0\n"
-    "Option:\n"
-    "  --threads N    1 to 64 (default: the processors, at most 4): 1 runs everything on one\n"
-    "                 thread; N above 1 solves the velocity intervals on N - 1 threads, reads\n"
-    "                 the data file ahead on one more and writes the reports on another.\n"
-    "                 The output is the same for any N.\n"
-    "Exit status: 0 done (also when stopped with Ctrl-C); 2 the settings file cannot be read;\n"
-    "3 a data line or ionosphere file line cannot be converted, or FOHMF2.DAT is missing;\n"
-    "4 an argument longer than 1000 characters; 70 an internal error (out of memory, or a bug).\n"
+    "Exit status:\n"
+    "  0   the run ended, or stopped on request (Ctrl-C, SIGTERM)\n"
+    "  2   a usage error (unknown option, missing value, bad --threads), or the settings file\n"
+    "      missing, unreadable or without entries\n"
+    "  3   a data line or FOHMF2.DAT line cannot be converted, or FOHMF2.DAT is missing\n"
+    "  4   an argument longer than 1000 characters\n"
+    "  5   no data: a data file missing with --no-wait or among several files and folders, or\n"
+    "      no sky-map records in a one-pass run\n"
+    "  7   a data file cannot be read\n"
+    "  70  an internal error (out of memory, or a bug)\n"
     "Settings reference: zuxsetup.onl in share/qorv of the installation (examples/ in the\n"
     "source tree) explains every entry; see also qorv(1).\n";
 
@@ -64,33 +87,151 @@ int default_threads() {
   return std::clamp(processors, 1, kDefaultMaxThreads);
 }
 
-// A leading "--threads N" or "--threads=N" is taken off the arguments; the rest keep their
-// places. The output does not depend on the count; a count that is not one is named on stderr
-// and the default used.
-int take_threads_option(std::vector<char*>& args) {
-  if (args.size() < 2) return default_threads();
-  const std::string_view first = args[1];
-  constexpr std::string_view kOption = "--threads";
-  std::string_view value;
-  std::size_t taken = 0;
-  if (first == kOption) {
-    taken = args.size() >= 3 ? 2 : 1;
-    if (taken == 2) value = args[2];
-  } else if (first.starts_with("--threads=")) {
-    value = first.substr(kOption.size() + 1);
-    taken = 1;
-  } else {
-    return default_threads();
-  }
-  args.erase(args.begin() + 1, args.begin() + 1 + static_cast<std::ptrdiff_t>(taken));
+// What the command line asks for.
+struct CommandLine {
+  std::string settings;  // -s: empty when not given
+  bool settings_given = false;
+  std::string output_dir = ".";
+  bool no_wait = false;
+  int threads = default_threads();
+  std::string csv_file_name;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> positionals;  // URSI code, then the data (and settings) arguments
+};
+
+// A usage error: its line, then the usage.
+[[noreturn]] void usage_stop(const std::string& line) {
+  std::string usage = kUsage;
+  usage.pop_back();  // the entry ends the message's last line
+  throw qorv::util::RunStop{qorv::util::ExitStatus::kUsage, "qorv: " + line + "\n" + usage};
+}
+
+int thread_count(const std::string& value) {
   int n = 0;
-  const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-  if (ec == std::errc() && p == value.data() + value.size() && n >= 1 && n <= kMaxThreads) {
-    return n;
+  const char* end = value.data() + value.size();
+  const auto [p, ec] = std::from_chars(value.data(), end, n);
+  if (ec == std::errc() && p == end && n >= 1 && n <= kMaxThreads) return n;
+  usage_stop("--threads '" + value.substr(0, 20) + "' is not a thread count from 1 to " +
+             std::to_string(kMaxThreads));
+}
+
+// The options come first; the first argument that is no option and everything after it are the
+// positionals, so that the legacy form's surplus arguments stay arguments whatever they hold.
+CommandLine parse_command_line(int argc, char** argv) {
+  CommandLine cl;
+  CLI::App app{"qorv"};
+  app.set_help_flag();
+  app.prefix_command();  // the positionals are left to the code below
+  std::string threads;
+  app.add_option("-s,--settings", cl.settings);
+  app.add_option("-o,--output-dir", cl.output_dir);
+  app.add_flag("--no-wait", cl.no_wait);
+  app.add_option("-j,--threads", threads);
+  app.add_option("--csv", cl.csv_file_name);
+  app.add_flag("-h,--help", cl.help);
+  app.add_flag("-V,--version", cl.version);
+  for (CLI::Option* option : app.get_options()) {
+    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
-  std::fprintf(stderr, "qorv: --threads %.20s is not a thread count from 1 to %d: ignored\n",
-               std::string(value).c_str(), kMaxThreads);
-  return default_threads();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ArgumentMismatch& e) {
+    // "--threads: 1 required TEXT missing"
+    const std::string what = e.what();
+    const std::size_t colon = what.find(':');
+    if (colon != std::string::npos && what.find("missing", colon) != std::string::npos) {
+      usage_stop("option '" + what.substr(0, colon) + "' needs a value");
+    }
+    usage_stop(what);
+  } catch (const CLI::ParseError& e) {
+    usage_stop(e.what());
+  }
+  cl.settings_given = app.count("--settings") > 0;
+  if (app.count("--threads") > 0) cl.threads = thread_count(threads);
+  cl.positionals = app.remaining();
+  auto looks_like_option = [](const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; };
+  if (!cl.positionals.empty() && cl.positionals.front() == "--") {
+    // After "--" every argument is a positional, whatever it looks like.
+    cl.positionals.erase(cl.positionals.begin());
+    return cl;
+  }
+  if (!cl.positionals.empty() && looks_like_option(cl.positionals.front())) {
+    usage_stop("unknown option '" + cl.positionals.front().substr(0, 40) + "'");
+  }
+  // In the -s form an option among the data would be taken for a file.
+  if (cl.settings_given) {
+    for (std::size_t i = 1; i < cl.positionals.size(); ++i) {
+      if (looks_like_option(cl.positionals[i])) {
+        usage_stop("options go before the URSI code: '" + cl.positionals[i].substr(0, 40) + "'");
+      }
+    }
+  }
+  return cl;
+}
+
+// An argument is taken into a buffer of 1000 characters; a longer one stops the run.
+void check_length(const std::string& value, const std::string& what) {
+  if (value.size() > kArgumentBuffer) {
+    throw qorv::util::RunStop{
+        qorv::util::ExitStatus::kBadArgument,
+        "qorv: " + what + " is longer than " + std::to_string(kArgumentBuffer) + " characters"};
+  }
+}
+
+void check_lengths(const CommandLine& cl) {
+  const std::size_t used =
+      cl.settings_given ? cl.positionals.size() : std::min(cl.positionals.size(), kLegacyArguments);
+  for (std::size_t i = 0; i < used; ++i) {
+    check_length(cl.positionals[i], "argument " + std::to_string(i + 1));
+  }
+  check_length(cl.settings, "the value of --settings");
+  check_length(cl.output_dir, "the value of --output-dir");
+  check_length(cl.csv_file_name, "the value of --csv");
+}
+
+// The run identities of the legacy form: URSI code, data file, settings file; further arguments
+// are echoed and ignored.
+void take_legacy_arguments(const std::vector<std::string>& args, qorv::driver::RunContext& ctx) {
+  qorv::options::RunIdentities& ids = ctx.ids;
+  if (args.size() >= 2) ids.DataFileName = args[1].substr(0, kFileNameLength);
+  if (args.size() >= 3) ids.SettingsFileName = args[2].substr(0, kFileNameLength);
+  if (args.size() > kLegacyArguments) {
+    const qorv::util::Layout kEcho{"(A23, A)"};
+    ctx.console.line(qorv::util::format_line(kEcho, {"Station URSI Code: ", ids.StationCode}));
+    ctx.console.line(qorv::util::format_line(
+        kEcho, {"Input datafile name: ", qorv::util::fixed_text(ids.DataFileName, 30)}));
+    ctx.console.line(qorv::util::format_line(
+        kEcho, {"Settings file: ", qorv::util::fixed_text(ids.SettingsFileName, 30)}));
+    ctx.console.line(qorv::util::free_form({"****Rest of input parameters are ignored"}));
+  }
+}
+
+// The run identities of the -s form: every argument after the URSI code is data. One data file
+// is the data file of the legacy form (waited for while missing); a folder or several arguments
+// are a list, read as one stream.
+void take_data_arguments(const std::vector<std::string>& args, const std::string& settings,
+                         qorv::options::RunIdentities& ids) {
+  ids.SettingsFileName = settings.substr(0, kFileNameLength);
+  const std::vector<std::string> data(args.begin() + 1, args.end());
+  std::error_code error;
+  if (data.size() == 1 && !std::filesystem::is_directory(data.front(), error)) {
+    ids.DataFileName = data.front().substr(0, kFileNameLength);
+  } else if (!data.empty()) {
+    ids.DataFileList = data;
+  }
+}
+
+// The output folder, made when missing (with its parents).
+void make_output_folder(const std::string& dir) {
+  std::error_code error;
+  if (std::filesystem::is_directory(dir, error)) return;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    throw qorv::util::RunStop{
+        qorv::util::ExitStatus::kWriteFailed,
+        "qorv: cannot make the output folder '" + dir + "': " + error.message()};
+  }
 }
 
 // INITVEL: the settings file and the start-up check.
@@ -99,55 +240,43 @@ void INITVEL(qorv::driver::RunContext& ctx) {
   qorv::options::READINPUT(ctx.opts, ctx.console);
 }
 
-int run(int raw_argc, char** raw_argv) {
-  std::vector<char*> args(raw_argv, raw_argv + raw_argc);
-  const int threads = take_threads_option(args);
-  const int argc = static_cast<int>(args.size());
-  char** argv = args.data();
+int run(int argc, char** argv) {
+  const CommandLine cl = parse_command_line(argc, argv);
+  if (cl.help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (cl.version) {
+    std::printf("qorv %s\n", QORV_VERSION);
+    return 0;
+  }
   qorv::util::StdConsole console;
-  qorv::util::SystemClock clock;
-  qorv::plot::SvgSurface surface;
-  auto ctx = std::make_unique<qorv::driver::RunContext>(
-      console, clock, surface, qorv::util::ProgressLine::stderr_is_terminal());
-
-  if (argc < 2) {
+  if (cl.positionals.empty()) {
     console.line(qorv::util::free_form({"qorv ver 1.2.1 "}));
     console.line(qorv::util::free_form({"FORMAT: qorv URSIc [data.sky] [setup.onl]"}));
     return 0;
   }
-  if (argc == 2) {
-    std::string_view only = argv[1];
-    if (only == "--help" || only == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (only == "--version" || only == "-V") {
-      std::printf("qorv %s\n", QORV_VERSION);
-      return 0;
-    }
-  }
-  for (int i = 1; i < argc && i <= 3; ++i) {
-    if (std::string_view(argv[i]).size() > kArgumentBuffer) {
-      throw qorv::util::RunStop{qorv::util::ExitStatus::kBadArgument,
-                                "qorv: argument " + std::to_string(i) + " is longer than " +
-                                    std::to_string(kArgumentBuffer) + " characters"};
-    }
-  }
+  check_lengths(cl);
+
+  qorv::util::SystemClock clock;
+  qorv::plot::SvgSurface surface(qorv::driver::output_path(cl.output_dir, ""));
+  auto ctx = std::make_unique<qorv::driver::RunContext>(
+      console, clock, surface, qorv::util::ProgressLine::stderr_is_terminal());
+  ctx->output_dir = cl.output_dir;
+  ctx->csv_file_name = cl.csv_file_name;
+  ctx->threads = cl.threads;
+  ctx->ids.WaitForDataFile = !cl.no_wait;
+
   console.line(qorv::util::free_form({"qorv ver 1.2.1 "}));
-  ctx->ids.StationCode = qorv::util::fixed_text(argv[1], kStationCodeLength);
-  if (argc >= 3) ctx->ids.DataFileName = std::string(argv[2]).substr(0, kFileNameLength);
-  if (argc >= 4) ctx->ids.SettingsFileName = std::string(argv[3]).substr(0, kFileNameLength);
-  if (argc >= 5) {
-    const qorv::util::Layout kEcho{"(A23, A)"};
-    console.line(qorv::util::format_line(kEcho, {"Station URSI Code: ", ctx->ids.StationCode}));
-    console.line(qorv::util::format_line(
-        kEcho, {"Input datafile name: ", qorv::util::fixed_text(ctx->ids.DataFileName, 30)}));
-    console.line(qorv::util::format_line(
-        kEcho, {"Settings file: ", qorv::util::fixed_text(ctx->ids.SettingsFileName, 30)}));
-    console.line(qorv::util::free_form({"****Rest of input parameters are ignored"}));
+  ctx->ids.StationCode = qorv::util::fixed_text(cl.positionals.front(), kStationCodeLength);
+  if (cl.settings_given) {
+    take_data_arguments(cl.positionals, cl.settings, ctx->ids);
+  } else {
+    take_legacy_arguments(cl.positionals, *ctx);
   }
   INITVEL(*ctx);
-  ctx->threads = threads;
+  make_output_folder(ctx->output_dir);
   qorv::driver::VEL(*ctx);
   return 0;
 }

@@ -10,7 +10,7 @@ for f in bin/qorv bin/qorv-print share/man/man1/qorv.1 share/man/man1/qorv-print
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 "$prefix/bin/qorv" --version | grep -q '^qorv 1.2.1$'
-"$prefix/bin/qorv" --help | grep -q 'usage: qorv \[--threads N\] URSI-code'
+"$prefix/bin/qorv" --help | grep -q '^usage: qorv \[options\] URSI-code'
 # The installed settings template runs as it stands (entry 101 = 0 would skip the pass; here it
 # makes one pass over the bundled example).
 work=$(mktemp -d)
