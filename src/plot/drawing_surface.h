@@ -15,6 +15,9 @@ class DrawingSurface {
   virtual void text(float x, float y, std::string_view text) = 0;
   // The picture so far is complete (after every plotted bin).
   virtual void flush() = 0;
+  // The run draws no more: the picture is complete and put away (a file is closed). A surface
+  // that keeps nothing has nothing to do.
+  virtual void close() {}
 };
 
 }  // namespace qorv::plot

@@ -1,12 +1,18 @@
 // The drawing surface rendered into SVG pictures, written in place after every flush.
 #include "plot/svg_surface.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <utility>
 
 #include "util/run_stop.h"
+#include "util/stop_request.h"
+#include "util/text_file.h"
 
 namespace qorv::plot {
 namespace {
@@ -148,6 +154,7 @@ SvgSurface::~SvgSurface() {
   } catch (const util::RunStop&) {
     // Nothing more can be done for the picture while the run ends.
   }
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::filesystem::path SvgSurface::picture_path(int number) const {
@@ -192,18 +199,30 @@ void SvgSurface::flush() {
   in_background_ = false;
 }
 
-void SvgSurface::start_picture() {
-  ++number_;
-  file_.reset(std::fopen(picture_path(number_).string().c_str(), "wb"));
-  if (!file_) fail();
-  const std::string h = head(number_);
-  if (std::fwrite(h.data(), 1, h.size(), file_.get()) != h.size()) fail();
-  body_end_ = static_cast<long>(h.size());
-  texts_.clear();
-  if (std::fwrite(kClosingTag.data(), 1, kClosingTag.size(), file_.get()) != kClosingTag.size() ||
-      std::fflush(file_.get()) != 0) {
-    fail();
+void SvgSurface::close() {
+  write_pending();
+  close_picture();
+}
+
+void SvgSurface::close_picture() {
+  if (fd_ < 0) return;
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0 && errno != EINTR) {
+    util::write_stop(picture_path(number_).string(), errno);
   }
+}
+
+void SvgSurface::start_picture() {
+  close_picture();
+  ++number_;
+  body_end_ = 0;
+  fd_ = util::open_file(picture_path(number_).string(), O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd_ < 0) util::write_stop(picture_path(number_).string(), errno);
+  const std::string h = head(number_);
+  if (const int error = write_at(h, 0); error != 0) fail(error);
+  body_end_ = static_cast<long long>(h.size());
+  texts_.clear();
+  if (const int error = write_at(kClosingTag, body_end_); error != 0) fail(error);
   elements_ = 0;
 }
 
@@ -246,21 +265,43 @@ void SvgSurface::remember_texts(const std::string& elements) {
 }
 
 void SvgSurface::write_pending() {
-  if (!file_ || pending_.empty()) return;
-  std::FILE* f = file_.get();
-  if (std::fseek(f, body_end_, SEEK_SET) != 0) fail();
-  if (std::fwrite(pending_.data(), 1, pending_.size(), f) != pending_.size()) fail();
-  body_end_ += static_cast<long>(pending_.size());
+  if (fd_ < 0 || pending_.empty()) return;
+  if (const int error = write_at(pending_, body_end_); error != 0) fail(error);
+  const long long end = body_end_ + static_cast<long long>(pending_.size());
+  if (const int error = write_at(kClosingTag, end); error != 0) fail(error);
+  body_end_ = end;
   pending_.clear();
-  if (std::fwrite(kClosingTag.data(), 1, kClosingTag.size(), f) != kClosingTag.size() ||
-      std::fflush(f) != 0) {
-    fail();
-  }
 }
 
-void SvgSurface::fail() const {
-  throw util::RunStop{util::ExitStatus::kInputConversion,
-                      "qorv: cannot write the screen plot " + picture_path(number_).string()};
+int SvgSurface::write_at(std::string_view bytes, long long offset) const {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + static_cast<long long>(done)));
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR && !util::stop_requested()) continue;
+    return n < 0 ? errno : EIO;
+  }
+  return 0;
+}
+
+void SvgSurface::fail(int error) {
+  // The picture of the last flush: its body and the closing tag, which goes back in place over
+  // bytes the file already holds. Without a whole head nothing of the picture is kept.
+  long long keep = body_end_;
+  if (body_end_ > 0 && write_at(kClosingTag, body_end_) == 0) {
+    keep += static_cast<long long>(kClosingTag.size());
+  }
+  if (::ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
+    // A device cannot be cut back; what it took is gone anyway.
+  }
+  ::close(std::exchange(fd_, -1));
+  pending_.clear();
+  if (error == EINTR) util::throw_if_stop_requested();
+  util::write_stop(picture_path(number_).string(), error);
 }
 
 }  // namespace qorv::plot

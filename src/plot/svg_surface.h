@@ -7,13 +7,13 @@
 // A text already in the picture (same place, font and characters) is not written again.
 // A picture holds at most `max_elements` elements; one more continues in the next picture, which
 // starts with the background of the picture (what was drawn between its clear and its first
-// flush: the dial grid and the labels). A picture that cannot be written stops the run.
+// flush: the dial grid and the labels). A picture that cannot be written stops the run (exit
+// status 6, "qorv: cannot write 'PLOT0001.SVG': <reason>"); the picture is first put back to the
+// complete document of its last flush, so that what was drawn before the failure stays whole.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -53,6 +53,7 @@ class SvgSurface final : public DrawingSurface {
   void segment(int style, float x0, float y0, float x1, float y1) override;
   void text(float x, float y, std::string_view text) override;
   void flush() override;
+  void close() override;
 
   // The number of the current picture; 0 before the first.
   int picture_number() const { return number_; }
@@ -60,21 +61,22 @@ class SvgSurface final : public DrawingSurface {
   std::filesystem::path picture_path(int number) const;
 
  private:
-  struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-
   void start_picture();
   void add(const std::string& element, bool is_text);
   void remember_texts(const std::string& elements);
   void write_pending();
-  [[noreturn]] void fail() const;
+  // Writes the bytes at the offset of the picture file; the error number, or 0.
+  int write_at(std::string_view bytes, long long offset) const;
+  // Puts the closing tag back at the end of the body, cuts the file there, closes it and stops
+  // the run with `error`.
+  [[noreturn]] void fail(int error);
+  void close_picture();
 
   std::filesystem::path directory_;
   std::size_t max_elements_;
   int number_ = 0;
-  std::unique_ptr<std::FILE, FileCloser> file_;
-  long body_end_ = 0;         // file offset of the closing tag
+  int fd_ = -1;               // the current picture file
+  long long body_end_ = 0;    // file offset of the closing tag
   std::size_t elements_ = 0;  // elements of the current picture
   std::string pending_;       // elements not yet written
   std::string background_;    // elements from the clear up to the first flush

@@ -32,8 +32,8 @@ constexpr std::size_t kStationCodeLength = 5;
 
 // List kinds 2 and 3: the current record time, mean, median and most probable value of three
 // quantities, and the bin's count of 3-D velocities.
-void list_means(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
-                const ReportView& view, const std::array<int, 3>& quantities) {
+void list_means(util::TextOutFile& channel, std::int16_t bin, const ReportView& view,
+                const std::array<int, 3>& quantities) {
   static const util::Layout kMeanLine{"(1X, A17, 2X, 9F10.2, I6)"};
   const stats::GroupStats& s = view.stats;
   std::vector<util::Value> values;
@@ -45,39 +45,37 @@ void list_means(util::TextOutFile& channel, std::int16_t bin, ReportState& state
     values.emplace_back(s.stat(bin, kMostProbable, q));
   }
   values.emplace_back(s.Count3DByBin[util::slot(bin)]);
-  write_report_line(channel, util::write_layout(kMeanLine, values).lines.front(), state);
+  channel.line(util::write_layout(kMeanLine, values).lines.front());
 }
 
 // List kind 4: the individual 3-D and line-of-sight velocities of the bin just solved.
-void list_individual(util::TextOutFile& channel, ReportState& state, const ReportView& view) {
+void list_individual(util::TextOutFile& channel, const ReportView& view) {
   static const util::Layout kHeading3D{"(1X, A3, 2X, 5A10)"};
   static const util::Layout kRow3D{"(1X, I3, 2X, 3F10.2, 2F10.5)"};
   static const util::Layout kHeadingLos{"(1X, A3, 2X, 2A10)"};
   static const util::Layout kRowLos{"(1X, I3, 2X, 2F10.2)"};
   const solver::BinSolutions& v = view.solutions;
 
-  write_report_line(channel, util::free_form({util::CTIME_(2, view.times)}), state);
-  write_report_line(channel, util::free_form({util::CTIME_(1, view.times)}), state);
-  write_report_line(channel, util::format_line(kHeading3D, {"#", "Vx", "Vy", "Vz", "Err", "Det"}),
-                    state);
+  channel.line(util::free_form({util::CTIME_(2, view.times)}));
+  channel.line(util::free_form({util::CTIME_(1, view.times)}));
+  channel.line(util::format_line(kHeading3D, {"#", "Vx", "Vy", "Vz", "Err", "Det"}));
   const int count3d = std::clamp<int>(v.Count3D, 0, solver::kMaxSolutions);
   for (int j = 1; j <= count3d; ++j) {
     const auto i = util::slot(j);
-    write_report_line(
-        channel,
-        util::format_line(kRow3D, {j, v.Vx[i], v.Vy[i], v.Vz[i], v.FitRms[i], v.FitDet[i]}), state);
+    channel.line(
+        util::format_line(kRow3D, {j, v.Vx[i], v.Vy[i], v.Vz[i], v.FitRms[i], v.FitDet[i]}));
   }
-  write_report_line(channel, util::format_line(kHeadingLos, {"#", "Vlos", "Err"}), state);
+  channel.line(util::format_line(kHeadingLos, {"#", "Vlos", "Err"}));
   const int count_los = std::clamp<int>(v.CountLos, 0, solver::kMaxSolutions);
   for (int j = 1; j <= count_los; ++j) {
     const auto i = util::slot(j);
-    write_report_line(channel, util::format_line(kRowLos, {j, v.LosVel[i], v.LosRms[i]}), state);
+    channel.line(util::format_line(kRowLos, {j, v.LosVel[i], v.LosRms[i]}));
   }
 }
 
 // List kind 5: per quantity row Vx, Vy, Vz, Vh, Va a label line and the row's histogram. The
 // console heading is written as it has always been, though it does not line up with the rows.
-void list_distributions(util::TextOutFile& channel, ReportState& state, const ReportView& view,
+void list_distributions(util::TextOutFile& channel, const ReportView& view,
                         util::Console& console) {
   static const util::Layout kConsoleHeading{"(1X, A20, 3A10, A5)"};
   static const util::Layout kLabelLine{"(1X, A2, 2X, A17, 2X, 4I10, I5)"};
@@ -92,19 +90,16 @@ void list_distributions(util::TextOutFile& channel, ReportState& state, const Re
   const stats::GraphScales& g = view.scales;
   for (int q = 1; q <= kListedRows; ++q) {
     const auto r = util::slot(q);
-    write_report_line(
-        channel,
+    channel.line(
         util::format_line(kLabelLine, {kLabels[r], record_time, g.GraphMin[r], g.GraphMax[r],
-                                       g.GraphClasses[r], g.GraphTick[r], view.solutions.Count3D}),
-        state);
+                                       g.GraphClasses[r], g.GraphTick[r], view.solutions.Count3D}));
     const int n = std::clamp<int>(g.GraphClasses[r], 0, stats::kMaxClasses);
     std::vector<util::Value> counts;
     counts.reserve(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)
       counts.emplace_back(view.stats.Histogram[r][static_cast<std::size_t>(k)]);
     // No counts give one empty line.
-    for (const std::string& line : util::write_layout(kHistogram, counts).lines)
-      write_report_line(channel, line, state);
+    for (const std::string& line : util::write_layout(kHistogram, counts).lines) channel.line(line);
   }
 }
 
@@ -140,7 +135,7 @@ void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
   values.emplace_back(util::trunc_to_int(span.HighRange));
   values.emplace_back(span.LowFreq);
   values.emplace_back(span.HighFreq);
-  write_report_line(channel, util::write_layout(kDvlLine, values).lines.front(), state);
+  channel.line(util::write_layout(kDvlLine, values).lines.front());
 }
 
 }  // namespace
@@ -205,21 +200,21 @@ void LISTDATA(util::TextOutFile& channel, std::int16_t bin, std::int16_t ListKin
   if (bin < 1 || bin > sources::kMaxBins) return;
   switch (ListKind) {
     case 1: {
-      std::int32_t status = 0;  // the dump reports its own failures; the listing goes on
+      std::int32_t status = 0;  // a failed write stops the run before the dump returns
       WRITEGROUPDATA(channel, bin, status, state, view);
       return;
     }
     case 2:
-      list_means(channel, bin, state, view, {kVx, kVy, kVz});
+      list_means(channel, bin, view, {kVx, kVy, kVz});
       return;
     case 3:
-      list_means(channel, bin, state, view, {kVa, kVh, kVz});
+      list_means(channel, bin, view, {kVa, kVh, kVz});
       return;
     case 4:
-      list_individual(channel, state, view);
+      list_individual(channel, view);
       return;
     case 5:
-      list_distributions(channel, state, view, console);
+      list_distributions(channel, view, console);
       return;
     case 6:
       list_dvl(channel, bin, state, view);

@@ -26,7 +26,6 @@ struct ReportState {
   int RuleWidth = 0;
   std::string DvlCoordLabel = "   ";  // three blanks until a coordinate code is recognised
   bool DumpStarted = false;           // a dump block was written in this pass
-  bool write_failure_reported = false;
 };
 
 // The run records the reports read.

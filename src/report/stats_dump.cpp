@@ -2,7 +2,6 @@
 // definition and the eight lines of group statistics.
 #include "report/stats_dump.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "util/numeric.h"
@@ -32,18 +31,6 @@ std::int32_t dump_position_value(float option185) {
   return p;
 }
 
-void report_write_failure(ReportState& state, const util::TextOutFile& channel) {
-  if (state.write_failure_reported) return;
-  state.write_failure_reported = true;
-  std::fprintf(stderr, "qorv: cannot write the report file '%s'\n", channel.path().c_str());
-}
-
-bool write_report_line(util::TextOutFile& channel, std::string_view line, ReportState& state) {
-  bool ok = channel.line(line);
-  if (!ok || channel.failed()) report_write_failure(state, channel);
-  return ok;
-}
-
 void WRITEGROUPDATA(util::TextOutFile& channel, std::int16_t bin, std::int32_t& status,
                     ReportState& state, const ReportView& view) {
   status = 0;
@@ -67,11 +54,8 @@ void WRITEGROUPDATA(util::TextOutFile& channel, std::int16_t bin, std::int32_t& 
   header.emplace_back(view.filter.DopPercent);
   util::WrittenLines head = util::write_layout(header_layout(), header);
 
-  // A failed write ends the block; what follows it is not written.
-  if (!write_report_line(channel, head.lines.front(), state)) {
-    status = -1;
-    return;
-  }
+  // A failed write stops the run: what follows it is not written.
+  channel.line(head.lines.front());
   state.DumpStarted = true;
 
   static const util::Layout kBinLine{"(1X, 8F10.2, 2I6)"};
@@ -80,10 +64,7 @@ void WRITEGROUPDATA(util::TextOutFile& channel, std::int16_t bin, std::int32_t& 
       kBinLine, {t.BinFreqLow[b], t.BinFreqHigh[b], t.BinRangeLow[b], t.BinRangeHigh[b],
                  t.BinZenith[b], t.BinAzimuth[b], t.BinZenithWidth[b], t.BinAzimuthWidth[b],
                  view.stats.Count3DByBin[b], view.stats.CountLosByBin[b]});
-  if (!write_report_line(channel, bin_line, state)) {
-    status = -1;
-    return;
-  }
+  channel.line(bin_line);
 
   // Quantities in the order of GroupStats: Vz, Vh, Va, Vx, Vy, rms 3-D, Vlos, rms los.
   static const util::Layout kStatLine{"(1X, 7F10.2)"};
@@ -92,18 +73,7 @@ void WRITEGROUPDATA(util::TextOutFile& channel, std::int16_t bin, std::int32_t& 
     std::string line = util::format_line(
         kStatLine, {s.stat(bin, 1, q), s.stat(bin, 2, q), s.stat(bin, 3, q), s.stat(bin, 4, q),
                     s.stat(bin, 5, q), s.stat(bin, 6, q), s.stat(bin, 7, q)});
-    if (!write_report_line(channel, line, state)) {
-      status = -1;
-      return;
-    }
-  }
-
-  // The channel buffers its lines: a write that the device refuses only shows when the buffer
-  // goes out, so the block is pushed out here to give the status its meaning.
-  channel.flush();
-  if (channel.failed()) {
-    report_write_failure(state, channel);
-    status = -1;
+    channel.line(line);
   }
 }
 

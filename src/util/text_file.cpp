@@ -1,7 +1,10 @@
-// Text files with LF or CR LF input line ends and CR LF output line ends.
+// Text files with LF or CR LF input line ends and CR LF output line ends, read and written with
+// read(2) and write(2) through buffers of their own, every call checked.
 #include "util/text_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,36 +12,78 @@
 #include <utility>
 
 #include "util/run_stop.h"
+#include "util/stop_request.h"
 
 namespace qorv::util {
+namespace {
+
+// The two forms of strerror_r: the GNU one gives the text, the POSIX one fills the buffer.
+[[maybe_unused]] const char* reason_text(const char* gnu, const char*) { return gnu; }
+[[maybe_unused]] const char* reason_text(int, const char* buffer) { return buffer; }
+
+}  // namespace
+
+int open_file(const std::string& path, int flags) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+    throw_if_stop_requested();
+  }
+}
+
+std::string system_reason(int error) {
+  char buffer[256] = {};
+  return reason_text(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+void read_stop(const std::string& path, int error) {
+  throw RunStop{ExitStatus::kReadFailed,
+                "qorv: cannot read '" + path + "': " + system_reason(error)};
+}
+
+void write_stop(const std::string& path, int error) {
+  throw RunStop{ExitStatus::kWriteFailed,
+                "qorv: cannot write '" + path + "': " + system_reason(error)};
+}
+
+std::string open_retry_note(const std::string& path, int error) {
+  return "qorv: cannot open '" + path + "': " + system_reason(error) +
+         "; trying again every minute";
+}
 
 TextInFile::TextInFile(TextInFile&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)),
+    : fd_(std::exchange(other.fd_, -1)),
       open_(std::exchange(other.open_, false)),
+      open_error_(other.open_error_),
       paths_(std::move(other.paths_)),
       next_path_(other.next_path_),
       path_(std::move(other.path_)),
       line_number_(other.line_number_),
       size_(other.size_),
       filled_(other.filled_),
+      at_end_(other.at_end_),
       buffer_(std::move(other.buffer_)),
       begin_(std::exchange(other.begin_, 0)),
-      end_(std::exchange(other.end_, 0)) {}
+      end_(std::exchange(other.end_, 0)),
+      read_(std::move(other.read_)) {}
 
 TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
   if (this != &other) {
     close();
-    file_ = std::exchange(other.file_, nullptr);
+    fd_ = std::exchange(other.fd_, -1);
     open_ = std::exchange(other.open_, false);
+    open_error_ = other.open_error_;
     paths_ = std::move(other.paths_);
     next_path_ = other.next_path_;
     path_ = std::move(other.path_);
     line_number_ = other.line_number_;
     size_ = other.size_;
     filled_ = other.filled_;
+    at_end_ = other.at_end_;
     buffer_ = std::move(other.buffer_);
     begin_ = std::exchange(other.begin_, 0);
     end_ = std::exchange(other.end_, 0);
+    read_ = std::move(other.read_);
   }
   return *this;
 }
@@ -52,6 +97,7 @@ bool TextInFile::open_sequence(std::vector<std::string> paths) {
   path_.clear();
   line_number_ = 0;
   filled_ = 0;
+  at_end_ = false;
   // The size of the stream is known when every file is a regular one.
   size_ = 0;
   for (const std::string& p : paths_) {
@@ -65,8 +111,11 @@ bool TextInFile::open_sequence(std::vector<std::string> paths) {
   if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kReadBufferSize);
   if (!paths_.empty()) {
     path_ = paths_.front();
-    file_ = std::fopen(path_.c_str(), "rb");
-    if (file_ == nullptr) return false;
+    fd_ = open_file(path_, O_RDONLY);
+    if (fd_ < 0) {
+      open_error_ = errno;
+      return false;
+    }
     next_path_ = 1;
   }
   open_ = true;
@@ -75,24 +124,26 @@ bool TextInFile::open_sequence(std::vector<std::string> paths) {
 
 bool TextInFile::open_next() {
   if (next_path_ >= paths_.size()) return false;
-  std::fclose(file_);
+  ::close(fd_);
   path_ = paths_[next_path_++];
   line_number_ = 0;
-  file_ = std::fopen(path_.c_str(), "rb");
-  if (file_ == nullptr) data_file_stop(path_, errno);
+  at_end_ = false;
+  fd_ = open_file(path_, O_RDONLY);
+  if (fd_ < 0) data_file_stop(path_, errno);
   return true;
 }
 
 double TextInFile::fraction_read() const {
-  if (file_ == nullptr || size_ <= 0) return -1.0;
+  if (fd_ < 0 || size_ <= 0) return -1.0;
   // The bytes still in the buffer have not been read as far as the lines are concerned.
   const long long consumed = filled_ - static_cast<long long>(end_ - begin_);
   return static_cast<double>(consumed) / static_cast<double>(size_);
 }
 
 void TextInFile::close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  // Nothing was written: a failing close loses nothing.
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   open_ = false;
   begin_ = 0;
   end_ = 0;
@@ -101,10 +152,23 @@ void TextInFile::close() {
 bool TextInFile::fill() {
   begin_ = 0;
   end_ = 0;
-  if (file_ == nullptr) return false;
-  end_ = std::fread(buffer_.get(), 1, kReadBufferSize, file_);
-  filled_ += static_cast<long long>(end_);
-  return end_ > 0;
+  if (fd_ < 0 || at_end_) return false;
+  for (;;) {
+    throw_if_stop_requested();
+    const long long n = read_ ? read_(fd_, buffer_.get(), kReadBufferSize)
+                              : ::read(fd_, buffer_.get(), kReadBufferSize);
+    if (n > 0) {
+      end_ = static_cast<std::size_t>(n);
+      filled_ += n;
+      return true;
+    }
+    if (n == 0) {
+      at_end_ = true;
+      return false;
+    }
+    // An interrupted read is tried again, unless the interruption was a stop request.
+    if (errno != EINTR) read_stop(path_, errno);
+  }
 }
 
 bool TextInFile::fill_from_sequence() {
@@ -140,42 +204,6 @@ bool TextInFile::read_line(std::string& line) {
   return true;
 }
 
-bool TextOutFile::open(const std::string& path) {
-  close();
-  path_ = path;
-  failed_ = false;
-  file_ = std::fopen(path.c_str(), "wb");
-  return file_ != nullptr;
-}
-
-void TextOutFile::close() {
-  if (file_ != nullptr) {
-    if (std::fclose(file_) != 0) failed_ = true;
-  }
-  file_ = nullptr;
-}
-
-bool TextOutFile::raw(std::string_view bytes) {
-  if (file_ == nullptr) {
-    failed_ = true;
-    return false;
-  }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-    failed_ = true;
-    return false;
-  }
-  return true;
-}
-
-bool TextOutFile::line(std::string_view bytes) {
-  bool ok = raw(bytes);
-  return raw("\r\n") && ok;
-}
-
-void TextOutFile::flush() {
-  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
-}
-
 void conversion_stop(const TextInFile& file, std::string_view what) {
   throw RunStop{ExitStatus::kInputConversion, "qorv: " + file.path() + ":" +
                                                   std::to_string(file.line_number()) +
@@ -184,8 +212,101 @@ void conversion_stop(const TextInFile& file, std::string_view what) {
 
 void data_file_stop(const std::string& path, int error) {
   if (error == ENOENT) throw RunStop{ExitStatus::kNoData, "qorv: no data file '" + path + "'"};
-  throw RunStop{ExitStatus::kReadFailed,
-                "qorv: cannot read '" + path + "': " + std::strerror(error)};
+  read_stop(path, error);
+}
+
+TextOutFile::~TextOutFile() {
+  if (fd_ < 0) return;
+  if (write_buffer() != 0) {
+    give_up();
+    return;
+  }
+  ::close(fd_);
+}
+
+bool TextOutFile::open(const std::string& path) {
+  close();
+  path_ = path;
+  on_disk_ = 0;
+  whole_end_ = 0;
+  buffer_.clear();
+  line_ends_.clear();
+  fd_ = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd_ < 0) {
+    open_error_ = errno;
+    return false;
+  }
+  struct stat st {};
+  regular_ = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  buffer_.reserve(kWriteBufferSize + kMaxLineLength);
+  return true;
+}
+
+void TextOutFile::close() {
+  if (fd_ < 0) return;
+  flush();
+  const int fd = std::exchange(fd_, -1);
+  // The file is closed whatever close says; an error means bytes already written may be lost.
+  if (::close(fd) != 0 && errno != EINTR) write_stop(path_, errno);
+}
+
+void TextOutFile::raw(std::string_view bytes) {
+  if (fd_ < 0) return;
+  buffer_.append(bytes);
+  if (buffer_.size() >= kWriteBufferSize) flush();
+}
+
+void TextOutFile::line(std::string_view bytes) {
+  if (fd_ < 0) return;
+  buffer_.append(bytes);
+  buffer_.append("\r\n");
+  line_ends_.push_back(buffer_.size());
+  if (buffer_.size() >= kWriteBufferSize) flush();
+}
+
+void TextOutFile::flush() {
+  if (fd_ < 0) return;
+  const int error = write_buffer();
+  if (error == 0) return;
+  give_up();
+  if (error == EINTR) throw_if_stop_requested();
+  write_stop(path_, error);
+}
+
+int TextOutFile::write_buffer() {
+  std::size_t done = 0;
+  int error = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    // A write interrupted by a stop request is not tried again: nobody may ever read the FIFO.
+    if (n < 0 && errno == EINTR && !stop_requested()) continue;
+    error = n < 0 ? errno : EIO;
+    break;
+  }
+  // The lines that are whole on disk now.
+  const auto whole = std::upper_bound(line_ends_.begin(), line_ends_.end(), done);
+  if (whole != line_ends_.begin()) whole_end_ = on_disk_ + static_cast<long long>(*(whole - 1));
+  on_disk_ += static_cast<long long>(done);
+  if (error == 0) {
+    buffer_.clear();
+    line_ends_.clear();
+  }
+  return error;
+}
+
+void TextOutFile::give_up() {
+  // A device or a pipe cannot be cut back; what it took is gone anyway.
+  if (regular_ && whole_end_ < on_disk_ && ::ftruncate(fd_, whole_end_) != 0) {
+    // The file keeps its torn last line: nothing more can be done about it.
+  }
+  ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+  line_ends_.clear();
 }
 
 }  // namespace qorv::util

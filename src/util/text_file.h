@@ -1,8 +1,11 @@
 // Text files: a line reader (LF or CR LF line ends, line numbers kept for messages) and a line
-// writer (CR LF line ends, bytes written as given).
+// writer (CR LF line ends, bytes written as given). Every read and write is checked: an I/O error
+// stops the run with one line naming the file and the system's reason, and a stop request ends an
+// open or a read that blocks or never ends.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,9 +18,29 @@ namespace qorv::util {
 inline constexpr std::size_t kMaxLineLength = 4096;
 // Bytes read from the file at a time; lines are cut from this buffer.
 inline constexpr std::size_t kReadBufferSize = 64 * 1024;
+// Bytes a written file gathers before they go to the file.
+inline constexpr std::size_t kWriteBufferSize = 64 * 1024;
+
+// Opens `path` with the open(2) flags (and O_CLOEXEC; a created file gets mode 0666 less the
+// umask): the descriptor, or -1 with errno set. An open interrupted by a stop request (one that
+// blocks on a FIFO) ends with the stop; any other interruption is tried again.
+int open_file(const std::string& path, int flags);
+// The system's reason for an error number ("No space left on device"); safe on any thread.
+std::string system_reason(int error);
+// Stops the run (exit status 7): "qorv: cannot read '<path>': <reason>".
+[[noreturn]] void read_stop(const std::string& path, int error);
+// Stops the run (exit status 6): "qorv: cannot write '<path>': <reason>".
+[[noreturn]] void write_stop(const std::string& path, int error);
+// The line of a wait for a file that cannot be opened, written once when the wait starts:
+// "qorv: cannot open '<path>': <reason>; trying again every minute".
+std::string open_retry_note(const std::string& path, int error);
 
 class TextInFile {
  public:
+  // What reads the bytes of the file: read(2), or a stand-in with the same contract (the bytes
+  // read, 0 at the end, -1 with errno set) through which a test makes a read fail.
+  using ReadFunction = std::function<long long(int fd, char* buffer, std::size_t size)>;
+
   TextInFile() = default;
   ~TextInFile() { close(); }
   TextInFile(const TextInFile&) = delete;
@@ -25,7 +48,8 @@ class TextInFile {
   TextInFile(TextInFile&& other) noexcept;
   TextInFile& operator=(TextInFile&& other) noexcept;
 
-  // Opens an existing file for reading; false when it cannot be opened.
+  // Opens an existing file for reading; false when it cannot be opened (open_error() says why).
+  // An open that blocks (a FIFO without a writer) ends with the stop when one is requested.
   bool open(const std::string& path);
   // Opens files that are read one after another as one stream of lines, as if they were one file
   // made of them in that order, except that a file whose last line has no line end ends that line
@@ -35,8 +59,12 @@ class TextInFile {
   bool open_sequence(std::vector<std::string> paths);
   void close();
   bool is_open() const { return open_; }
+  // The error number of the last open that failed.
+  int open_error() const { return open_error_; }
 
-  // Reads the next line without its line end; false at the end of the file.
+  // Reads the next line without its line end; false at the end of the file. An I/O error stops
+  // the run (read_stop); so does a stop request, seen at least once every kReadBufferSize bytes,
+  // so that a line that never ends (a device of zeros) or a read that blocks cannot hold the run.
   bool read_line(std::string& line);
   // Share of the file read so far, 0..1 (negative when the size is unknown).
   double fraction_read() const;
@@ -45,6 +73,9 @@ class TextInFile {
   // Number of the line read last (1 for the first line).
   long line_number() const { return line_number_; }
   const std::string& path() const { return path_; }
+
+  // Reads through `read` from now on, this file and the ones opened later (empty: read(2)).
+  void set_read_function(ReadFunction read) { read_ = std::move(read); }
 
  private:
   // Refills the buffer from the file; false when the file has no more bytes.
@@ -55,17 +86,20 @@ class TextInFile {
   // Opens the next file of the sequence; false when there is none.
   bool open_next();
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   bool open_ = false;
+  int open_error_ = 0;
   std::vector<std::string> paths_;  // the files of the stream
   std::size_t next_path_ = 0;       // the one opened next
   std::string path_;
   long line_number_ = 0;
   long long size_ = -1;
   long long filled_ = 0;  // bytes read from the file into the buffer so far
+  bool at_end_ = false;   // the current file has ended: it is not read again
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // the bytes begin_..end_-1 of the buffer are not yet delivered
   std::size_t end_ = 0;
+  ReadFunction read_;
 };
 
 // Stops the run (exit status 3) at the line of `file` read last, which cannot be converted:
@@ -76,31 +110,50 @@ class TextInFile {
 // otherwise.
 [[noreturn]] void data_file_stop(const std::string& path, int error);
 
+// A written text file. Lines are gathered and written out by flush(), close() or when
+// kWriteBufferSize bytes wait. The first write, flush or close that fails stops the run
+// (write_stop, exit status 6) and closes the file; a regular file is first cut back to the end of
+// its last whole line on disk, so that every line written before the failure stays whole. A file
+// whose write blocks (a FIFO nobody reads) is left when a stop is requested.
 class TextOutFile {
  public:
   TextOutFile() = default;
-  ~TextOutFile() { close(); }
+  // Writes what waits and closes the file; a failure is not reported here (the run is ending
+  // already), but the file is cut back to its last whole line all the same.
+  ~TextOutFile();
   TextOutFile(const TextOutFile&) = delete;
   TextOutFile& operator=(const TextOutFile&) = delete;
 
-  // Creates the file, or empties an existing one; false when that fails.
+  // Creates the file, or empties an existing one; false when that fails (open_error() says why).
+  // An open that blocks (a FIFO without a reader) ends with the stop when one is requested.
   bool open(const std::string& path);
+  // Writes what waits and closes the file.
   void close();
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return fd_ >= 0; }
+  int open_error() const { return open_error_; }
 
-  // Writes the bytes and a CR LF line end; false when the write failed.
-  bool line(std::string_view bytes);
-  // Writes the bytes without a line end.
-  bool raw(std::string_view bytes);
+  // Writes the bytes and a CR LF line end.
+  void line(std::string_view bytes);
+  // Writes the bytes without a line end: they are the start of a line that line() ends.
+  void raw(std::string_view bytes);
+  // Writes out what waits.
   void flush();
-  // True once any write has failed.
-  bool failed() const { return failed_; }
   const std::string& path() const { return path_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  // Writes the buffer to the file; the error number of a failed write, or 0.
+  int write_buffer();
+  // Cuts a regular file back to its last whole line and closes it.
+  void give_up();
+
+  int fd_ = -1;
+  int open_error_ = 0;
   std::string path_;
-  bool failed_ = false;
+  bool regular_ = false;
+  long long on_disk_ = 0;               // bytes written to the file before the buffer
+  long long whole_end_ = 0;             // end of the last whole line on disk
+  std::string buffer_;                  // bytes not yet written
+  std::vector<std::size_t> line_ends_;  // where the lines in the buffer end (after the CR LF)
 };
 
 }  // namespace qorv::util

@@ -9,6 +9,7 @@
 #include "plot/screen_plot.h"
 #include "recording_surface.h"
 #include "support/capture_console.h"
+#include "support/file_faults.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "util/run_stop.h"
@@ -209,15 +210,73 @@ TEST_F(SvgTest, AFullPictureContinuesInTheNextOnItsBackground) {
   EXPECT_EQ(marks, 20U);
 }
 
-TEST_F(SvgTest, AnUnwritablePictureStopsTheRun) {
-  SvgSurface surface(dir / "missing" / "folder");
+// The stop a call ended with; a status of -1 when it ended without one.
+template <typename F>
+util::RunStop stop_of(F&& call) {
   try {
-    surface.clear();
-    FAIL() << "no stop";
+    call();
   } catch (const util::RunStop& stop) {
-    EXPECT_NE(stop.status, util::ExitStatus::kOk);
-    EXPECT_NE(stop.message.find("PLOT0001.SVG"), std::string::npos);
+    return stop;
   }
+  return util::RunStop{static_cast<util::ExitStatus>(-1), ""};
+}
+
+TEST_F(SvgTest, AnUnwritablePictureStopsTheRun) {
+  SvgSurface missing(dir / "missing" / "folder");
+  const util::RunStop stop = stop_of([&] { missing.clear(); });
+  EXPECT_EQ(stop.status, util::ExitStatus::kWriteFailed);
+  EXPECT_EQ(stop.message, "qorv: cannot write '" +
+                              (dir / "missing" / "folder" / "PLOT0001.SVG").string() +
+                              "': No such file or directory");
+
+  // A full disk.
+  fs::create_symlink("/dev/full", dir / "PLOT0001.SVG");
+  SvgSurface full(dir);
+  const util::RunStop full_stop = stop_of([&] { full.clear(); });
+  EXPECT_EQ(full_stop.status, util::ExitStatus::kWriteFailed);
+  EXPECT_EQ(full_stop.message, "qorv: cannot write '" + (dir / "PLOT0001.SVG").string() +
+                                   "': No space left on device");
+}
+
+TEST_F(SvgTest, APictureThatCannotGrowStaysTheDocumentOfItsLastFlush) {
+  // Pictures of 4, 8, ... segments, each flushed; the file may hold only so many bytes.
+  auto draw = [](SvgSurface& surface, int flushes) {
+    surface.clear();
+    for (int f = 1; f <= flushes; ++f) {
+      for (int k = 0; k < 4; ++k) {
+        const auto v = static_cast<float>(10 * f + k);
+        surface.segment(1, v, v, v + 1.0F, v + 2.0F);
+      }
+      surface.flush();
+    }
+  };
+  const test::ScratchDir whole_dir;
+  {
+    SvgSurface whole(whole_dir.path());
+    draw(whole, 40);
+  }
+  const std::string reference = test::read_file(whole_dir / "PLOT0001.SVG");
+  const std::size_t limit = reference.size() / 2;
+  util::RunStop stop;
+  {
+    const test::FileSizeLimit limited(static_cast<long long>(limit));
+    SvgSurface surface(dir);
+    stop = stop_of([&] { draw(surface, 40); });
+  }
+  EXPECT_EQ(stop.status, util::ExitStatus::kWriteFailed);
+  EXPECT_EQ(stop.message,
+            "qorv: cannot write '" + (dir / "PLOT0001.SVG").string() + "': File too large");
+  // A complete document: the segments of the flushes that fitted, each whole, then the closing tag.
+  const std::string kept = read(1);
+  const XmlElement p = picture(1);
+  EXPECT_EQ(p.count("line") % 4, 0U);
+  EXPECT_GT(p.count("line"), 0U);
+  const std::string closing = "</svg>\n";
+  ASSERT_GT(kept.size(), closing.size());
+  EXPECT_LE(kept.size(), limit);
+  EXPECT_EQ(kept.substr(kept.size() - closing.size()), closing);
+  EXPECT_EQ(
+      reference.compare(0, kept.size() - closing.size(), kept, 0, kept.size() - closing.size()), 0);
 }
 
 TEST_F(SvgTest, DefaultSurfaceWritesIntoTheWorkingDirectory) {

@@ -9,6 +9,7 @@
 #include "options/settings_file.h"
 #include "support/capture_console.h"
 #include "util/console.h"
+#include "util/run_stop.h"
 
 namespace qorv::report {
 namespace {
@@ -300,22 +301,22 @@ TEST_F(DvlLine, DateFromTheIntervalStart) {
   EXPECT_EQ(line().substr(29, 23), "2012/02/29 060 23:55:00");
 }
 
-TEST(ListingWrites, AFailedWriteIsReportedOncePerRun) {
+TEST(ListingWrites, AFailedWriteStopsTheRunWithStatusSix) {
   auto r = sample_records();
   ReportState state;
   test::CaptureConsole console;
   util::TextOutFile full;
   ASSERT_TRUE(full.open("/dev/full"));
-  ::testing::internal::CaptureStderr();
-  for (int i = 0; i < 200; ++i) {  // enough lines to fill the file buffer several times
-    LISTDATA(full, 2, 6, state, r->view(), console);
+  try {
+    // The lines wait in the file's buffer until it is full or flushed.
+    for (int i = 0; i < 1000; ++i) LISTDATA(full, 2, 6, state, r->view(), console);
     full.flush();
+    ADD_FAILURE() << "no stop";
+  } catch (const util::RunStop& stop) {
+    EXPECT_EQ(stop.status, util::ExitStatus::kWriteFailed);
+    EXPECT_EQ(stop.message, "qorv: cannot write '/dev/full': No space left on device");
   }
-  LISTDATA(full, 2, 4, state, r->view(), console);
-  full.flush();
-  std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "qorv: cannot write the report file '/dev/full'\n");
-  EXPECT_TRUE(state.write_failure_reported);
+  EXPECT_FALSE(full.is_open());
 }
 
 }  // namespace

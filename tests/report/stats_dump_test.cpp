@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "listing_fixture.h"
+#include "util/run_stop.h"
 
 namespace qorv::report {
 namespace {
@@ -127,34 +128,21 @@ TEST(StatsDump, ValuesTooWideForTheirFields) {
   EXPECT_EQ(lines[2].substr(0, 31), " ******************************");
 }
 
-TEST(StatsDump, FailedWriteGivesStatusMinusOneAndOneMessage) {
+TEST(StatsDump, AFailedWriteStopsTheRunWithStatusSix) {
   auto r = sample_records();
   ReportState state;
   util::TextOutFile full;
   ASSERT_TRUE(full.open("/dev/full"));
-  ::testing::internal::CaptureStderr();
-  std::int32_t status = 0;
-  WRITEGROUPDATA(full, 1, status, state, r->view());
-  EXPECT_EQ(status, -1);
-  status = 0;
-  WRITEGROUPDATA(full, 2, status, state, r->view());
-  EXPECT_EQ(status, -1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "qorv: cannot write the report file '/dev/full'\n");
-  EXPECT_TRUE(state.write_failure_reported);
-}
-
-TEST(StatsDump, ClosedChannelWritesNoMoreOfTheBlock) {
-  auto r = sample_records();
-  ReportState state;
-  state.write_failure_reported = true;  // reported before: no second message
-  util::TextOutFile closed;
-  ::testing::internal::CaptureStderr();
-  std::int32_t status = 0;
-  WRITEGROUPDATA(closed, 1, status, state, r->view());
-  EXPECT_EQ(status, -1);
-  EXPECT_FALSE(state.DumpStarted);  // no header line was written
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  std::int32_t status = -1;
+  try {
+    WRITEGROUPDATA(full, 1, status, state, r->view());
+    EXPECT_EQ(status, 0);
+    full.flush();
+    ADD_FAILURE() << "no stop";
+  } catch (const util::RunStop& stop) {
+    EXPECT_EQ(stop.status, util::ExitStatus::kWriteFailed);
+    EXPECT_EQ(stop.message, "qorv: cannot write '/dev/full': No space left on device");
+  }
 }
 
 }  // namespace

@@ -1,19 +1,28 @@
-// Text file line ends.
+// Text files: line ends, long lines, and every read and write checked.
 #include "util/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/file_faults.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "util/run_stop.h"
+#include "util/stop_request.h"
 
 namespace qorv::util {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(TextFile, ReadsLfAndCrLfAndWritesCrLf) {
   const std::string path = test::write_scratch("lines.txt", "one\r\ntwo\nthree");
@@ -28,6 +37,7 @@ TEST(TextFile, ReadsLfAndCrLfAndWritesCrLf) {
   EXPECT_EQ(line, "three");
   EXPECT_EQ(in.line_number(), 3);
   EXPECT_FALSE(in.read_line(line));
+  EXPECT_FALSE(in.read_line(line));  // the end stays the end
 
   TextOutFile out;
   ASSERT_TRUE(out.open(path));
@@ -131,6 +141,211 @@ TEST(DataFileStop, MissingIsNoDataOtherFailuresAreReadFailures) {
     EXPECT_EQ(stop.status, ExitStatus::kReadFailed);
     EXPECT_EQ(stop.message, "qorv: cannot read 'x.sky': Permission denied");
   }
+}
+
+TEST(TextFile, OpenFailuresKeepTheirReason) {
+  TextInFile in;
+  EXPECT_FALSE(in.open(test::scratch_path("nothing-here.txt")));
+  EXPECT_EQ(in.open_error(), ENOENT);
+  TextOutFile out;
+  EXPECT_FALSE(out.open(test::scratch_path("no-folder") + "/DRIFT.DVL"));
+  EXPECT_EQ(out.open_error(), ENOENT);
+  EXPECT_EQ(open_retry_note("DRIFT.DVL", EACCES),
+            "qorv: cannot open 'DRIFT.DVL': Permission denied; trying again every minute");
+}
+
+// The stop a call ended with (status and message); a status of -1 when it ended without one.
+template <typename F>
+RunStop stop_of(F&& call) {
+  try {
+    call();
+  } catch (const RunStop& stop) {
+    return stop;
+  }
+  return RunStop{static_cast<ExitStatus>(-1), ""};
+}
+
+// ---- Reading
+
+TEST(TextInFileErrors, AReadErrorStopsTheRunAfterTheLinesBeforeIt) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+  const std::string path = test::write_scratch("eio.txt", text);
+  // Errors at the first byte, inside the first buffer and after several buffers.
+  for (long long good : {0LL, 100LL, 3 * static_cast<long long>(kReadBufferSize) + 17}) {
+    SCOPED_TRACE(good);
+    TextInFile in;
+    in.set_read_function(test::failing_read(good, EIO));
+    ASSERT_TRUE(in.open(path));
+    std::string line;
+    std::string read;
+    const RunStop stop = stop_of([&] {
+      while (in.read_line(line)) read += line + "\n";
+    });
+    EXPECT_EQ(stop.status, ExitStatus::kReadFailed);
+    EXPECT_EQ(stop.message, "qorv: cannot read '" + path + "': Input/output error");
+    // The whole lines of the bytes read before the error were delivered, and no more.
+    const std::size_t whole = text.rfind('\n', static_cast<std::size_t>(good));
+    const std::size_t delivered = good == 0 || whole == std::string::npos ? 0 : whole + 1;
+    EXPECT_EQ(read, text.substr(0, delivered));
+  }
+}
+
+TEST(TextInFileErrors, ADirectoryCannotBeRead) {
+  const fs::path dir = fs::path(test::scratch_path("a-folder"));
+  fs::create_directories(dir);
+  TextInFile in;
+  ASSERT_TRUE(in.open(dir.string()));
+  std::string line;
+  const RunStop stop = stop_of([&] { in.read_line(line); });
+  EXPECT_EQ(stop.status, ExitStatus::kReadFailed);
+  EXPECT_EQ(stop.message, "qorv: cannot read '" + dir.string() + "': Is a directory");
+}
+
+TEST(TextInFileErrors, AnInterruptedReadIsTriedAgainUnlessAStopWasAsked) {
+  const std::string path = test::write_scratch("eintr.txt", "first\nsecond\n");
+  for (bool stop_asked : {false, true}) {
+    SCOPED_TRACE(stop_asked);
+    set_stop_requested(false);
+    TextInFile in;
+    bool interrupted = false;
+    in.set_read_function([&](int fd, char* buffer, std::size_t size) -> long long {
+      if (!interrupted) {
+        interrupted = true;
+        set_stop_requested(stop_asked);
+        errno = EINTR;
+        return -1;
+      }
+      return ::read(fd, buffer, size);
+    });
+    ASSERT_TRUE(in.open(path));
+    std::string line;
+    const RunStop stop = stop_of([&] { EXPECT_TRUE(in.read_line(line)); });
+    if (stop_asked) {
+      EXPECT_EQ(stop.status, ExitStatus::kOk);
+      EXPECT_EQ(stop.message, kStoppedMessage);
+    } else {
+      EXPECT_EQ(static_cast<int>(stop.status), -1);
+      EXPECT_EQ(line, "first");
+    }
+  }
+  set_stop_requested(false);
+}
+
+TEST(TextInFileErrors, ALineThatNeverEndsGivesWayToAStop) {
+  // /dev/zero: one line of NUL bytes without end. A stop asked for while it is read ends it.
+  set_stop_requested(false);
+  TextInFile in;
+  int reads = 0;
+  in.set_read_function([&](int fd, char* buffer, std::size_t size) -> long long {
+    if (++reads == 100) set_stop_requested(true);
+    return ::read(fd, buffer, size);
+  });
+  ASSERT_TRUE(in.open("/dev/zero"));
+  EXPECT_FALSE(in.regular());
+  std::string line;
+  const RunStop stop = stop_of([&] { in.read_line(line); });
+  EXPECT_EQ(stop.status, ExitStatus::kOk);
+  EXPECT_EQ(reads, 100);
+  set_stop_requested(false);
+}
+
+// ---- Writing
+
+// Lines "line 0" .. of the given count, CR LF ended, and the file text they give.
+std::string report_lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + " of the report\r\n";
+  return text;
+}
+
+void write_report_lines(TextOutFile& out, int count) {
+  for (int i = 0; i < count; ++i) out.line("line " + std::to_string(i) + " of the report");
+}
+
+TEST(TextOutFileErrors, AFullDeviceStopsTheRunWithItsReason) {
+  TextOutFile out;
+  ASSERT_TRUE(out.open("/dev/full"));
+  out.line("waits in the buffer");
+  const RunStop stop = stop_of([&] { out.flush(); });
+  EXPECT_EQ(stop.status, ExitStatus::kWriteFailed);
+  EXPECT_EQ(stop.message, "qorv: cannot write '/dev/full': No space left on device");
+  // The file is given up: nothing more is written, and closing it is no second failure.
+  EXPECT_FALSE(out.is_open());
+  out.line("dropped");
+  EXPECT_EQ(static_cast<int>(stop_of([&] { out.close(); }).status), -1);
+}
+
+TEST(TextOutFileErrors, LinesBeforeTheFailureStayWholeOnDisk) {
+  const std::string text = report_lines(20000);  // about 8 write buffers
+  struct Case {
+    const char* name;
+    long long limit;  // bytes the file may hold
+  };
+  const std::size_t line_5 = text.find("line 5 ");
+  const Case kCases[] = {
+      {"nothing fits", 0},
+      {"inside the first line", 3},
+      {"exactly after line 4", static_cast<long long>(line_5)},
+      {"inside line 5, after its CR", static_cast<long long>(text.find('\n', line_5))},
+      {"inside the third buffer", 2 * static_cast<long long>(kWriteBufferSize) + 1000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = test::scratch_path("limited.txt");
+    RunStop stop{};
+    {
+      const test::FileSizeLimit limit(c.limit);
+      TextOutFile out;
+      ASSERT_TRUE(out.open(path));
+      stop = stop_of([&] {
+        write_report_lines(out, 20000);
+        out.close();
+      });
+    }
+    EXPECT_EQ(stop.status, ExitStatus::kWriteFailed);
+    EXPECT_EQ(stop.message, "qorv: cannot write '" + path + "': File too large");
+    // The file holds the lines that fitted whole, and nothing of the next one.
+    const std::string kept = test::read_file(path);
+    const std::size_t last_end =
+        c.limit == 0 ? std::string::npos : text.rfind('\n', static_cast<std::size_t>(c.limit - 1));
+    const std::size_t whole = last_end == std::string::npos ? 0 : last_end + 1;
+    EXPECT_EQ(kept, text.substr(0, whole));
+  }
+}
+
+TEST(TextOutFileErrors, TheDestructorCutsBackQuietly) {
+  // A run that stops for another reason closes its files on the way out: a write failing then is
+  // not reported again, and the file still ends with a whole line.
+  const std::string text = report_lines(100);
+  const std::string path = test::scratch_path("quiet.txt");
+  {
+    const test::FileSizeLimit limit(1000);
+    TextOutFile out;
+    ASSERT_TRUE(out.open(path));
+    write_report_lines(out, 100);
+  }
+  EXPECT_EQ(test::read_file(path), text.substr(0, text.rfind('\n', 999) + 1));
+}
+
+TEST(TextOutFileErrors, AFifoNobodyReadsAnyMoreIsAWriteFailure) {
+  const std::string path = test::scratch_path("printer.fifo");
+  ::unlink(path.c_str());
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  TextOutFile out;
+  ASSERT_TRUE(out.open(path));
+  ::close(reader);
+  out.line("nobody reads this");
+  const RunStop stop = stop_of([&] { out.close(); });
+  sigaction(SIGPIPE, &previous, nullptr);
+  EXPECT_EQ(stop.status, ExitStatus::kWriteFailed);
+  EXPECT_EQ(stop.message, "qorv: cannot write '" + path + "': Broken pipe");
 }
 
 }  // namespace
