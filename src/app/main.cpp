@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,9 +20,11 @@
 #include "plot/svg_surface.h"
 #include "util/clock.h"
 #include "util/console.h"
+#include "util/folder_lock.h"
 #include "util/internal_error.h"
 #include "util/progress.h"
 #include "util/run_stop.h"
+#include "util/stop_request.h"
 #include "util/text_field.h"
 
 namespace {
@@ -190,12 +193,34 @@ void check_lengths(const CommandLine& cl) {
   check_length(cl.csv_file_name, "the value of --csv");
 }
 
+// A data or settings file name longer than the program keeps is a usage error, never cut: the cut
+// name would be waited for as a file of its own. (The files of a list are not kept in a field.)
+void check_file_name(const std::string& name, const char* what) {
+  if (name.size() <= kFileNameLength) return;
+  usage_stop(std::string("the ") + what + " name is longer than " +
+             std::to_string(kFileNameLength) + " characters: '" + name + "'");
+}
+
+void check_file_names(const CommandLine& cl) {
+  const std::vector<std::string>& p = cl.positionals;
+  if (cl.settings_given) {
+    check_file_name(cl.settings, "settings file");
+    std::error_code error;
+    if (p.size() == 2 && !std::filesystem::is_directory(p[1], error)) {
+      check_file_name(p[1], "data file");
+    }
+    return;
+  }
+  if (p.size() >= 2) check_file_name(p[1], "data file");
+  if (p.size() >= 3) check_file_name(p[2], "settings file");
+}
+
 // The run identities of the legacy form: URSI code, data file, settings file; further arguments
 // are echoed and ignored.
 void take_legacy_arguments(const std::vector<std::string>& args, qorv::driver::RunContext& ctx) {
   qorv::options::RunIdentities& ids = ctx.ids;
-  if (args.size() >= 2) ids.DataFileName = args[1].substr(0, kFileNameLength);
-  if (args.size() >= 3) ids.SettingsFileName = args[2].substr(0, kFileNameLength);
+  if (args.size() >= 2) ids.DataFileName = args[1];
+  if (args.size() >= 3) ids.SettingsFileName = args[2];
   if (args.size() > kLegacyArguments) {
     const qorv::util::Layout kEcho{"(A23, A)"};
     ctx.console.line(qorv::util::format_line(kEcho, {"Station URSI Code: ", ids.StationCode}));
@@ -212,11 +237,11 @@ void take_legacy_arguments(const std::vector<std::string>& args, qorv::driver::R
 // are a list, read as one stream.
 void take_data_arguments(const std::vector<std::string>& args, const std::string& settings,
                          qorv::options::RunIdentities& ids) {
-  ids.SettingsFileName = settings.substr(0, kFileNameLength);
+  ids.SettingsFileName = settings;
   const std::vector<std::string> data(args.begin() + 1, args.end());
   std::error_code error;
   if (data.size() == 1 && !std::filesystem::is_directory(data.front(), error)) {
-    ids.DataFileName = data.front().substr(0, kFileNameLength);
+    ids.DataFileName = data.front();
   } else if (!data.empty()) {
     ids.DataFileList = data;
   }
@@ -241,6 +266,8 @@ void INITVEL(qorv::driver::RunContext& ctx) {
 }
 
 int run(int argc, char** argv) {
+  // Before anything is read: a stop request ends any read or wait from here on.
+  qorv::util::install_stop_handlers();
   const CommandLine cl = parse_command_line(argc, argv);
   if (cl.help) {
     std::fputs(kUsage, stdout);
@@ -258,7 +285,10 @@ int run(int argc, char** argv) {
     return 0;
   }
   check_lengths(cl);
+  check_file_names(cl);
 
+  // Held until every output file is closed: it outlives the surface and the run context.
+  std::optional<qorv::util::FolderLock> output_folder;
   qorv::util::SystemClock clock;
   qorv::plot::SvgSurface surface(qorv::driver::output_path(cl.output_dir, ""));
   auto ctx = std::make_unique<qorv::driver::RunContext>(
@@ -277,6 +307,8 @@ int run(int argc, char** argv) {
   }
   INITVEL(*ctx);
   make_output_folder(ctx->output_dir);
+  // One run at a time writes in the output folder; a second one touches nothing of it.
+  output_folder.emplace(ctx->output_dir);
   qorv::driver::VEL(*ctx);
   return 0;
 }

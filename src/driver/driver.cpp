@@ -110,7 +110,10 @@ void window_step(RunContext& ctx) {
 void open_report_channel(RunContext& ctx) {
   const std::string name =
       output_path(ctx.output_dir, ctx.opts.DvlFile ? kDvlFileName : kPrinterFileName);
-  while (!ctx.driver.ReportUnit.open(name)) {
+  util::TextOutFile& unit = ctx.driver.ReportUnit;
+  for (bool first = true; !unit.open(name); first = false) {
+    // The wait is told once, when it starts.
+    if (first) ctx.console.note(util::open_retry_note(name, unit.open_error()));
     input::WAIT(1, ctx.input_file.wait, ctx.clock);
   }
   if (!ctx.opts.DvlFile) report::INITOPTI(ctx.driver.ReportUnit, ctx.opts.GraphMode);
@@ -227,8 +230,10 @@ bool TIMEBREAK(const RunContext& ctx) {
   }
 }
 
-void VEL(RunContext& ctx) {
-  util::install_stop_handlers();
+namespace {
+
+// The passes of VEL.
+void run_passes(RunContext& ctx) {
   DriverState& d = ctx.driver;
   ctx.span = input::RangeFreqSpan{};
   d.WindowKey = 0.0F;
@@ -256,6 +261,8 @@ void VEL(RunContext& ctx) {
     std::optional<IntervalSolver> workers;
     std::optional<input::RecordPrefetch> read_ahead;
     if (ctx.threads > 1 && !without_records) {
+      // A stop signal must reach this thread, whose opens and reads may block.
+      const util::StopSignalsHeld held;
       workers.emplace(ctx, ctx.threads - 1);
       // A pipe is read only as far as the pass goes: a read ahead could wait on it for ever.
       if (d.ReaderStatus != -1 && !d.ReaderRestart && d.SkyMapUnit.regular()) {
@@ -287,8 +294,33 @@ void VEL(RunContext& ctx) {
     ctx.report.DumpStarted = false;
     d.ReaderStatus = 0;
   }
+  ctx.surface.close();
   ctx.console.line(
       util::free_form({" Finishing processing after", d.SubcaseNumber - 1, " Subcases."}));
+}
+
+// Puts the output files away when the run stops: the report file and the picture are flushed and
+// closed. A failure to do so is told as well; it takes the place of a stop asked for, whose
+// status 0 would say that the reports are complete.
+void close_outputs_after(RunContext& ctx, const util::RunStop& stop) {
+  try {
+    ctx.surface.close();
+    ctx.driver.ReportUnit.close();
+  } catch (const util::RunStop& failure) {
+    if (stop.status == util::ExitStatus::kOk) throw;
+    throw util::RunStop{stop.status, stop.message + "\n" + failure.message};
+  }
+}
+
+}  // namespace
+
+void VEL(RunContext& ctx) {
+  try {
+    run_passes(ctx);
+  } catch (const util::RunStop& stop) {
+    close_outputs_after(ctx, stop);
+    throw;
+  }
 }
 
 }  // namespace qorv::driver

@@ -91,7 +91,7 @@ std::string data_label(const options::RunIdentities& ids) {
 
 void INPUTFILE(InputFileState& state, const options::RunIdentities& ids,
                util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console) {
-  state.FirstTimeCode = SORTINGF(state, ids, clock);
+  state.FirstTimeCode = SORTINGF(state, ids, clock, console);
   open_sky_map_unit(sky_map_unit, state.files, waits_for_data(ids), state.wait, clock, console);
 }
 
@@ -99,15 +99,17 @@ void open_sky_map_unit(util::TextInFile& sky_map_unit, const std::vector<std::st
                        bool may_wait, WaitState& wait, util::Clock& clock, util::Console& console) {
   // The scan has just seen the file, so it is not created here: an empty file made in its place
   // would be taken for a data file without records at every later pass.
-  while (!sky_map_unit.open_sequence(files)) {
-    if (!may_wait) util::data_file_stop(files.front(), errno);
+  for (bool first = true; !sky_map_unit.open_sequence(files); first = false) {
+    if (!may_wait) util::data_file_stop(files.front(), sky_map_unit.open_error());
+    if (first) console.note(util::open_retry_note(files.front(), sky_map_unit.open_error()));
     console.line(" FILE *.SKY NOT READY");
     WAIT(kOpenWaitMinutes, wait, clock);
   }
 }
 
-std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids, util::Clock& clock) {
-  for (;;) {
+std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids, util::Clock& clock,
+                     util::Console& console) {
+  for (bool first = true;; first = false) {
     state.candidate_count = 0;
     state.files = data_stream_files(ids);
     {
@@ -121,11 +123,16 @@ std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids, u
         if (READMAPHD(probe, digits)) code = CDFILE(digits);
         state.candidate_count = 1;
       } else if (!waits_for_data(ids)) {
-        util::data_file_stop(state.files.front(), errno);
+        util::data_file_stop(state.files.front(), probe.open_error());
       }
     }  // the probe is closed here
     if (state.candidate_count > 0) break;
-    // The data file is missing: look again later, silently.
+    // The data file is missing: look again later. Only the first miss is told.
+    if (first) {
+      console.note("qorv: waiting for the data file '" + state.files.front() +
+                   "' (looking again every " + std::to_string(kScanWaitMinutes) +
+                   " minutes; Ctrl-C stops)");
+    }
     WAIT(kScanWaitMinutes, state.wait, clock);
   }
   CHARSORT(state.candidate_count, state.candidates);

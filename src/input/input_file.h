@@ -51,13 +51,17 @@ void INPUTFILE(InputFileState& state, const options::RunIdentities& ids,
                util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console);
 // Opens `sky_map_unit` on the files of the data stream; while that fails, writes " FILE *.SKY NOT
 // READY", waits a minute and tries again (step 2 of INPUTFILE), or, when `may_wait` is false,
-// stops the run (util::data_file_stop).
+// stops the run (util::data_file_stop). The first failure of a wait also notes on stderr what is
+// waited for: "qorv: cannot open '<file>': <reason>; trying again every minute".
 void open_sky_map_unit(util::TextInFile& sky_map_unit, const std::vector<std::string>& files,
                        bool may_wait, WaitState& wait, util::Clock& clock, util::Console& console);
 // SORTINGF: the scan; returns the time code of the first sounding of the data stream, waiting
 // while the data file is missing (or stopping the run when it is not waited for). Notes the files
-// of the stream in `state.files`.
-std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids, util::Clock& clock);
+// of the stream in `state.files`. The first look of a wait that misses the file notes on stderr:
+// "qorv: waiting for the data file '<file>' (looking again every 2 minutes; Ctrl-C stops)"; the
+// later looks are silent.
+std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids, util::Clock& clock,
+                     util::Console& console);
 // CDFILE: the 8-character time code of header digits D1..D11.
 std::string CDFILE(const DigitSlots& digits);
 // CHARSORT: sorts the first n codes ascending, byte by byte as unsigned values.

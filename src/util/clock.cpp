@@ -17,10 +17,11 @@ int SystemClock::seconds_of_day() {
 }
 
 void SystemClock::sleep_seconds(int seconds) {
-  // Sleeps a second at a time so that a stop request ends a long wait promptly.
-  for (int i = 0; i < seconds; ++i) {
+  // Sleeps a quarter of a second at a time so that a stop request ends a long wait within one.
+  constexpr int kStepsPerSecond = 4;
+  for (int i = 0; i < seconds * kStepsPerSecond; ++i) {
     throw_if_stop_requested();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kStepsPerSecond));
   }
   throw_if_stop_requested();
 }

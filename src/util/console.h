@@ -1,4 +1,5 @@
-// The console: lines to standard output, typed lines from standard input.
+// The console: lines to standard output, typed lines from standard input, and messages on
+// standard error.
 #pragma once
 
 #include <string>
@@ -15,6 +16,9 @@ class Console {
   virtual void text(std::string_view text) = 0;
   // Reads one typed line; the end of input counts as an empty line.
   virtual std::string read_line() = 0;
+  // Writes a message line on stderr, apart from the console lines ("qorv: waiting for ..."):
+  // standard output keeps the console lines alone.
+  virtual void note(std::string_view text);
 };
 
 // Standard output (LF line ends) and standard input.
@@ -22,7 +26,11 @@ class StdConsole final : public Console {
  public:
   void line(std::string_view text) override;
   void text(std::string_view text) override;
+  // Waits for the line in steps of a second, so that a stop request ends the wait.
   std::string read_line() override;
+
+ private:
+  std::string typed_;  // bytes read from standard input, not yet delivered as a line
 };
 
 }  // namespace qorv::util

@@ -2,8 +2,9 @@
 // program: a signal handler can reach nothing else.
 #include "util/stop_request.h"
 
+#include <pthread.h>
+
 #include <atomic>
-#include <csignal>
 
 #include "util/run_stop.h"
 
@@ -16,11 +17,29 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void on_stop_signal(int) { g_stop.store(1, std::memory_order_relaxed); }
 
+void set_action(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the interrupted call returns EINTR
+  sigaction(signal, &action, nullptr);
+}
+
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
 }  // namespace
 
 void install_stop_handlers() {
-  std::signal(SIGINT, on_stop_signal);
-  std::signal(SIGTERM, on_stop_signal);
+  set_action(SIGINT, on_stop_signal);
+  set_action(SIGTERM, on_stop_signal);
+  set_action(SIGPIPE, SIG_IGN);
+  set_action(SIGXFSZ, SIG_IGN);
 }
 
 bool stop_requested() { return g_stop.load(std::memory_order_relaxed) != 0; }
@@ -30,5 +49,12 @@ void throw_if_stop_requested() {
 }
 
 void set_stop_requested(bool value) { g_stop.store(value ? 1 : 0, std::memory_order_relaxed); }
+
+StopSignalsHeld::StopSignalsHeld() {
+  const sigset_t set = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace qorv::util

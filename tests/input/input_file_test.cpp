@@ -172,13 +172,28 @@ std::string fresh_path(const std::string& name) {
 
 TEST(Sortingf, MissingFileIsLookedForEveryTwoMinutes) {
   // The file appears 3 minutes after the first look: the looks are at 0, 2 and 4 minutes, and the
-  // third finds it.
+  // third finds it. The wait is told once, at the first look, on stderr only.
   std::string path = fresh_path("appears.sky");
   FileAppearsClock clock(path, kHeaderLine + "\n", 180);
   InputFileState state;
-  EXPECT_EQ(SORTINGF(state, data_file(path), clock), "5123O35E");
+  test::CaptureConsole console;
+  EXPECT_EQ(SORTINGF(state, data_file(path), clock, console), "5123O35E");
   EXPECT_EQ(clock.slept(), 240);
   EXPECT_EQ(state.candidate_count, 1);
+  EXPECT_EQ(console.out(), "");
+  EXPECT_EQ(console.err(), "qorv: waiting for the data file '" + path +
+                               "' (looking again every 2 minutes; Ctrl-C stops)\n");
+  // A later wait (the next pass) is told again; a file that is there is not waited for.
+  std::remove(path.c_str());
+  FileAppearsClock again(path, kHeaderLine + "\n", 1);
+  console.clear();
+  EXPECT_EQ(SORTINGF(state, data_file(path), again, console), "5123O35E");
+  EXPECT_EQ(again.sleeps(), 1);
+  EXPECT_EQ(console.err(), "qorv: waiting for the data file '" + path +
+                               "' (looking again every 2 minutes; Ctrl-C stops)\n");
+  console.clear();
+  EXPECT_EQ(SORTINGF(state, data_file(path), again, console), "5123O35E");
+  EXPECT_EQ(console.err(), "");
 }
 
 TEST(Inputfile, NotesTheFirstTimeCodeAndOpensTheFileAtItsFirstLine) {
@@ -205,6 +220,7 @@ TEST(Inputfile, NotesTheFirstTimeCodeAndOpensTheFileAtItsFirstLine) {
     EXPECT_EQ(state.FirstTimeCode, c.code);
     EXPECT_EQ(clock.slept(), 0);
     EXPECT_EQ(console.out(), "");
+    EXPECT_EQ(console.err(), "");
     ASSERT_TRUE(unit.is_open());
     auto record = std::make_unique<SkyMapRecord>();
     ReaderState reader;
@@ -240,6 +256,8 @@ TEST(OpenSkyMapUnit, FailedOpenIsReportedAndRetriedEveryMinute) {
   open_sky_map_unit(unit, {path}, true, wait, clock, console);
   EXPECT_TRUE(unit.is_open());
   EXPECT_EQ(console.out(), " FILE *.SKY NOT READY\n FILE *.SKY NOT READY\n");
+  EXPECT_EQ(console.err(), "qorv: cannot open '" + path +
+                               "': No such file or directory; trying again every minute\n");
   EXPECT_EQ(clock.slept(), 120);
 }
 
@@ -311,16 +329,19 @@ TEST(Sortingf, AMissingFileIsNotWaitedForInAListOrWithoutWaiting) {
   for (const options::RunIdentities& ids : {no_wait, data_list({missing})}) {
     InputFileState state;
     test::FakeClock clock(1000);
-    const util::RunStop stop = stop_of([&] { SORTINGF(state, ids, clock); });
+    test::CaptureConsole console;
+    const util::RunStop stop = stop_of([&] { SORTINGF(state, ids, clock, console); });
     EXPECT_EQ(stop.status, util::ExitStatus::kNoData);
     EXPECT_EQ(stop.message, "qorv: no data file '" + missing + "'");
     EXPECT_EQ(clock.slept(), 0);
+    EXPECT_EQ(console.err(), "");  // no wait, nothing told of one
   }
   // Without waiting, a file that is there is read as ever.
   no_wait.DataFileName = test::write_scratch("there.sky", kHeaderLine + "\n");
   InputFileState state;
   test::FakeClock clock(1000);
-  EXPECT_EQ(SORTINGF(state, no_wait, clock), "5123O35E");
+  test::CaptureConsole console;
+  EXPECT_EQ(SORTINGF(state, no_wait, clock, console), "5123O35E");
 }
 
 TEST(OpenSkyMapUnit, AFailedOpenThatMayNotWaitStops) {
@@ -333,6 +354,7 @@ TEST(OpenSkyMapUnit, AFailedOpenThatMayNotWaitStops) {
       stop_of([&] { open_sky_map_unit(unit, {missing}, false, wait, clock, console); });
   EXPECT_EQ(stop.status, util::ExitStatus::kNoData);
   EXPECT_EQ(console.out(), "");
+  EXPECT_EQ(console.err(), "");
   EXPECT_EQ(clock.slept(), 0);
 }
 

@@ -1,4 +1,5 @@
-// A console for tests: collects everything written, answers reads with empty lines.
+// A console for tests: collects everything written (the console lines and, apart, the stderr
+// notes), answers reads with empty lines.
 #pragma once
 
 #include <string>
@@ -19,12 +20,22 @@ class CaptureConsole final : public util::Console {
     ++reads_;
     return {};
   }
+  void note(std::string_view text) override {
+    err_ += text;
+    err_ += '\n';
+  }
   const std::string& out() const { return out_; }
-  void clear() { out_.clear(); }
+  // The notes, each ended by a line feed.
+  const std::string& err() const { return err_; }
+  void clear() {
+    out_.clear();
+    err_.clear();
+  }
   int reads() const { return reads_; }
 
  private:
   std::string out_;
+  std::string err_;
   int reads_ = 0;
 };
 

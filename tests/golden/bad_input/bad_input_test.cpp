@@ -548,14 +548,17 @@ TEST_F(BadInputRun, DataWithoutRecordsStopsTheRunWithoutALine) {
 // ---- The wait for a missing data file
 // -------------------------------------------------------------
 
-TEST_F(BadInputRun, MissingDataFileIsAwaitedSilently) {
-  // The real program waits without a word until it is stopped; nothing is created meanwhile.
+TEST_F(BadInputRun, MissingDataFileIsAwaitedWithOneLineOnStderr) {
+  // The real program says once what it waits for, then waits until it is stopped; nothing is
+  // created meanwhile.
   ScratchDir dir;
   write_file(dir.path() / "setup.onl", settings());
   Outcome o = run_qorv(dir.path(), {"KR835", "data.sky", "setup.onl"}, /*interrupt=*/true);
   EXPECT_EQ(o.signal, 0);
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err,
+            "qorv: waiting for the data file 'data.sky' (looking again every 2 minutes; Ctrl-C "
+            "stops)\n");
   EXPECT_EQ(o.out, kBanner + std::string(qorv::util::kStoppedMessage) + "\n");
   EXPECT_FALSE(o.has_dvl);
   EXPECT_FALSE(fs::exists(dir.path() / "data.sky"));
@@ -614,8 +617,11 @@ TEST_F(BadInputRun, MissingDataFileWaitsInTwoMinuteStepsWithTheFakeClock) {
     WatchedClock clock(r.console, look);
     r.run(clock);
     EXPECT_EQ(clock.sleeps, std::vector<int>(static_cast<std::size_t>(look), 120));
-    // Nothing is printed while waiting.
+    // Nothing is printed on the console while waiting; the wait is told once, on stderr.
     EXPECT_EQ(clock.printed, std::vector<std::string>(static_cast<std::size_t>(look), ""));
+    EXPECT_EQ(r.console.err(),
+              "qorv: waiting for the data file 'data.sky' (looking again every 2 minutes; Ctrl-C "
+              "stops)\n");
     // Then the run is the run of the program on the file that was there from the start.
     EXPECT_EQ(r.console.out(), after_banner);
     EXPECT_EQ(r.dvl, g.dvl);
