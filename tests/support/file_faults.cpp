@@ -33,7 +33,8 @@ util::TextInFile::ReadFunction failing_read(long long good_bytes, int error) {
       errno = error;
       return -1;
     }
-    const auto wanted = static_cast<std::size_t>(std::min<long long>(*left, static_cast<long long>(size)));
+    const auto wanted =
+        static_cast<std::size_t>(std::min<long long>(*left, static_cast<long long>(size)));
     const ssize_t n = ::read(fd, buffer, wanted);
     if (n > 0) *left -= n;
     return n;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bad_input_support.h"
 #include "driver/driver.h"
 #include "options/run_options.h"
 #include "options/settings_file.h"
@@ -22,7 +23,6 @@
 #include "support/fake_clock.h"
 #include "support/files.h"
 #include "support/null_surface.h"
-#include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "util/clock.h"
 #include "util/console.h"
@@ -33,41 +33,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kBanner = " qorv ver 1.2.1 \n";
-
+using qorv::test::fixture;
+using qorv::test::good;
+using qorv::test::GoodFile;
+using qorv::test::kBanner;
+using qorv::test::lines_of;
+using qorv::test::Outcome;
 using qorv::test::read_file;
+using qorv::test::run_qorv;
 using qorv::test::ScratchDir;
+using qorv::test::settings;
 using qorv::test::write_file;
-
-std::string fixture(const char* name) { return read_file(fs::path(QORV_TEST_DATA) / name); }
-
-// The lines of a text without their line ends (CR LF or LF).
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  std::string line;
-  while (std::getline(s, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// A run of qorv and the lines of the DRIFT.DVL it left.
-struct Outcome : qorv::test::ProgramRun {
-  bool has_dvl = false;
-  std::vector<std::string> dvl;  // the lines of DRIFT.DVL
-};
-
-// Runs qorv in `dir` with the given arguments (qorv::test::run_program).
-Outcome run_qorv(const fs::path& dir, const std::vector<std::string>& args,
-                 bool interrupt = false) {
-  Outcome o;
-  static_cast<qorv::test::ProgramRun&>(o) = qorv::test::run_program(QORV_EXE, dir, args, interrupt);
-  o.has_dvl = fs::exists(dir / "DRIFT.DVL");
-  if (o.has_dvl) o.dvl = lines_of(read_file(dir / "DRIFT.DVL"));
-  return o;
-}
 
 // One run of qorv on the given data and settings texts (the names qorv is given: data.sky and
 // setup.onl).
@@ -97,27 +73,6 @@ bool has_non_number(const std::vector<std::string>& lines) {
 
 // ---- Sky-map pieces
 // -------------------------------------------------------------------------------
-
-// The good file: six soundings 20 s apart (16:09:13 to 16:10:55), 16 groups each; with one
-// interval per sounding, one DVL line per sounding.
-struct GoodFile {
-  std::string text = fixture("good.sky");
-  // The good file up to its fourth sounding (the first three soundings) and from there on.
-  std::string head;
-  std::string tail;
-  long head_lines = 0;
-  GoodFile() {
-    std::size_t at = text.find("\n  1  5.1 24099161014");
-    head = text.substr(0, at + 1);
-    tail = text.substr(at + 1);
-    for (char c : head) head_lines += c == '\n' ? 1 : 0;
-  }
-};
-
-const GoodFile& good() {
-  static const GoodFile kGood;
-  return kGood;
-}
 
 // A header line of group type 1 (the good file's own, with another sounding time and data-line
 // count). `time` is the 11 header digits YYDDDHHMMSS.
@@ -326,8 +281,6 @@ std::vector<DataCase> data_cases() {
   }
   return cases;
 }
-
-std::string settings() { return fixture("drift.onl"); }
 
 class BadInputRun : public ::testing::Test {
  protected:

@@ -1,0 +1,60 @@
+// The bad-input runs: the fixtures (the good sky-map file, the settings) and the qorv executable
+// run in a scratch directory (qorv::test::ProgramProcess), with the DRIFT.DVL it leaves.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace qorv::test {
+
+inline const char* const kBanner = " qorv ver 1.2.1 \n";
+
+// A file of the bad-input data folder.
+std::string fixture(const char* name);
+
+// The good file: six soundings 20 s apart (16:09:13 to 16:10:55), 16 groups each; with one
+// interval per sounding, one DVL line per sounding.
+struct GoodFile {
+  std::string text;
+  // The good file up to its fourth sounding (the first three soundings) and from there on.
+  std::string head;
+  std::string tail;
+  long head_lines = 0;
+  GoodFile();
+};
+const GoodFile& good();
+
+// The settings of the bad-input runs (one pass, DVL lines into DRIFT.DVL, one interval a
+// sounding).
+std::string settings();
+
+// The lines of a text without their line ends (CR LF or LF).
+std::vector<std::string> lines_of(const std::string& text);
+
+// A run of qorv and the lines of the DRIFT.DVL it left.
+struct Outcome : ProgramRun {
+  bool has_dvl = false;
+  std::vector<std::string> dvl;  // the lines of DRIFT.DVL
+};
+
+// A run of the qorv executable in `dir`.
+class QorvProcess : public ProgramProcess {
+ public:
+  QorvProcess(const std::filesystem::path& dir, const std::vector<std::string>& args,
+              Options options = {})
+      : ProgramProcess(QORV_EXE, dir, args, options), dir_(dir) {}
+  // ProgramProcess::finish, and DRIFT.DVL.
+  Outcome finish(double timeout_seconds = 60.0);
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Runs qorv in `dir` to its end (qorv::test::run_program).
+Outcome run_qorv(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                 bool interrupt = false);
+
+}  // namespace qorv::test
