@@ -3,11 +3,13 @@
 #include "util/text_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -20,6 +22,21 @@ namespace {
 // The two forms of strerror_r: the GNU one gives the text, the POSIX one fills the buffer.
 [[maybe_unused]] const char* reason_text(const char* gnu, const char*) { return gnu; }
 [[maybe_unused]] const char* reason_text(int, const char* buffer) { return buffer; }
+
+// Bytes a pipe that is ready for writing takes without blocking.
+constexpr std::size_t kPipePiece = PIPE_BUF;
+
+// Waits until the file takes bytes (or has an error for the write to report); false when a stop
+// is requested while it takes none.
+bool wait_writable(int fd) {
+  constexpr int kStepMilliseconds = 250;
+  for (;;) {
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = ::poll(&out, 1, kStepMilliseconds);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+    if (stop_requested()) return false;
+  }
+}
 
 }  // namespace
 
@@ -277,7 +294,18 @@ int TextOutFile::write_buffer() {
   std::size_t done = 0;
   int error = 0;
   while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    std::size_t size = buffer_.size() - done;
+    if (!regular_) {
+      // A pipe or a device may take nothing for ever (a printer FIFO nobody reads): it is written
+      // when it takes bytes, in pieces it takes without blocking, so that a stop request ends
+      // the wait on any thread.
+      if (!wait_writable(fd_)) {
+        error = EINTR;
+        break;
+      }
+      size = std::min(size, kPipePiece);
+    }
+    const ssize_t n = ::write(fd_, buffer_.data() + done, size);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;

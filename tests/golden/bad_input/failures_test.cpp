@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -383,6 +384,33 @@ TEST(StopRequests, AStopIsHonouredWithinASecondWhereverTheRunIs) {
                            whole.dvl.begin(),
                            whole.dvl.begin() + static_cast<std::ptrdiff_t>(c.dvl_lines)));
     }
+  }
+}
+
+TEST(StopRequests, AStopEndsTheWriteToAPrinterNobodyReads) {
+  // PRN is a FIFO whose reader takes nothing: once the pipe is full, every write waits.
+  for (int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    ScratchDir dir;
+    write_file(dir.path() / "data.sky", case_file("std-velocities", "data.sky"));
+    write_file(dir.path() / "setup.onl", case_file("std-velocities", "setup.onl"));
+    ASSERT_EQ(mkfifo((dir.path() / "PRN").c_str(), 0600), 0);
+    const int reader = open((dir.path() / "PRN").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    QorvProcess p(dir.path(), qorv_args(threads));
+    // Full: the writer needs a free page of the pipe.
+    p.signal_when([reader](pid_t) {
+      int waiting = 0;
+      return ioctl(reader, FIONREAD, &waiting) == 0 &&
+             waiting > fcntl(reader, F_GETPIPE_SZ) - PIPE_BUF;
+    });
+    const Outcome o = p.finish(30.0);
+    close(reader);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(o.out.ends_with(kStoppedLine)) << o.out;
+    EXPECT_LT(o.after_signal, 1.0);
   }
 }
 
