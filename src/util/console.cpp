@@ -31,7 +31,7 @@ void StdConsole::text(std::string_view text) {
 
 std::string StdConsole::read_line() {
   std::fflush(stdout);
-  constexpr int kStepMilliseconds = 1000;
+  constexpr int kStepMilliseconds = 250;
   for (;;) {
     const std::size_t lf = typed_.find('\n');
     if (lf != std::string::npos) {

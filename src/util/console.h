@@ -26,7 +26,8 @@ class StdConsole final : public Console {
  public:
   void line(std::string_view text) override;
   void text(std::string_view text) override;
-  // Waits for the line in steps of a second, so that a stop request ends the wait.
+  // Waits for the line in steps of a quarter of a second, so that a stop request ends the wait
+  // on any thread.
   std::string read_line() override;
 
  private:

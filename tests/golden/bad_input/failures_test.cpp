@@ -103,7 +103,7 @@ WriteRun run_kind(const OutputKind& kind, int threads, long long file_size_limit
   write_file(dir.path() / "data.sky", kind.data);
   write_file(dir.path() / "setup.onl", kind.setup);
   if (prepare) prepare(dir.path());
-  QorvProcess p(dir.path(), qorv_args(threads), {file_size_limit, false});
+  QorvProcess p(dir.path(), qorv_args(threads), {.file_size_limit = file_size_limit});
   WriteRun r{p.finish(), {}};
   const fs::path file = dir.path() / kind.file;
   if (fs::is_regular_file(file) && !fs::is_symlink(file)) r.file = read_file(file);
@@ -409,6 +409,35 @@ TEST(StopRequests, AStopEndsTheWriteToAPrinterNobodyReads) {
     EXPECT_EQ(o.signal, 0);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(o.out.ends_with(kStoppedLine)) << o.out;
+    EXPECT_LT(o.after_signal, 1.0);
+  }
+}
+
+TEST(StopRequests, AStopEndsTheWaitForTheEnterKey) {
+  // Plots with a pause at every turn of the dial (code 103 = 2); the dial of interval mode 2 turns
+  // once an hour, and the last three soundings are moved from 16:10 to 17:00, past the turn.
+  std::string data = good().head;
+  std::string tail = good().tail;
+  for (std::size_t at = tail.find("240991610"); at != std::string::npos;
+       at = tail.find("240991610", at)) {
+    tail.replace(at, 9, "240991700");
+  }
+  data += tail;
+  for (int threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    ScratchDir dir;
+    write_file(dir.path() / "data.sky", data);
+    write_file(dir.path() / "setup.onl", settings() + "*103 screen plots, pause <2>\n");
+    QorvProcess p(dir.path(), qorv_args(threads), {.silent_keyboard = true});
+    p.signal_when([&p](pid_t) {
+      return p.out_so_far().find(" Press enter to continue") != std::string::npos;
+    });
+    const Outcome o = p.finish(30.0);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find(" Press enter to continue"), std::string::npos) << o.out;
     EXPECT_TRUE(o.out.ends_with(kStoppedLine)) << o.out;
     EXPECT_LT(o.after_signal, 1.0);
   }
