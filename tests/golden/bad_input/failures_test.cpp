@@ -544,6 +544,31 @@ TEST(OutputFolder, ARunKilledWhileItHoldsTheFolderLeavesNoLockBehind) {
   EXPECT_EQ(o.dvl.size(), 6U);
 }
 
+TEST(OutputFolder, TheLockIsOnTheOutputFolderOfTheRun) {
+  // A run writing into out/ (held at the open of its FIFO data file) keeps other runs out of
+  // out/, not out of the folder it was started in.
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir.path() / "held.sky").c_str(), 0600), 0);
+  write_file(dir.path() / "data.sky", good().text);
+  write_file(dir.path() / "setup.onl", settings());
+  QorvProcess held(dir.path(), {"-o", "out", "KR835", "held.sky", "setup.onl"});
+  const auto is_blocked = blocked();
+  for (int i = 0; i < 1000 && !is_blocked(held.pid()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  const Outcome busy =
+      qorv::test::run_qorv(dir.path(), {"-o", "out", "KR835", "data.sky", "setup.onl"});
+  EXPECT_EQ(busy.status, 8);
+  EXPECT_EQ(busy.err, "qorv: another qorv run is writing in 'out'\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "DRIFT.DVL"));
+  const Outcome here = qorv::test::run_qorv(dir.path(), {"KR835", "data.sky", "setup.onl"});
+  EXPECT_EQ(here.status, 0);
+  EXPECT_EQ(here.dvl.size(), 6U);
+  held.signal_when([](pid_t) { return true; });
+  EXPECT_EQ(held.finish().status, 0);  // stopped on request
+}
+
 // ---- Waits that are told
 
 // A fake clock that calls `after_sleep` with the number of the sleep just slept.
