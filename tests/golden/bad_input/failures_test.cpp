@@ -246,13 +246,25 @@ struct DriverRun {
   }
 };
 
+// The driver's run on the good file, made once: its console and its DVL lines.
+const DriverRun& good_run() {
+  static const DriverRun kRun = [] {
+    qorv::test::InScratchDir in_dir;
+    write_file("data.sky", good().text);
+    qorv::test::FakeClock clock(3600);
+    DriverRun r;
+    r.run(clock, 1);
+    return r;
+  }();
+  return kRun;
+}
+
 TEST(ReadFailures, AnIoErrorInsideTheDataFileStopsBothReadingPathsAlike) {
+  const DriverRun& whole = good_run();
+  ASSERT_EQ(whole.dvl.size(), 6U);
   qorv::test::InScratchDir in_dir;
   write_file("data.sky", good().text);
   qorv::test::FakeClock clock(3600);
-  DriverRun whole;
-  whole.run(clock, 1);
-  ASSERT_EQ(whole.dvl.size(), 6U);
   struct Case {
     const char* name;
     long long good_bytes;  // bytes read before the error
@@ -358,11 +370,7 @@ TEST(StopRequests, AStopIsHonouredWithinASecondWhereverTheRunIs) {
        },
        deep_in_reading(), SIGINT, 0},
   };
-  qorv::test::InScratchDir in_dir;
-  write_file("data.sky", good().text);
-  qorv::test::FakeClock clock(3600);
-  DriverRun whole;
-  whole.run(clock, 1);
+  const DriverRun& whole = good_run();
   for (const Case& c : cases) {
     for (int threads : kThreadCounts) {
       SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
@@ -590,12 +598,10 @@ class WatchedClock final : public qorv::util::Clock {
 };
 
 TEST(Waits, AReportFileThatCannotBeOpenedIsToldOnceAndTriedEveryMinute) {
+  const DriverRun& whole = good_run();
+  ASSERT_EQ(whole.dvl.size(), 6U);
   qorv::test::InScratchDir in_dir;
   write_file("data.sky", good().text);
-  qorv::test::FakeClock plain(3600);
-  DriverRun whole;
-  whole.run(plain, 1);
-  ASSERT_EQ(whole.dvl.size(), 6U);
   for (int threads : kThreadCounts) {
     SCOPED_TRACE(threads);
     // DRIFT.DVL is a folder until the third retry.
