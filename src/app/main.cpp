@@ -1,9 +1,11 @@
 // Program entry: the command line, the settings, the analysis, the exit status.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -269,6 +271,18 @@ void INITVEL(qorv::driver::RunContext& ctx) {
   qorv::options::READINPUT(ctx.opts, ctx.console);
 }
 
+// The console lines are output too: when standard output could not take them all (a full disk, a
+// closed pipe), the run did not deliver its results, whatever else went well.
+int finish_console(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int reason = errno;
+  if (flushed && std::ferror(stdout) == 0) return status;
+  std::fprintf(stderr, "qorv: cannot write the standard output: %s\n",
+               reason != 0 ? std::strerror(reason) : "a write failed");
+  return status != 0 ? status : static_cast<int>(qorv::util::ExitStatus::kWriteFailed);
+}
+
 int run(int argc, char** argv) {
   // Before anything is read: a stop request ends any read or wait from here on.
   qorv::util::install_stop_handlers();
@@ -323,15 +337,17 @@ int main(int argc, char** argv) {
   // An exception that escapes a thread or a destructor ends the run the same way as one that
   // reaches this function.
   std::set_terminate([] { std::_Exit(qorv::util::report_internal_error("qorv")); });
+  int status = 0;
   try {
-    return run(argc, argv);
+    status = run(argc, argv);
   } catch (const qorv::util::RunStop& stop) {
     // The run context is gone by now: every file is closed and the reports are on disk.
     std::FILE* out = stop.status == qorv::util::ExitStatus::kOk ? stdout : stderr;
     std::fflush(stdout);
     std::fprintf(out, "%s\n", stop.message.c_str());
-    return static_cast<int>(stop.status);
+    status = static_cast<int>(stop.status);
   } catch (...) {
     return qorv::util::report_internal_error("qorv");
   }
+  return finish_console(status);
 }
