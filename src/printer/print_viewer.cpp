@@ -23,7 +23,7 @@ class StreamReader {
 
   PrintDocument read() {
     while (pos_ < bytes_.size()) step();
-    if (!line_.empty()) page_.lines.push_back(std::move(line_));
+    if (!line_.empty()) print_line();
     if (doc_.pages.empty() || page_has_ink()) doc_.pages.push_back(std::move(page_));
     return std::move(doc_);
   }
@@ -71,14 +71,27 @@ class StreamReader {
     line_.push_back(PrintCell{byte, current_[byte]});
   }
 
+  // A line feed: the line is printed and the paper moves on one line, to the next form after the
+  // last line of a page.
   void end_line() {
+    print_line();
+    if (page_.lines.size() >= kPageLines) new_page();
+  }
+
+  // A form feed prints what the line holds and moves the paper to the top of the next form.
+  void end_page() {
+    if (!line_.empty()) print_line();
+    new_page();
+  }
+
+  void print_line() {
+    assert(page_.lines.size() < kPageLines && "a full page has moved on to the next form");
     page_.lines.push_back(std::move(line_));
     line_ = {};
     line_overflow_noted_ = false;
   }
 
-  void end_page() {
-    if (!line_.empty()) end_line();
+  void new_page() {
     doc_.pages.push_back(std::move(page_));
     page_ = {};
   }

@@ -57,6 +57,12 @@ enum class PrintProblem {
   kLineTooLong,         // a line reaches past kMaxPrintColumns (the rest of it is dropped)
 };
 
+// The printer's page length on continuous forms: 11 inches at 6 lines to the inch. After this many
+// line feeds since the top of the form the paper is at the top of the next form, form feed or not.
+// The report's set-up sequences load characters and select the print mode and spacing; none of them
+// sets another length, so the printer keeps this one.
+inline constexpr std::size_t kPageLines = 66;
+
 // The printer's carriage: cells beyond this column of a line are dropped. The report's longest
 // printed line holds 138 cells.
 inline constexpr std::size_t kMaxPrintColumns = 400;
@@ -72,11 +78,12 @@ struct PrintDocument {
 // Reads a printer stream. Load start ESC "$" and character header ESC "%" "A" + code + 11 pattern
 // bytes define user-defined characters; mode select ESC "2", the spacings ESC "%" "9" CR (also the
 // rule start) and ESC "%" "9" DC1 (also the header start), the ends ESC "-" and ESC "=" are
-// consumed; LF ends a line (a CR is consumed, so CR LF ends a line too); form feed ends a page;
-// other control bytes are skipped; every other byte is one cell. A page after the last form feed
-// that holds nothing but blanks is no page (the form feed line of a report ends it), unless it is
-// the only one. An unknown escape sequence is ESC and, when it is a graphic byte, the byte after
-// it.
+// consumed; LF ends a line (a CR is consumed, so CR LF ends a line too); form feed ends a page, and
+// so does the line feed of a page's kPageLines-th line (a form feed there then leaves a blank
+// sheet, as on the paper); other control bytes are skipped; every other byte is one cell. A page
+// after the last form feed that holds nothing but blanks is no page (the form feed line of a report
+// ends it), unless it is the only one. An unknown escape sequence is ESC and, when it is a graphic
+// byte, the byte after it.
 PrintDocument interpret_print_stream(std::string_view bytes);
 
 // One line describing the problems met ("byte 259: escape sequence cut short by the end of the

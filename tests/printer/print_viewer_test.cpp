@@ -530,6 +530,88 @@ TEST(PrintPages, FormFeedsLineEndsAndControlBytes) {
   }
 }
 
+// `count` numbered lines "L1", "L2", ..., each ended by CR LF.
+std::string numbered_lines(int first, int count) {
+  std::string text;
+  for (int i = first; i < first + count; ++i) text += "L" + std::to_string(i) + "\r\n";
+  return text;
+}
+std::vector<std::string> numbered_texts(int first, int count) {
+  std::vector<std::string> texts;
+  for (int i = first; i < first + count; ++i) texts.push_back("L" + std::to_string(i));
+  return texts;
+}
+
+// On continuous forms the paper reaches the next form after 66 lines, form feed or not.
+TEST(PrintPages, SixtySixLinesFillAFormWithoutAFormFeed) {
+  static_assert(qorv::printer::kPageLines == 66);
+  const std::vector<PageCase> cases = {
+      {"65 lines", numbered_lines(1, 65), {numbered_texts(1, 65)}},
+      {"66 lines are one full page", numbered_lines(1, 66), {numbered_texts(1, 66)}},
+      {"the 67th line starts the next page",
+       numbered_lines(1, 67),
+       {numbered_texts(1, 66), numbered_texts(67, 1)}},
+      {"three forms",
+       numbered_lines(1, 140),
+       {numbered_texts(1, 66), numbered_texts(67, 66), numbered_texts(133, 8)}},
+      {"a form feed starts the count again",
+       "a\x0c" + numbered_lines(1, 67),
+       {{"a"}, numbered_texts(1, 66), numbered_texts(67, 1)}},
+      {"a form feed line as the 66th line ends the page once",
+       numbered_lines(1, 65) + " \x0c\r\nb\r\n",
+       {[] {
+          auto lines = numbered_texts(1, 65);
+          lines.emplace_back(" ");
+          return lines;
+        }(),
+        {"", "b"}}},
+      {"a form feed at the top of a form leaves a blank sheet",
+       numbered_lines(1, 66) + "\x0c"
+                               "b",
+       {numbered_texts(1, 66), {}, {"b"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrintDocument doc = qorv::printer::interpret_print_stream(c.bytes);
+    EXPECT_EQ(doc.problem_count, 0U);
+    ASSERT_EQ(doc.pages.size(), c.pages.size());
+    for (std::size_t p = 0; p < c.pages.size(); ++p) {
+      std::vector<std::string> lines;
+      for (const auto& line : doc.pages[p].lines) lines.push_back(qorv::printer::line_bytes(line));
+      EXPECT_EQ(lines, c.pages[p]) << "page " << p + 1;
+    }
+  }
+}
+
+// A listing of individual velocities has no form feed at all: it fills form after form, and every
+// page is drawn no taller than the paper's 66 lines.
+TEST(PrintPages, LongListingBreaksIntoFormsOfSixtySixLines) {
+  const std::string report = read_file(golden_report("std-velocities"));
+  const auto line_ends = static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n'));
+  ASSERT_EQ(report.find('\x0c'), std::string::npos);
+  ASSERT_GT(line_ends, 10 * qorv::printer::kPageLines);
+  const PrintDocument doc = qorv::printer::interpret_print_stream(report);
+  EXPECT_EQ(doc.problem_count, 0U);
+  const std::size_t full = line_ends / qorv::printer::kPageLines;
+  const std::size_t rest = line_ends % qorv::printer::kPageLines;
+  ASSERT_EQ(doc.pages.size(), full + (rest > 0 ? 1 : 0));
+  std::string again;
+  for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+    const std::size_t expected = p < full ? qorv::printer::kPageLines : rest;
+    EXPECT_EQ(doc.pages[p].lines.size(), expected) << "page " << p + 1;
+    for (const auto& line : doc.pages[p].lines) again += qorv::printer::line_bytes(line) + '\n';
+  }
+  // Nothing is lost or repeated at the breaks: the pages hold the report's lines in order, the two
+  // set-up lines printing as their leading blanks.
+  const std::size_t listing = report.find("\r\n", report.find("\r\n") + 2) + 2;
+  std::string expected = " \n \n" + report.substr(listing);
+  std::erase(expected, '\r');
+  EXPECT_EQ(again, expected);
+  // 66 lines and the margins: 11 1/3 inches, 816 pt.
+  const std::string svg = qorv::printer::render_page_svg(doc, doc.pages[0]);
+  EXPECT_NE(svg.find("height=\"816.0pt\""), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Damaged input.
 
