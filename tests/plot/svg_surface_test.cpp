@@ -12,17 +12,17 @@
 #include "support/file_faults.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
+#include "support/xml_check.h"
 #include "util/run_stop.h"
 #include "util/slot.h"
-#include "xml_check.h"
 
 namespace qorv::plot {
 namespace {
 
 namespace fs = std::filesystem;
+using qorv::test::XmlElement;
+using qorv::test::XmlReader;
 using testing::RecordingSurface;
-using testing::XmlElement;
-using testing::XmlReader;
 
 std::vector<XmlElement> elements(const XmlElement& parent, std::string_view name) {
   std::vector<XmlElement> out;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qorv::plot::testing {
+namespace qorv::test {
 
 struct XmlElement {
   std::string name;
@@ -205,4 +205,4 @@ class XmlReader {
   std::string error_;
 };
 
-}  // namespace qorv::plot::testing
+}  // namespace qorv::test
