@@ -6,11 +6,13 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
-for f in bin/qorv bin/qorv-print share/man/man1/qorv.1 share/man/man1/qorv-print.1 share/qorv/zuxsetup.onl; do
+for f in bin/qorv bin/qorv-print bin/qorv-plot share/man/man1/qorv.1 share/man/man1/qorv-print.1 \
+         share/man/man1/qorv-plot.1 share/qorv/zuxsetup.onl; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 "$prefix/bin/qorv" --version | grep -q '^qorv 1.2.1$'
 "$prefix/bin/qorv" --help | grep -q '^usage: qorv \[options\] URSI-code'
+"$prefix/bin/qorv-plot" --version | grep -q '^qorv-plot 1.2.1$'
 # The installed settings template runs as it stands (entry 101 = 0 would skip the pass; here it
 # makes one pass over the bundled example).
 work=$(mktemp -d)

@@ -1,0 +1,86 @@
+// The DVL files and folders read into time-ordered records.
+#include "drift_plot/dvl_input.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "util/text_file.h"
+
+namespace qorv::drift_plot {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_dvl_name(const fs::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".dvl";
+}
+
+bool is_blank(const std::string& line) {
+  return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+}  // namespace
+
+bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::string>& files,
+                    std::vector<std::string>& empty_folders, DvlInputError& error) {
+  for (const std::string& name : names) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(name, ec);
+    if (ec || !fs::exists(status)) {
+      error = {name, ec ? ec.value() : ENOENT};
+      return false;
+    }
+    if (!fs::is_directory(status)) {
+      files.push_back(name);
+      continue;
+    }
+    std::vector<std::string> found;
+    fs::directory_iterator it(name, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code type_error;
+      if (is_dvl_name(it->path()) && it->is_regular_file(type_error)) {
+        found.push_back(it->path().string());
+      }
+    }
+    if (ec) {
+      error = {name, ec.value()};
+      return false;
+    }
+    if (found.empty()) empty_folders.push_back(name);
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  return true;
+}
+
+bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error) {
+  for (const std::string& path : files) {
+    util::TextInFile file;
+    errno = 0;
+    if (!file.open(path)) {
+      error = {path, errno != 0 ? errno : EIO};
+      return false;
+    }
+    std::string line;
+    while (file.read_line(line)) {
+      if (is_blank(line)) continue;
+      if (auto record = parse_dvl_line(line)) {
+        input.records.push_back(std::move(*record));
+      } else {
+        input.skipped.push_back({path, file.line_number()});
+      }
+    }
+  }
+  std::stable_sort(input.records.begin(), input.records.end(),
+                   [](const DvlRecord& a, const DvlRecord& b) { return a.time_s < b.time_s; });
+  return true;
+}
+
+}  // namespace qorv::drift_plot

@@ -1,0 +1,41 @@
+// The DVL lines of the files and folders named on the command line: a station's DRIFT.DVL, or an
+// archive folder of one-record files.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "drift_plot/dvl_record.h"
+
+namespace qorv::drift_plot {
+
+// A line that is not a DVL V2 line: it is skipped, and the reader says where it was.
+struct SkippedLine {
+  std::string path;
+  long line = 0;  // 1-based
+};
+
+struct DvlInput {
+  std::vector<DvlRecord> records;  // in time order; lines of the same time keep their file order
+  std::vector<SkippedLine> skipped;
+  std::vector<std::string> empty_folders;  // folders named that hold no *.DVL file
+};
+
+// Why the reading stopped.
+struct DvlInputError {
+  std::string path;
+  int error_number = 0;  // errno of the failed open, read or folder listing
+};
+
+// The files to read for the names given: a file stands for itself; a folder for the regular files
+// directly in it whose names end in ".dvl" in any case, in the order of their names. A name that
+// is neither (it does not exist, or cannot be listed) gives an error.
+bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::string>& files,
+                    std::vector<std::string>& empty_folders, DvlInputError& error);
+
+// Reads the files line by line (LF or CR LF line ends). Blank lines are passed over; any other
+// line that is not a DVL V2 line is skipped and noted. False when a file cannot be opened or read.
+bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error);
+
+}  // namespace qorv::drift_plot
