@@ -14,24 +14,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "util/calendar.h"
+
 namespace qorv::drift_plot {
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-
-// Days since 1970-01-01 to year, month, day (Gregorian).
-void civil_from_days(long long z, long long& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<long long>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-}
 
 long long day_number(double time_s) {
   return static_cast<long long>(std::floor(time_s / kSecondsPerDay));
@@ -339,23 +328,9 @@ TimeAxis time_axis(double first_record_s, double last_record_s) {
   return axis;
 }
 
-std::string date_text(double time_s) {
-  long long y = 0;
-  unsigned m = 0;
-  unsigned d = 0;
-  civil_from_days(day_number(time_s), y, m, d);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", y, m, d);
-  return text;
-}
+std::string date_text(double time_s) { return util::iso8601_utc(time_s).substr(0, 10); }
 
-std::string time_of_day_text(double time_s) {
-  const double seconds = time_s - static_cast<double>(day_number(time_s)) * kSecondsPerDay;
-  const auto minutes = static_cast<long long>(seconds / 60.0);
-  char text[48];
-  std::snprintf(text, sizeof text, "%02lld:%02lld", minutes / 60, minutes % 60);
-  return text;
-}
+std::string time_of_day_text(double time_s) { return util::iso8601_utc(time_s).substr(11, 5); }
 
 std::string figure_subtitle(std::span<const DvlRecord> records, bool with_station) {
   const double first = records.front().time_s;

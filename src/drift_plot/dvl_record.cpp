@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "util/calendar.h"
+
 namespace qorv::drift_plot {
 
 namespace {
@@ -51,23 +53,7 @@ bool read_digits(std::string_view field, int& value) {
   return !field.empty();
 }
 
-// Days from 1970-01-01 to the given Gregorian date (month 1..12).
-long long days_from_civil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
 }  // namespace
-
-double utc_seconds(int year, int day_of_year, int hour, int minute, int second) {
-  const long long day = days_from_civil(year, 1, 1) + day_of_year - 1;
-  return static_cast<double>(day) * 86400.0 + static_cast<double>(hour) * 3600.0 +
-         static_cast<double>(minute) * 60.0 + static_cast<double>(second);
-}
 
 std::optional<DvlRecord> parse_dvl_line(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -103,7 +89,7 @@ std::optional<DvlRecord> parse_dvl_line(std::string_view line) {
       r.minute > 59 || r.second > 60) {
     return std::nullopt;
   }
-  r.time_s = utc_seconds(r.year, r.day_of_year, r.hour, r.minute, r.second);
+  r.time_s = util::utc_seconds(r.year, r.day_of_year, r.hour, r.minute, r.second);
 
   struct NumberField {
     std::size_t first;

@@ -49,8 +49,4 @@ inline constexpr std::size_t kDvlLineLength = 182;
 // no time, or a number field that holds neither a number nor asterisks.
 std::optional<DvlRecord> parse_dvl_line(std::string_view line);
 
-// Seconds since 1970-01-01 00:00 UTC of a day of the year (1 = 1 January; 0 is 31 December of the
-// year before) and a time of day, by the Gregorian calendar.
-double utc_seconds(int year, int day_of_year, int hour, int minute, int second);
-
 }  // namespace qorv::drift_plot

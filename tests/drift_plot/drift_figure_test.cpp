@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/xml_check.h"
+#include "util/calendar.h"
 
 namespace qorv::drift_plot {
 namespace {
@@ -31,7 +32,7 @@ TEST(PictureFormat, ByTheExtensionInAnyCase) {
 }
 
 constexpr double kDay = 86400.0;
-const double k20240408 = utc_seconds(2024, 99, 0, 0, 0);
+const double k20240408 = util::utc_seconds(2024, 99, 0, 0, 0);
 
 TEST(TimeAxis, TicksOnWholeMinutesHoursAndDays) {
   struct Case {
@@ -90,8 +91,8 @@ TEST(TimeAxis, DateWhereTheDayChanges) {
 TEST(TimeTexts, DateAndTimeOfDayInUt) {
   EXPECT_EQ(date_text(0.0), "1970-01-01");
   EXPECT_EQ(date_text(-1.0), "1969-12-31");
-  EXPECT_EQ(date_text(utc_seconds(2024, 60, 12, 0, 0)), "2024-02-29");
-  EXPECT_EQ(time_of_day_text(utc_seconds(2024, 99, 16, 9, 59)), "16:09");
+  EXPECT_EQ(date_text(util::utc_seconds(2024, 60, 12, 0, 0)), "2024-02-29");
+  EXPECT_EQ(time_of_day_text(util::utc_seconds(2024, 99, 16, 9, 59)), "16:09");
   EXPECT_EQ(time_of_day_text(-60.0), "23:59");
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "util/calendar.h"
+
 namespace qorv::drift_plot {
 namespace {
 
@@ -102,27 +104,7 @@ TEST(DvlLine, DayOfTheYearCountsNotTheMonthAndDayBesideIt) {
   // Day 0 prints as month 01, day 00: the time is 31 December of the year before.
   const auto day0 = parse_dvl_line(with(kExample, 30, "2011/01/00 000"));
   ASSERT_TRUE(day0.has_value());
-  EXPECT_DOUBLE_EQ(day0->time_s, utc_seconds(2010, 365, 16, 9, 13));
-}
-
-TEST(DvlLine, SecondsSince1970) {
-  struct Case {
-    int year, day, hour, minute, second;
-    double seconds;
-  };
-  const Case cases[] = {
-      {1970, 1, 0, 0, 0, 0.0},
-      {1970, 2, 0, 0, 1, 86401.0},
-      {1969, 365, 23, 59, 59, -1.0},
-      {2000, 60, 0, 0, 0, 951782400.0},   // 2000-02-29: a leap year by the century rule
-      {2100, 60, 0, 0, 0, 4107542400.0},  // 2100-03-01: not a leap year
-      {2024, 366, 12, 0, 0, 1735646400.0},
-      {1999, 0, 0, 0, 0, 915062400.0},  // 1998-12-31
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.year) + " " + std::to_string(c.day));
-    EXPECT_DOUBLE_EQ(utc_seconds(c.year, c.day, c.hour, c.minute, c.second), c.seconds);
-  }
+  EXPECT_DOUBLE_EQ(day0->time_s, util::utc_seconds(2010, 365, 16, 9, 13));
 }
 
 }  // namespace
