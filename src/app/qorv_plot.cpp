@@ -18,7 +18,8 @@ namespace {
 
 using qorv::util::ExitStatus;
 
-constexpr const char* kUsage = "usage: qorv-plot [-o FILE.svg|.png|.pdf] [--title TEXT] DVL-FILE-OR-FOLDER...";
+constexpr const char* kUsage =
+    "usage: qorv-plot [-o FILE.svg|.png|.pdf] [--title TEXT] DVL-FILE-OR-FOLDER...";
 // Lines that are not DVL V2 lines are named one by one up to this many; the rest are counted.
 constexpr std::size_t kNamedSkips = 10;
 
@@ -62,8 +63,7 @@ int run(int argc, char** argv) {
   app.add_option("-o,--output", output, "the picture: FILE.svg, FILE.png or FILE.pdf")
       ->type_name("FILE")
       ->capture_default_str();
-  app.add_option("--title", title, "the figure's title (default: the station)")
-      ->type_name("TEXT");
+  app.add_option("--title", title, "the figure's title (default: the station)")->type_name("TEXT");
   app.add_option("DVL-FILE-OR-FOLDER", inputs, "DVL files, and folders of *.DVL files")
       ->type_name("")
       ->required();
@@ -113,9 +113,7 @@ int run(int argc, char** argv) {
     return status(ExitStatus::kNoData);
   }
 
-  const std::string picture = qorv::drift_plot::draw_drift_figure(
-      input.records, *format,
-      title);
+  const std::string picture = qorv::drift_plot::draw_drift_figure(input.records, *format, title);
   errno = 0;
   if (!write_picture(output, picture)) {
     std::fprintf(stderr, "qorv-plot: cannot write '%s': %s\n", output.c_str(),

@@ -51,12 +51,12 @@ std::string distinct(std::span<const DvlRecord> records, Field field, std::strin
 // The colours of PLplot's map 0 as this figure sets them.
 enum Colour : PLINT {
   kBackground = 0,
-  kInk = 1,        // frames, labels, text
-  kGrid = 2,       // grid lines
-  kZero = 3,       // the zero line of a velocity
-  kPoint = 4,      // the medians
-  kErrorBar = 5,   // their deviations
-  kAzimuth = 6,    // the azimuth points
+  kInk = 1,       // frames, labels, text
+  kGrid = 2,      // grid lines
+  kZero = 3,      // the zero line of a velocity
+  kPoint = 4,     // the medians
+  kErrorBar = 5,  // their deviations
+  kAzimuth = 6,   // the azimuth points
 };
 struct Rgb {
   PLINT r, g, b;
@@ -335,11 +335,12 @@ std::string time_of_day_text(double time_s) { return util::iso8601_utc(time_s).s
 std::string figure_subtitle(std::span<const DvlRecord> records, bool with_station) {
   const double first = records.front().time_s;
   const double last = records.back().time_s;
-  const std::string stations =
-      distinct(records, [](const DvlRecord& r) { return r.station; }, ", ");
+  const std::string stations = distinct(
+      records, [](const DvlRecord& r) { return r.station; }, ", ");
   std::string text;
   if (with_station && !stations.empty()) {
-    text = (stations.find(',') == std::string::npos ? "station " : "stations ") + stations + "  ·  ";
+    text =
+        (stations.find(',') == std::string::npos ? "station " : "stations ") + stations + "  ·  ";
   }
   text += date_text(first) + " " + time_of_day_text(first);
   if (last > first) {
@@ -348,15 +349,15 @@ std::string figure_subtitle(std::span<const DvlRecord> records, bool with_statio
     text += time_of_day_text(last);
   }
   text += " UT";
-  const std::string coordinates =
-      distinct(records, [](const DvlRecord& r) { return r.coordinates; }, ", ");
+  const std::string coordinates = distinct(
+      records, [](const DvlRecord& r) { return r.coordinates; }, ", ");
   if (!coordinates.empty()) text += "  ·  " + coordinates + " coordinates";
   return text;
 }
 
 std::string default_title(std::span<const DvlRecord> records) {
-  const std::string stations =
-      distinct(records, [](const DvlRecord& r) { return r.station; }, ", ");
+  const std::string stations = distinct(
+      records, [](const DvlRecord& r) { return r.station; }, ", ");
   return stations.empty() ? "Ionospheric drift" : stations + " ionospheric drift";
 }
 

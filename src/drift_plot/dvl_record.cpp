@@ -38,8 +38,8 @@ bool read_number(std::string_view field, double& value) {
   }
   const std::string_view text = trimmed(field);
   if (text.empty() || text.find(' ') != std::string_view::npos || text.front() == '+') return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                            std::chars_format::fixed);
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
 }
 
@@ -85,8 +85,8 @@ std::optional<DvlRecord> parse_dvl_line(std::string_view line) {
       !read_digits(columns(line, 51, 2), r.second)) {
     return std::nullopt;
   }
-  if (month < 1 || month > 12 || day > 31 || r.day_of_year > 366 || r.hour > 23 ||
-      r.minute > 59 || r.second > 60) {
+  if (month < 1 || month > 12 || day > 31 || r.day_of_year > 366 || r.hour > 23 || r.minute > 59 ||
+      r.second > 60) {
     return std::nullopt;
   }
   r.time_s = util::utc_seconds(r.year, r.day_of_year, r.hour, r.minute, r.second);
@@ -97,11 +97,11 @@ std::optional<DvlRecord> parse_dvl_line(std::string_view line) {
     double* value;
   };
   const NumberField numbers[] = {
-      {18, 5, &r.position1},       {24, 5, &r.position2},       {53, 10, &r.vx.median},
-      {63, 10, &r.vx.deviation},   {73, 10, &r.vy.median},      {83, 10, &r.vy.deviation},
-      {93, 10, &r.az.median},      {103, 10, &r.az.deviation},  {113, 10, &r.vh.median},
-      {123, 10, &r.vh.deviation},  {133, 10, &r.vz.median},     {143, 10, &r.vz.deviation},
-      {157, 6, &r.range_min_km},   {163, 6, &r.range_max_km},   {169, 7, &r.freq_min_mhz},
+      {18, 5, &r.position1},      {24, 5, &r.position2},      {53, 10, &r.vx.median},
+      {63, 10, &r.vx.deviation},  {73, 10, &r.vy.median},     {83, 10, &r.vy.deviation},
+      {93, 10, &r.az.median},     {103, 10, &r.az.deviation}, {113, 10, &r.vh.median},
+      {123, 10, &r.vh.deviation}, {133, 10, &r.vz.median},    {143, 10, &r.vz.deviation},
+      {157, 6, &r.range_min_km},  {163, 6, &r.range_max_km},  {169, 7, &r.freq_min_mhz},
       {176, 7, &r.freq_max_mhz},
   };
   for (const auto& f : numbers) {

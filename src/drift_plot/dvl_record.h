@@ -28,16 +28,16 @@ struct DvlRecord {
   int minute = 0;
   int second = 0;
   double time_s = 0.0;
-  DvlStatistic vx;  // North, m/s
-  DvlStatistic vy;  // East, m/s
-  DvlStatistic az;  // azimuth of the horizontal drift, degrees from North towards East
-  DvlStatistic vh;  // horizontal speed, m/s
-  DvlStatistic vz;  // Up, m/s
-  std::string coordinates;     // columns 154-156: "Geo", "Com", "CGm" (or blanks)
-  double range_min_km = 0.0;   // columns 157-162; NaN for asterisks
-  double range_max_km = 0.0;   // columns 163-168
-  double freq_min_mhz = 0.0;   // columns 169-175
-  double freq_max_mhz = 0.0;   // columns 176-182
+  DvlStatistic vx;            // North, m/s
+  DvlStatistic vy;            // East, m/s
+  DvlStatistic az;            // azimuth of the horizontal drift, degrees from North towards East
+  DvlStatistic vh;            // horizontal speed, m/s
+  DvlStatistic vz;            // Up, m/s
+  std::string coordinates;    // columns 154-156: "Geo", "Com", "CGm" (or blanks)
+  double range_min_km = 0.0;  // columns 157-162; NaN for asterisks
+  double range_max_km = 0.0;  // columns 163-168
+  double freq_min_mhz = 0.0;  // columns 169-175
+  double freq_max_mhz = 0.0;  // columns 176-182
 };
 
 // The columns of a DVL V2 line.

@@ -13,6 +13,7 @@
 #include "plot/screen_plot.h"
 #include "report/output.h"
 #include "report/printer_setup.h"
+#include "report/velocity_table.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
 #include "util/run_stop.h"
@@ -28,10 +29,22 @@ constexpr const char* kPrinterFileName = "PRN";
 constexpr int kNoRecordsWaitMinutes = 1;
 
 report::ReportView report_view(const RunContext& ctx) {
-  return report::ReportView{
-      ctx.opts,   ctx.ids,   ctx.bins,   ctx.solutions, ctx.stats,
-      ctx.scales, ctx.times, ctx.record, ctx.span,      ctx.driver.IntervalHeaderDigits,
-      ctx.filter};
+  return report::ReportView{ctx.opts,   ctx.ids,
+                            ctx.bins,   ctx.solutions,
+                            ctx.stats,  ctx.scales,
+                            ctx.times,  ctx.record,
+                            ctx.span,   ctx.driver.IntervalHeaderDigits,
+                            ctx.filter, ctx.driver.IntervalSpan};
+}
+
+// The velocity table of a pass: made anew with its header row, like the report file. A table
+// that cannot be made stops the run (exit status 6), as does any write of it that fails.
+void open_velocity_table(RunContext& ctx) {
+  if (ctx.csv_file_name.empty()) return;
+  util::TextOutFile& table = ctx.driver.VelocityTable;
+  const std::string path = output_path(ctx.output_dir, ctx.csv_file_name);
+  if (!table.open(path)) util::write_stop(path, table.open_error());
+  report::write_velocity_table_header(table);
 }
 
 void plot_bin(RunContext& ctx, std::int16_t bin) {
@@ -39,9 +52,7 @@ void plot_bin(RunContext& ctx, std::int16_t bin) {
   plot::OUTPUTGR(bin, ctx.plot, ctx.surface, view, ctx.console);
 }
 
-void report_bin(RunContext& ctx, std::int16_t bin) {
-  report::OUTPUT(bin, ctx.report, ctx.driver.ReportUnit, report_view(ctx), ctx.console);
-}
+void report_bin(RunContext& ctx, std::int16_t bin) { report_bin(ctx, bin, report_view(ctx)); }
 
 // What the solver calls for every bin it has solved.
 class DriverHooks final : public solver::BinHooks {
@@ -73,7 +84,7 @@ void velcalc(RunContext& ctx, IntervalSolver* workers) {
   solver::VELCALC(ctx.driver.Tries, io, hooks);
   ++ctx.driver.IntervalCount;
   // A finished interval is on disk before the next one starts.
-  ctx.driver.ReportUnit.flush();
+  flush_reports(ctx);
 }
 
 // Range to metres and frequency to Hz, once the window step has seen them in km and kHz.
@@ -117,6 +128,7 @@ void open_report_channel(RunContext& ctx) {
     input::WAIT(1, ctx.input_file.wait, ctx.clock);
   }
   if (!ctx.opts.DvlFile) report::INITOPTI(ctx.driver.ReportUnit, ctx.opts.GraphMode);
+  open_velocity_table(ctx);
 }
 
 // The next record, read here or taken from the records read ahead.
@@ -152,6 +164,9 @@ void read_records(RunContext& ctx, IntervalSolver* solver, input::RecordPrefetch
       sources::FILTER(ctx.record, ctx.opts, d.DopplerHalfWidth);
       sources::CORRECT(ctx.record, ctx.opts, d.DopplerHalfWidth);
       sources::SAVESOURCE(ctx.record, ctx.opts, d.DopplerHalfWidth, ctx.bins, ctx.store, console);
+      if (ctx.reader.wrote_line) {
+        input::widen(d.IntervalSpan, ctx.reader.line_range_km, ctx.reader.line_frequency_mhz);
+      }
       util::throw_if_stop_requested();
       read_next(ctx, prefetch);
       window_step(ctx);
@@ -203,6 +218,7 @@ void INPUTDATA(RunContext& ctx) {
 void INITIALIZE(RunContext& ctx) {
   ctx.store.SourceCount = 0;
   ctx.bins.BinSources.fill(0);
+  ctx.driver.IntervalSpan = input::RangeFreqSpan{};
   util::RunTimes& t = ctx.times;
   if ((ctx.opts.GraphFlags & options::kFlagTimeGrid) != 0) {
     // The interval starts at the current record time rounded down to the grid.
@@ -212,6 +228,22 @@ void INITIALIZE(RunContext& ctx) {
     t.IntervalStartTime = t.RecordTime;
     t.IntervalStartText = t.RecordTimeText;
   }
+}
+
+void report_bin(RunContext& ctx, std::int16_t bin, const report::ReportView& view) {
+  report::OUTPUT(bin, ctx.report, ctx.driver.ReportUnit, view, ctx.console);
+  util::TextOutFile& table = ctx.driver.VelocityTable;
+  if (!table.is_open()) return;
+  if (bin != 0) {
+    report::write_velocity_table_row(bin, ctx.report, table, view);
+    return;
+  }
+  table.close();
+}
+
+void flush_reports(RunContext& ctx) {
+  ctx.driver.ReportUnit.flush();
+  if (ctx.driver.VelocityTable.is_open()) ctx.driver.VelocityTable.flush();
 }
 
 bool TIMEBREAK(const RunContext& ctx) {

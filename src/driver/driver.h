@@ -44,6 +44,9 @@ struct DriverState {
   // one sounding share their header's time, and the text is formed once for them.
   std::array<std::int16_t, 11> TimeTextDigits{};
   std::string TimeText;
+  // The span of the current interval's own data lines (the run span takes every line read).
+  input::RangeFreqSpan IntervalSpan;
+  util::TextOutFile VelocityTable;  // the --csv file, open while a pass writes it
 };
 
 // Every run record, one instance for the whole run (large: create it on the heap).
@@ -60,7 +63,6 @@ struct RunContext {
   // intervals on n - 1 worker threads, reads the data file ahead on one more and replays the
   // reports on another (the output is the same).
   int threads = 1;
-
   // The folder every output file is written in (DRIFT.DVL, PRN, the screen plots): "." is the
   // working directory. Input files are found as given, whatever it is.
   std::string output_dir = ".";
@@ -103,5 +105,13 @@ void INPUTDATA(RunContext& ctx);
 void INITIALIZE(RunContext& ctx);
 // TIMEBREAK: true when the current subcase starts a new velocity interval.
 bool TIMEBREAK(const RunContext& ctx);
+
+// The report of a bin (OUTPUT) and its row of the velocity table, from the records `view` shows
+// (the run's own, or those an interval solved on a worker thread was handed over with); bin 0
+// closes the report channel and the table.
+void report_bin(RunContext& ctx, std::int16_t bin, const report::ReportView& view);
+// Puts what the reports of a finished interval wrote on disk (a failed write stops the run:
+// util::write_stop, exit status 6).
+void flush_reports(RunContext& ctx);
 
 }  // namespace qorv::driver

@@ -31,6 +31,7 @@ struct IntervalSolver::Job {
   input::SkyMapRecord record;
   input::RangeFreqSpan span;
   input::DigitSlots interval_digits;
+  input::RangeFreqSpan interval_span;
   // What solving it gave.
   std::int16_t tries = kUnchanged;
   std::vector<Step> steps;
@@ -279,6 +280,7 @@ void IntervalSolver::submit() {
   copy_header(ctx_.record, job->record);
   job->span = ctx_.span;
   job->interval_digits = ctx_.driver.IntervalHeaderDigits;
+  job->interval_span = ctx_.driver.IntervalSpan;
 
   lock.lock();
   queue_.push_back(job);
@@ -320,8 +322,8 @@ void IntervalSolver::finish() {
 void IntervalSolver::replay(Job& job) {
   RunContext& ctx = ctx_;
   const report::ReportView view{
-      ctx.opts,  ctx.ids,    job.bins, ctx.solutions,       ctx.stats, ctx.scales,
-      job.times, job.record, job.span, job.interval_digits, ctx.filter};
+      ctx.opts,  ctx.ids,    job.bins, ctx.solutions,       ctx.stats,  ctx.scales,
+      job.times, job.record, job.span, job.interval_digits, ctx.filter, job.interval_span};
   for (const Step& step : job.steps) {
     switch (step.kind) {
       case Step::kLine:
@@ -339,14 +341,14 @@ void IntervalSolver::replay(Job& job) {
           const plot::PlotView plot_view{ctx.opts, ctx.stats, job.record, job.times};
           plot::OUTPUTGR(step.bin, ctx.plot, ctx.surface, plot_view, ctx.console);
         } else {
-          report::OUTPUT(step.bin, ctx.report, ctx.driver.ReportUnit, view, ctx.console);
+          report_bin(ctx, step.bin, view);
         }
         break;
     }
   }
   if (job.error) std::rethrow_exception(job.error);
   if (job.tries != kUnchanged) ctx.driver.Tries = job.tries;
-  ctx.driver.ReportUnit.flush();
+  flush_reports(ctx);
 }
 
 }  // namespace qorv::driver

@@ -20,7 +20,8 @@ namespace qorv::driver {
 struct RunContext;
 
 // A closed velocity interval is handed over with a copy of everything VELCALC and the reports read
-// of it (the sources, the bin table, the times, the record's header and the span of that moment).
+// of it (the sources, the bin table, the times, the record's header, the run's span of that moment
+// and the span of the interval's own lines).
 // A worker solves it with solver records of its own and keeps, in order, what the one-thread run
 // would have done on the way: console lines, and for every plot and report the solver results
 // that plot or report reads (the bin's solutions, statistics, class counts and filter counters:

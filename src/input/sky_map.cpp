@@ -234,10 +234,9 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
   record.ReferenceLevel = d.reference_level;
   record.PeakAmplitude = d.peak_amplitude;
   // The run span takes the values as they stand in the line (km and MHz).
-  if (d.range_km < span.LowRange) span.LowRange = d.range_km;
-  if (d.range_km > span.HighRange) span.HighRange = d.range_km;
-  if (d.frequency_mhz < span.LowFreq) span.LowFreq = d.frequency_mhz;
-  if (d.frequency_mhz > span.HighFreq) span.HighFreq = d.frequency_mhz;
+  reader.line_range_km = d.range_km;
+  reader.line_frequency_mhz = d.frequency_mhz;
+  widen(span, d.range_km, d.frequency_mhz);
   record.Frequency = d.frequency_mhz * 1000.0F;  // kHz
   record.GroupCode = reader.group_code;
 

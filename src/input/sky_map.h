@@ -70,6 +70,14 @@ struct RangeFreqSpan {
   float HighFreq = 0.0F;
 };
 
+// The span widened to hold one data line's range (km) and frequency (MHz).
+inline void widen(RangeFreqSpan& span, float range_km, float frequency_mhz) {
+  if (range_km < span.LowRange) span.LowRange = range_km;
+  if (range_km > span.HighRange) span.HighRange = range_km;
+  if (frequency_mhz < span.LowFreq) span.LowFreq = frequency_mhz;
+  if (frequency_mhz > span.HighFreq) span.HighFreq = frequency_mhz;
+}
+
 // The reader's group state, kept between calls and across passes.
 struct ReaderState {
   bool in_group = false;         // after a type-1 header, before its last data line
@@ -81,6 +89,9 @@ struct ReaderState {
   // fields of a data line (LineIndex to GroupCode). Nothing else of the record is written.
   bool wrote_digits = false;
   bool wrote_line = false;
+  // The range (km) and frequency (MHz) of the data line read last, as they stand in it.
+  float line_range_km = 0.0F;
+  float line_frequency_mhz = 0.0F;
 };
 
 // READMAPDATA: the next record into `record`. status 0: a record was delivered; -1: end of data

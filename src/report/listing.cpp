@@ -140,16 +140,23 @@ void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
 
 }  // namespace
 
-std::string dvl_date_text(std::string_view time_text) {
+DvlTime dvl_time(std::string_view time_text) {
   // 'YYYY DDD HH:MM:SS' read as (I4, 1X, I3, 1X, I2, 1X, I2, 1X, I2).
-  long long year = util::time_text_number(time_text, 1, 4);
-  const long long day_of_year = util::time_text_number(time_text, 6, 3);
-  const long long hour = util::time_text_number(time_text, 10, 2);
-  const long long minute = util::time_text_number(time_text, 13, 2);
-  const long long second = util::time_text_number(time_text, 16, 2);
-
+  DvlTime t;
+  t.year = util::time_text_number(time_text, 1, 4);
+  t.day_of_year = util::time_text_number(time_text, 6, 3);
+  t.hour = util::time_text_number(time_text, 10, 2);
+  t.minute = util::time_text_number(time_text, 13, 2);
+  t.second = util::time_text_number(time_text, 16, 2);
   // The time codes carry a two-digit year after "20": 50 to 99 are 1950 to 1999.
-  if (year >= 2050) year -= 100;
+  if (t.year >= 2050) t.year -= 100;
+  return t;
+}
+
+std::string dvl_date_text(std::string_view time_text) {
+  const DvlTime t = dvl_time(time_text);
+  const long long year = t.year;
+  const long long day_of_year = t.day_of_year;
 
   // Every fourth year is a leap year (the years covered need no century rule).
   std::array<int, 12> month_days = kMonthDays;
@@ -171,7 +178,7 @@ std::string dvl_date_text(std::string_view time_text) {
 
   static const util::Layout kDate{
       "(I4, '/', I2.2, '/', I2.2, 1X, I3.3, 1X, I2.2, ':', I2.2, ':', I2.2)"};
-  return util::format_line(kDate, {year, month, day, day_of_year, hour, minute, second});
+  return util::format_line(kDate, {year, month, day, day_of_year, t.hour, t.minute, t.second});
 }
 
 float east_longitude(float degrees) {

@@ -18,6 +18,18 @@ namespace qorv::report {
 void LISTDATA(util::TextOutFile& channel, std::int16_t bin, std::int16_t ListKind,
               ReportState& state, const ReportView& view, util::Console& console);
 
+// The interval start of a DVL line as read from a 17-character time text 'YYYY DDD HH:MM:SS'
+// (a field that does not read as a number counts as 0). Years from 2050 on are the two-digit years
+// 50..99 of the last century: the time codes carry a two-digit year after "20".
+struct DvlTime {
+  long long year = 0;
+  long long day_of_year = 0;
+  long long hour = 0;
+  long long minute = 0;
+  long long second = 0;
+};
+DvlTime dvl_time(std::string_view time_text);
+
 // The 23-character date and time of a DVL line, 'YYYY/MM/DD DDD HH:MM:SS', from a 17-character
 // time text 'YYYY DDD HH:MM:SS'. Years from 2050 on are the two-digit years 50..99 of the last
 // century; every fourth year is a leap year. Day 0 gives day 00 of January; a day of the year past

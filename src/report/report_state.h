@@ -24,8 +24,9 @@ struct ReportState {
   std::string GraphTitleLine = std::string(140, ' ');
   std::string GraphAxisLine = std::string(140, ' ');
   int RuleWidth = 0;
-  std::string DvlCoordLabel = "   ";  // three blanks until a coordinate code is recognised
-  bool DumpStarted = false;           // a dump block was written in this pass
+  std::string DvlCoordLabel = "   ";    // three blanks until a coordinate code is recognised
+  std::string TableCoordLabel = "   ";  // the same label of the velocity table's rows
+  bool DumpStarted = false;             // a dump block was written in this pass
 };
 
 // The run records the reports read.
@@ -41,6 +42,7 @@ struct ReportView {
   const input::RangeFreqSpan& span;
   const input::DigitSlots& interval_digits;  // IntervalHeaderDigits
   const solver::DopFilterCounters& filter;
+  const input::RangeFreqSpan& interval_span;  // of the interval's own data lines
 };
 
 }  // namespace qorv::report

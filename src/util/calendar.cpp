@@ -8,7 +8,7 @@
 namespace qorv::util {
 
 namespace {
-constexpr long long kDaysPerEra = 146097;      // 400 Gregorian years
+constexpr long long kDaysPerEra = 146097;          // 400 Gregorian years
 constexpr long long kDaysFrom0000To1970 = 719468;  // from 0000-03-01, the era's first day
 constexpr double kSecondsPerDay = 86400.0;
 }  // namespace
@@ -30,7 +30,8 @@ CivilDate civil_from_days(long long days) {
   const auto day_of_era = static_cast<unsigned>(z - era * kDaysPerEra);
   const unsigned year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const unsigned mp = (5 * day_of_year + 2) / 153;  // the month counted from March, 0..11
   CivilDate date;
   date.day = day_of_year - (153 * mp + 2) / 5 + 1;

@@ -188,6 +188,11 @@ TEST_F(CommandLine, OptionsUsageErrorsAndTheLegacyForms) {
     // Nothing but the report is ever left in the folder (no folder made for a usage error).
     std::set<std::string> names = names_in(dir_.path());
     names.erase("DRIFT.DVL");
+    // --csv FILE: the velocity table, its header row first.
+    if (names.erase("velocities.csv") > 0) {
+      EXPECT_TRUE(qorv::test::read_file(dir_ / "velocities.csv").starts_with("station,time,bin,"));
+      fs::remove(dir_ / "velocities.csv");
+    }
     EXPECT_EQ(names, (std::set<std::string>{"a.sky", "b.sky", "setup.onl"}));
   }
 }

@@ -20,10 +20,14 @@ TEST(PictureFormat, ByTheExtensionInAnyCase) {
     std::optional<PictureFormat> format;
   };
   const Case cases[] = {
-      {"drift.svg", PictureFormat::kSvg}, {"a/b.PNG", PictureFormat::kPng},
-      {"x.Pdf", PictureFormat::kPdf},     {"drift.jpg", std::nullopt},
-      {"svg", std::nullopt},              {"dir.svg/drift", std::nullopt},
-      {"drift.svg.gz", std::nullopt},     {"", std::nullopt},
+      {"drift.svg", PictureFormat::kSvg},
+      {"a/b.PNG", PictureFormat::kPng},
+      {"x.Pdf", PictureFormat::kPdf},
+      {"drift.jpg", std::nullopt},
+      {"svg", std::nullopt},
+      {"dir.svg/drift", std::nullopt},
+      {"drift.svg.gz", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +118,8 @@ TEST(FigureTitle, StationDateSpanAndCoordinates) {
   const std::vector<DvlRecord> one{record("KR835", t, "Geo")};
   EXPECT_EQ(default_title(one), "KR835 ionospheric drift");
   EXPECT_EQ(figure_subtitle(one, false), "2024-04-08 16:09 UT  ·  Geo coordinates");
-  EXPECT_EQ(figure_subtitle(one, true), "station KR835  ·  2024-04-08 16:09 UT  ·  Geo coordinates");
+  EXPECT_EQ(figure_subtitle(one, true),
+            "station KR835  ·  2024-04-08 16:09 UT  ·  Geo coordinates");
 
   const std::vector<DvlRecord> day{record("KR835", t, "Geo"), record("KR835", t + 3600, "Geo")};
   EXPECT_EQ(figure_subtitle(day, false), "2024-04-08 16:09 to 17:09 UT  ·  Geo coordinates");

@@ -45,11 +45,11 @@ TEST_F(DvlInputTest, FolderGivesItsDvlFilesInAnyCaseInNameOrder) {
   std::vector<std::string> files;
   std::vector<std::string> empty;
   DvlInputError error;
-  ASSERT_TRUE(list_dvl_files({path("archive"), path("empty"), path("single.txt")}, files, empty,
-                             error));
+  ASSERT_TRUE(
+      list_dvl_files({path("archive"), path("empty"), path("single.txt")}, files, empty, error));
   EXPECT_EQ(files, (std::vector<std::string>{path("archive/KR835_1600.dvl"),
-                                              path("archive/KR835_1610.DVL"),
-                                              path("archive/KR835_1620.Dvl"), path("single.txt")}));
+                                             path("archive/KR835_1610.DVL"),
+                                             path("archive/KR835_1620.Dvl"), path("single.txt")}));
   EXPECT_EQ(empty, std::vector<std::string>{path("empty")});
 
   DvlInput input;

@@ -92,7 +92,8 @@ TEST(DvlLine, LinesThatAreNotDvlV2Lines) {
       {"month 13", with(kExample, 35, "13")},
       {"day of year 367", with(kExample, 41, "367")},
       {"a letter for a header digit", with(kExample, 8, "9a1")},
-      {"a sky-map header line", " 1  5.1 24099160913FFFD782050000000500800460427099114207200088010"},
+      {"a sky-map header line",
+       " 1  5.1 24099160913FFFD782050000000500800460427099114207200088010"},
   };
   for (const auto& [name, line] : cases) {
     SCOPED_TRACE(name);

@@ -78,6 +78,7 @@ class DriverRun : public RunDirTest {
     ctx_->ids.StationCode = "TEST ";
     ctx_->ids.DataFileName = data_file;
     ctx_->ids.DataFileList = data_list_;
+    ctx_->csv_file_name = csv_file_name_;
     for (const char* line : {"*010<1>", "*012<1>", "*026<1>", "*104<1>", "*128<6>", "*130<2>",
                              "*166<1>", "*134<2>", "*101<2>"}) {
       options::apply_settings_line(line, ctx_->opts, console);
@@ -99,6 +100,7 @@ class DriverRun : public RunDirTest {
   test::FakeClock clock_{3600};
   test::NullSurface surface_;
   std::unique_ptr<RunContext> ctx_;
+  std::string csv_file_name_;
 };
 
 TEST_F(DriverRun, ModeZeroRunsNoPass) {
@@ -198,6 +200,38 @@ TEST_F(DriverRun, MaxSubcasesEndsThePassAtTheNextRead) {
   test::CaptureConsole console;
   run({"*135<5>"}, console);
   EXPECT_NE(console.out().find("  Finishing processing after 5  Subcases.\n"), std::string::npos);
+}
+
+TEST_F(DriverRun, TheVelocityTableTakesTheSpanOfEachIntervalsOwnLines) {
+  // Two soundings, intervals of one sounding each: when the first is solved the reader has read
+  // the first line of the second already, and the DVL line's running span holds it.
+  write_data(header(420, 2) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222.5F) + "\n" +
+             header(424, 2) + "\n" + data_line(1, 300) + "\n" + data_line(2, 310) + "\n");
+  csv_file_name_ = "table.csv";
+  test::CaptureConsole console;
+  run({}, console);
+  const std::string dvl = test::read_file("DRIFT.DVL");
+  const std::string table = test::read_file("table.csv");
+  ASSERT_EQ(dvl_lines(), 2);
+  EXPECT_EQ(dvl.substr(156, 12), "   220   300");
+  EXPECT_EQ(dvl.substr(184 + 156, 12), "   220   310");
+  const std::vector<std::string> rows = [&] {
+    std::vector<std::string> r;
+    for (std::size_t at = 0; at < table.size();) {
+      const std::size_t end = table.find("\r\n", at);
+      r.push_back(table.substr(at, end - at));
+      at = end + 2;
+    }
+    return r;
+  }();
+  ASSERT_EQ(rows.size(), 3U) << table;
+  // Station, time and bin; the running span as the DVL line has it; the interval's own.
+  EXPECT_TRUE(rows[1].starts_with("TEST,2010-08-19T07:00:00Z,1,")) << rows[1];
+  EXPECT_NE(rows[1].find(",CGm,220,300,4.3,4.3,"), std::string::npos) << rows[1];
+  EXPECT_TRUE(rows[1].ends_with(",220,222.5,4.3,4.3")) << rows[1];
+  EXPECT_TRUE(rows[2].starts_with("TEST,2010-08-19T07:04:00Z,1,")) << rows[2];
+  EXPECT_NE(rows[2].find(",CGm,220,310,4.3,4.3,"), std::string::npos) << rows[2];
+  EXPECT_TRUE(rows[2].ends_with(",300,310,4.3,4.3")) << rows[2];
 }
 
 TEST_F(DriverRun, APassWithoutRecordsReportsNothingAndStopsAOnePassRun) {

@@ -31,10 +31,11 @@ struct ReportRecords {
   input::RangeFreqSpan span;
   input::DigitSlots digits;
   solver::DopFilterCounters filter;
+  input::RangeFreqSpan interval_span;
 
   ReportView view() const {
-    return ReportView{opts,  ids,    bins, solutions, stats, scales,
-                      times, record, span, digits,    filter};
+    return ReportView{opts,  ids,    bins, solutions, stats,  scales,
+                      times, record, span, digits,    filter, interval_span};
   }
   // GroupStats entry of bin b, statistic s, quantity q (all 1-based).
   float& stat(int b, int s, int q) {
@@ -81,6 +82,7 @@ inline std::unique_ptr<ReportRecords> sample_records() {
   r->record.GroupCode = 7;
   r->filter.DopPercent = 96;
   r->span = {220.7F, 235.2F, 2.8F, 4.1F};
+  r->interval_span = {221.5F, 230.0F, 2.8F, 3.75F};
 
   solver::BinSolutions& v = r->solutions;
   v.Count3D = 3;

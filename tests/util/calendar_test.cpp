@@ -22,8 +22,8 @@ TEST(Calendar, SecondsSince1970AndTheirText) {
       {2000, 60, 0, 0, 0, 951782400.0, "2000-02-29T00:00:00Z"},   // a leap year by the 400 rule
       {2100, 60, 0, 0, 0, 4107542400.0, "2100-03-01T00:00:00Z"},  // no leap year by the 100 rule
       {2024, 366, 12, 0, 0, 1735646400.0, "2024-12-31T12:00:00Z"},
-      {1999, 0, 0, 0, 0, 915062400.0, "1998-12-31T00:00:00Z"},   // day 0: the day before 1 January
-      {2023, 366, 0, 0, 0, 1704067200.0, "2024-01-01T00:00:00Z"},  // past the end: the next year
+      {1999, 0, 0, 0, 0, 915062400.0, "1998-12-31T00:00:00Z"},  // day 0: the day before 1 January
+      {2023, 366, 0, 0, 0, 1704067200.0, "2024-01-01T00:00:00Z"},    // past the end: the next year
       {2024, 99, 23, 59, 60, 1712620800.0, "2024-04-09T00:00:00Z"},  // second 60 runs on
   };
   for (const auto& c : cases) {

@@ -1,0 +1,277 @@
+// The velocity table of whole runs: one row per DVL line a list kind 6 run writes, in every report
+// mode, field by field against the DVL lines of the reference cases, at one and several threads.
+#include "report/velocity_table.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "options/settings_file.h"
+#include "run_dir.h"
+#include "support/capture_console.h"
+#include "support/fake_clock.h"
+#include "support/files.h"
+#include "support/null_surface.h"
+#include "util/run_stop.h"
+#include "util/text_field.h"
+
+namespace qorv::driver {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCases = fs::path(QORV_SOURCE_DIR) / "tests/golden/cases";
+
+// Lines without their CR LF.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> split_csv(const std::string& row) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = row.find(',', start);
+    fields.push_back(row.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
+}
+
+float to_float(const std::string& text) {
+  float value = 0.0F;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  EXPECT_TRUE(error == std::errc{} && end == text.data() + text.size()) << "'" << text << "'";
+  return value;
+}
+
+// What a run of a reference case left.
+struct CaseRun {
+  std::string dvl;
+  std::string prn;
+  std::string table;
+  std::string console;
+};
+
+// The command line of a reference case: station, data file, settings file.
+struct CaseArgs {
+  std::string station;
+  std::string data;
+  std::string settings;
+};
+CaseArgs case_args(const fs::path& dir) {
+  std::istringstream in(test::read_file(dir / "args"));
+  CaseArgs a;
+  in >> a.station >> a.data >> a.settings;
+  return a;
+}
+
+class VelocityTableRun : public RunDirTest {
+ protected:
+  // Runs the reference case `name` in the scratch folder with `extra` settings lines after its
+  // own, the velocity table written to "table.csv".
+  CaseRun run(const std::string& name, const std::vector<std::string>& extra, int threads) {
+    const fs::path dir = kCases / name;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename() != "expected") {
+        fs::copy(entry.path(), entry.path().filename(), fs::copy_options::overwrite_existing);
+      }
+    }
+    for (const char* f : {"DRIFT.DVL", "PRN", "table.csv"}) fs::remove(f);
+    const CaseArgs args = case_args(dir);
+    test::CaptureConsole console;
+    test::FakeClock clock{3600};
+    test::NullSurface surface;
+    {
+      auto ctx = std::make_unique<RunContext>(console, clock, surface);
+      ctx->ids.StationCode = util::fixed_text(args.station, 5);
+      ctx->ids.DataFileName = args.data;
+      ctx->ids.SettingsFileName = args.settings;
+      ctx->threads = threads;
+      ctx->csv_file_name = table_name_;
+      options::INPUT(ctx->ids.SettingsFileName, ctx->opts, console);
+      for (const std::string& line : extra) options::apply_settings_line(line, ctx->opts, console);
+      options::READINPUT(ctx->opts, console);
+      VEL(*ctx);
+    }
+    return {test::read_file_or_empty("DRIFT.DVL"), test::read_file_or_empty("PRN"),
+            test::read_file_or_empty("table.csv"), console.out()};
+  }
+
+  std::string table_name_ = "table.csv";
+};
+
+// The rows of `table` hold the values of the DVL lines, field by field: each number read back
+// and written in its DVL field gives that field's characters.
+void expect_rows_are_the_dvl_lines(const std::string& table, const std::string& dvl) {
+  const std::vector<std::string> rows = lines_of(table);
+  const std::vector<std::string> lines = lines_of(dvl);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], report::kVelocityTableHeader);
+  ASSERT_EQ(rows.size(), lines.size() + 1);
+  EXPECT_TRUE(table.ends_with("\r\n"));
+  EXPECT_EQ(table.find('\n'), table.find("\r\n") + 1);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("DVL line " + std::to_string(i + 1));
+    const std::string& line = lines[i];
+    const std::vector<std::string> f = split_csv(rows[i + 1]);
+    ASSERT_EQ(f.size(), 25U) << rows[i + 1];
+    std::string station = line.substr(11, 5);
+    while (!station.empty() && station.back() == ' ') station.pop_back();
+    EXPECT_EQ(f[0], station);
+    // 2010/08/19 231 07:05:00 is 2010-08-19T07:05:00Z.
+    const std::string d = line.substr(29, 23);
+    EXPECT_EQ(f[1], d.substr(0, 4) + "-" + d.substr(5, 2) + "-" + d.substr(8, 2) + "T" +
+                        d.substr(15, 8) + "Z");
+    const int bin = std::atoi(f[2].c_str());
+    EXPECT_GE(bin, 1);
+    EXPECT_LE(bin, 25);
+    for (std::size_t k = 0; k < 10; ++k) {
+      EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[3 + k])), 10, 2),
+                line.substr(52 + 10 * k, 10))
+          << "column " << k;
+    }
+    std::string coordinates = line.substr(153, 3);
+    while (!coordinates.empty() && coordinates.back() == ' ') coordinates.pop_back();
+    EXPECT_EQ(f[13], coordinates);
+    EXPECT_EQ(util::format_int(std::atoll(f[14].c_str()), 6), line.substr(156, 6));
+    EXPECT_EQ(util::format_int(std::atoll(f[15].c_str()), 6), line.substr(162, 6));
+    EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[16])), 7, 2), line.substr(168, 7));
+    EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[17])), 7, 2), line.substr(175, 7));
+    // The interval's own span lies within the run's span so far.
+    const int solutions = std::atoi(f[18].c_str());
+    EXPECT_GE(solutions, 0);
+    if (solutions == 0) {
+      EXPECT_EQ(f[19], "");
+      EXPECT_EQ(f[20], "");
+    } else {
+      const float mean = to_float(f[19]);
+      EXPECT_GE(mean, 0.0F);
+      EXPECT_LT(mean, 360.0F);
+      EXPECT_GE(to_float(f[20]), 0.0F);
+    }
+    if (!f[21].empty()) {
+      EXPECT_GE(to_float(f[21]), to_float(f[14]));
+      EXPECT_LE(to_float(f[21]), to_float(f[22]));
+      EXPECT_GE(to_float(f[23]), to_float(f[16]));
+      EXPECT_LE(to_float(f[23]), to_float(f[24]));
+      EXPECT_LE(to_float(f[24]), to_float(f[17]));
+    }
+  }
+}
+
+// Every reference case that analyses sky maps, with its own report settings.
+const std::vector<std::string> kAnalysisCases = {
+    "distributions", "graph-day-change", "graph-xyz",       "polar-list",
+    "real-dvl",      "std-velocities",   "tqs-dump-filter", "window-sectors"};
+
+// The same run with list kind 6 into DRIFT.DVL.
+const std::vector<std::string> kListKind6 = {"*104<1>", "*128<6>", "*130<2>"};
+
+TEST_F(VelocityTableRun, ListModeRowsAreTheDvlLinesOfTheReferenceCases) {
+  for (const std::string& name : kAnalysisCases) {
+    SCOPED_TRACE(name);
+    const CaseRun own = run(name, {}, 1);
+    const CaseRun kind6 = run(name, kListKind6, 1);
+    ASSERT_FALSE(kind6.dvl.empty());
+    // The table changes nothing else: the case's own outputs are its expected ones.
+    const fs::path expected = kCases / name / "expected";
+    for (const auto& [file, bytes] :
+         {std::pair<const char*, const std::string&>{"DRIFT.DVL", own.dvl}, {"PRN", own.prn}}) {
+      if (fs::exists(expected / file)) {
+        EXPECT_EQ(bytes, test::read_file(expected / file)) << file;
+      }
+    }
+    if (fs::exists(expected / "DRIFT.DVL") && own.dvl.starts_with("DVL V2")) {
+      EXPECT_EQ(kind6.dvl, own.dvl);
+    }
+    expect_rows_are_the_dvl_lines(kind6.table, kind6.dvl);
+    // In list mode the rows do not depend on the list kind.
+    const std::string& options = test::read_file(kCases / name / "setup.onl");
+    if (options.find("*104 setting <2>") == std::string::npos) {
+      EXPECT_EQ(own.table, kind6.table);
+    }
+  }
+}
+
+TEST_F(VelocityTableRun, GraphModeRowsAreTheDvlLinesOfTheSameIntervals) {
+  // Graph mode on the intervals of the list mode run: the time grid (setting 120 in graph mode)
+  // is what makes them differ, so these runs keep intervals of every sounding (mode 2).
+  struct Case {
+    const char* name;
+    std::vector<std::string> graph;
+  };
+  const std::vector<Case> cases = {
+      {"window-sectors", {"*104<2>", "*106<1>", "*110<1>", "*120<0>", "*134<2>"}},
+      {"window-sectors", {"*104<2>", "*106<3>", "*110<6>", "*114<1>", "*120<0>", "*134<2>"}},
+      {"graph-day-change", {"*120<0>", "*134<2>"}},
+      {"graph-xyz", {"*120<0>", "*134<2>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CaseRun graph = run(c.name, c.graph, 1);
+    ASSERT_FALSE(graph.prn.empty());
+    std::vector<std::string> list = c.graph;
+    list.insert(list.end(), kListKind6.begin(), kListKind6.end());
+    const CaseRun kind6 = run(c.name, list, 1);
+    expect_rows_are_the_dvl_lines(graph.table, kind6.dvl);
+    EXPECT_EQ(graph.table, kind6.table);
+  }
+}
+
+TEST_F(VelocityTableRun, GraphModeOnATimeGridKeepsTheGridIntervals) {
+  // With the time grid the intervals start on the grid: a row for every reported bin of them, in
+  // their order, at the grid times.
+  const CaseRun graph = run("graph-xyz", {}, 1);
+  const std::vector<std::string> rows = lines_of(graph.table);
+  ASSERT_GT(rows.size(), 1U);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::string time = split_csv(rows[i])[1];
+    EXPECT_EQ(time.substr(time.size() - 3), "00Z") << rows[i];           // on whole minutes
+    EXPECT_EQ(std::atoi(time.substr(14, 2).c_str()) % 5, 0) << rows[i];  // of the 5-minute grid
+  }
+}
+
+TEST_F(VelocityTableRun, WorkerThreadsGiveTheSameRows) {
+  for (const char* name : {"window-sectors", "graph-day-change", "tqs-dump-filter"}) {
+    SCOPED_TRACE(name);
+    const CaseRun one = run(name, {}, 1);
+    for (int threads : {2, 5}) {
+      SCOPED_TRACE(threads);
+      const CaseRun many = run(name, {}, threads);
+      EXPECT_EQ(many.table, one.table);
+      EXPECT_EQ(many.dvl, one.dvl);
+      EXPECT_EQ(many.prn, one.prn);
+    }
+  }
+}
+
+TEST_F(VelocityTableRun, ATableThatCannotBeMadeStopsTheRun) {
+  table_name_ = "no/such/folder/table.csv";
+  try {
+    run("real-dvl", {}, 1);
+    ADD_FAILURE() << "the run went on";
+  } catch (const util::RunStop& stop) {
+    EXPECT_EQ(stop.status, util::ExitStatus::kWriteFailed);
+    EXPECT_EQ(stop.message,
+              "qorv: cannot write 'no/such/folder/table.csv': No such file or directory");
+  }
+}
+
+}  // namespace
+}  // namespace qorv::driver
