@@ -1,8 +1,8 @@
 // Fuzz target: the whole analysis of a fuzzed sky-map file with fixed settings (list kind 6 into
 // DRIFT.DVL, 25 frequency bins, interval mode 2, image correction on), once on one thread and once
 // with the records read ahead and the intervals solved on worker threads: the two runs must leave
-// the same console text and the same DRIFT.DVL. The reports are written into the scratch
-// directory of the process, so that several fuzzing processes (-jobs) keep apart.
+// the same console text, the same DRIFT.DVL and the same velocity table. The reports are written
+// into the scratch directory of the process, so that several fuzzing processes (-jobs) keep apart.
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,9 +29,10 @@ constexpr const char* kSettings[] = {"*010<1>",   "*012<1>",   "*026<1>",  "*101
                                      "*152<1>",   "*161<1>",   "*162<20>", "*166<2>", "*167<3>",
                                      "*168<250>", "*169<200>", "*160<7>",  "*136<4>"};
 
-// One run; gives the console text followed by DRIFT.DVL.
+// One run; gives the console text followed by DRIFT.DVL and the velocity table.
 std::string run(const std::string& path, int threads) {
   std::remove("DRIFT.DVL");
+  std::remove("table.csv");
   qorv::test::CaptureConsole console;
   {
     qorv::test::FakeClock clock(3600);
@@ -40,6 +41,7 @@ std::string run(const std::string& path, int threads) {
     ctx->ids.StationCode = "FUZZ ";
     ctx->ids.DataFileName = path;
     ctx->threads = threads;
+    ctx->csv_file_name = "table.csv";
     for (const char* line : kSettings) qorv::options::apply_settings_line(line, ctx->opts, console);
     qorv::options::READINPUT(ctx->opts, console);
     try {
@@ -49,7 +51,8 @@ std::string run(const std::string& path, int threads) {
       console.line(stop.message);
     }
   }
-  return console.out() + "\n--- DRIFT.DVL\n" + qorv::test::read_file_or_empty("DRIFT.DVL");
+  return console.out() + "\n--- DRIFT.DVL\n" + qorv::test::read_file_or_empty("DRIFT.DVL") +
+         "\n--- table.csv\n" + qorv::test::read_file_or_empty("table.csv");
 }
 
 }  // namespace

@@ -498,6 +498,47 @@ TEST_F(BadInputRun, DataWithoutRecordsStopsTheRunWithoutALine) {
   }
 }
 
+TEST_F(BadInputRun, AVelocityTableThatCannotBeWrittenStopsTheRun) {
+  // --csv into a folder that is not there, or onto a folder: one line naming the file, status 6,
+  // before anything is analysed.
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> kCases = {
+      {{"--csv", "no/such/folder/t.csv"},
+       "qorv: cannot write 'no/such/folder/t.csv': No such file or directory\n"},
+      {{"--csv", "taken"}, "qorv: cannot write 'taken': Is a directory\n"},
+      {{"-o", "out", "--csv", "taken"}, "qorv: cannot write 'out/taken': Is a directory\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.err);
+    ScratchDir dir;
+    write_file(dir.path() / "data.sky", good().text);
+    write_file(dir.path() / "setup.onl", settings());
+    fs::create_directories(dir.path() / "taken");
+    fs::create_directories(dir.path() / "out/taken");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"KR835", "data.sky", "setup.onl"});
+    const Outcome o = run_qorv(dir.path(), args);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 6);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(closing_subcases(o.out), -1000);  // no pass was made
+  }
+  // A relative name goes into the -o folder, beside the DVL file.
+  ScratchDir dir;
+  write_file(dir.path() / "data.sky", good().text);
+  write_file(dir.path() / "setup.onl", settings());
+  const Outcome o =
+      run_qorv(dir.path(), {"-o", "out", "--csv", "t.csv", "KR835", "data.sky", "setup.onl"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> rows = lines_of(read_file(dir.path() / "out/t.csv"));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_TRUE(rows[0].starts_with("station,time,bin,"));
+  EXPECT_EQ(rows.size(), lines_of(read_file(dir.path() / "out/DRIFT.DVL")).size() + 1);
+}
+
 // ---- The wait for a missing data file
 // -------------------------------------------------------------
 
