@@ -63,6 +63,7 @@ struct RunResult {
   std::string console;
   std::string dvl;
   std::string prn;
+  std::string table;  // the velocity table
   std::string plots;
   std::int16_t tries = 0;
   bool stopped = false;
@@ -83,6 +84,7 @@ class ThreadedRun : public RunDirTest {
                 bool reference_settings = true) {
     std::filesystem::remove("DRIFT.DVL");
     std::filesystem::remove("PRN");
+    std::filesystem::remove("table.csv");
     test::CaptureConsole capture;
     util::Console& out = console != nullptr ? *console : capture;
     RecordingSurface surface;
@@ -95,6 +97,7 @@ class ThreadedRun : public RunDirTest {
       ctx->ids.SettingsFileName =
           (std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/setup.onl").string();
       ctx->threads = threads;
+      ctx->csv_file_name = "table.csv";
       if (reference_settings) options::INPUT(ctx->ids.SettingsFileName, ctx->opts, out);
       for (const std::string& line : settings) options::apply_settings_line(line, ctx->opts, out);
       options::READINPUT(ctx->opts, out);
@@ -110,6 +113,7 @@ class ThreadedRun : public RunDirTest {
     r.console = console != nullptr ? std::string() : capture.out();
     r.dvl = test::read_file_or_empty("DRIFT.DVL");
     r.prn = test::read_file_or_empty("PRN");
+    r.table = test::read_file_or_empty("table.csv");
     r.plots = surface.log.str();
     return r;
   }
@@ -118,6 +122,7 @@ class ThreadedRun : public RunDirTest {
     EXPECT_EQ(one.console, many.console);
     EXPECT_EQ(one.dvl, many.dvl);
     EXPECT_EQ(one.prn, many.prn);
+    EXPECT_EQ(one.table, many.table);
     EXPECT_EQ(one.plots, many.plots);
     EXPECT_EQ(one.tries, many.tries);
     EXPECT_EQ(one.stopped, many.stopped);
