@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/picture_check.h"
 #include "support/scratch_dir.h"
 #include "support/xml_check.h"
 
@@ -21,12 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using qorv::test::read_file;
 using qorv::test::write_file;
-
-std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v = v << 8U | static_cast<std::uint8_t>(bytes.at(at + i));
-  return v;
-}
 
 // The checks of a picture file by its format: a well-formed SVG document, a PNG of 1600 x 2000
 // pixels from signature to end chunk, a one-page PDF from header to end marker.
@@ -42,16 +37,13 @@ void expect_valid_picture(const std::string& path) {
     ASSERT_NE(root, nullptr) << reader.error();
     EXPECT_EQ(root->name, "svg");
   } else if (extension == ".png") {
-    ASSERT_GT(bytes.size(), 33U);
-    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
-    EXPECT_EQ(big_endian(bytes, 16), 1600U);
-    EXPECT_EQ(big_endian(bytes, 20), 2000U);
-    EXPECT_EQ(bytes.substr(bytes.size() - 8, 4), "IEND");
+    const qorv::test::PngFrame png = qorv::test::png_frame(bytes);
+    EXPECT_TRUE(png.whole);
+    EXPECT_EQ(png.width, 1600U);
+    EXPECT_EQ(png.height, 2000U);
   } else {
     ASSERT_EQ(extension, ".pdf");
-    EXPECT_TRUE(bytes.starts_with("%PDF-1."));
-    EXPECT_NE(bytes.find("%%EOF", bytes.size() - 8), std::string::npos);
+    EXPECT_TRUE(qorv::test::pdf_whole(bytes));
     EXPECT_NE(bytes.find("/Count 1"), std::string::npos);
   }
 }

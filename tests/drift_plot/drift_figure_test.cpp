@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/picture_check.h"
 #include "support/xml_check.h"
 #include "util/calendar.h"
 
@@ -135,12 +136,6 @@ TEST(FigureTitle, StationDateSpanAndCoordinates) {
   EXPECT_EQ(figure_subtitle(unnamed, true), "2024-04-08 16:09 UT");
 }
 
-std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v = v << 8U | static_cast<std::uint8_t>(bytes.at(at + i));
-  return v;
-}
-
 // A day of records, one missing value among them (asterisks in the line).
 std::vector<DvlRecord> a_day() {
   std::vector<DvlRecord> records;
@@ -165,19 +160,16 @@ TEST(DriftPicture, SvgIsWellFormed) {
 }
 
 TEST(DriftPicture, PngIs1600PixelsWide) {
-  const std::string png = draw_drift_figure(a_day(), PictureFormat::kPng, "A title");
-  ASSERT_GT(png.size(), 33U);
-  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  EXPECT_EQ(png.substr(12, 4), "IHDR");
-  EXPECT_EQ(big_endian(png, 16), 1600U);
-  EXPECT_EQ(big_endian(png, 20), 2000U);
-  EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+  const test::PngFrame png =
+      test::png_frame(draw_drift_figure(a_day(), PictureFormat::kPng, "A title"));
+  EXPECT_TRUE(png.whole);
+  EXPECT_EQ(png.width, 1600U);
+  EXPECT_EQ(png.height, 2000U);
 }
 
 TEST(DriftPicture, PdfIsOnePage) {
   const std::string pdf = draw_drift_figure(a_day(), PictureFormat::kPdf, "");
-  EXPECT_TRUE(pdf.starts_with("%PDF-1."));
-  EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
+  EXPECT_TRUE(test::pdf_whole(pdf));
   EXPECT_NE(pdf.find("/MediaBox [ 0 0 800 1000 ]"), std::string::npos);
   EXPECT_NE(pdf.find("/Count 1"), std::string::npos);
 }

@@ -215,15 +215,7 @@ TEST_F(DriverRun, TheVelocityTableTakesTheSpanOfEachIntervalsOwnLines) {
   ASSERT_EQ(dvl_lines(), 2);
   EXPECT_EQ(dvl.substr(156, 12), "   220   300");
   EXPECT_EQ(dvl.substr(184 + 156, 12), "   220   310");
-  const std::vector<std::string> rows = [&] {
-    std::vector<std::string> r;
-    for (std::size_t at = 0; at < table.size();) {
-      const std::size_t end = table.find("\r\n", at);
-      r.push_back(table.substr(at, end - at));
-      at = end + 2;
-    }
-    return r;
-  }();
+  const std::vector<std::string> rows = test::text_lines(table);
   ASSERT_EQ(rows.size(), 3U) << table;
   // Station, time and bin; the running span as the DVL line has it; the interval's own.
   EXPECT_TRUE(rows[1].starts_with("TEST,2010-08-19T07:00:00Z,1,")) << rows[1];

@@ -30,18 +30,6 @@ namespace fs = std::filesystem;
 
 const fs::path kCases = fs::path(QORV_SOURCE_DIR) / "tests/golden/cases";
 
-// Lines without their CR LF.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 std::vector<std::string> split_csv(const std::string& row) {
   std::vector<std::string> fields;
   std::size_t start = 0;
@@ -119,8 +107,8 @@ class VelocityTableRun : public RunDirTest {
 // The rows of `table` hold the values of the DVL lines, field by field: each number read back
 // and written in its DVL field gives that field's characters.
 void expect_rows_are_the_dvl_lines(const std::string& table, const std::string& dvl) {
-  const std::vector<std::string> rows = lines_of(table);
-  const std::vector<std::string> lines = lines_of(dvl);
+  const std::vector<std::string> rows = test::text_lines(table);
+  const std::vector<std::string> lines = test::text_lines(dvl);
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], report::kVelocityTableHeader);
   ASSERT_EQ(rows.size(), lines.size() + 1);
@@ -238,7 +226,7 @@ TEST_F(VelocityTableRun, GraphModeOnATimeGridKeepsTheGridIntervals) {
   // With the time grid the intervals start on the grid: a row for every reported bin of them, in
   // their order, at the grid times.
   const CaseRun graph = run("graph-xyz", {}, 1);
-  const std::vector<std::string> rows = lines_of(graph.table);
+  const std::vector<std::string> rows = test::text_lines(graph.table);
   ASSERT_GT(rows.size(), 1U);
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const std::string time = split_csv(rows[i])[1];

@@ -490,6 +490,21 @@ struct PageCase {
   std::vector<std::vector<std::string>> pages;  // the lines of each page
 };
 
+// Each stream read cleanly into the pages of its case.
+void expect_pages(const std::vector<PageCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrintDocument doc = qorv::printer::interpret_print_stream(c.bytes);
+    EXPECT_EQ(doc.problem_count, 0U);
+    ASSERT_EQ(doc.pages.size(), c.pages.size());
+    for (std::size_t p = 0; p < c.pages.size(); ++p) {
+      std::vector<std::string> lines;
+      for (const auto& line : doc.pages[p].lines) lines.push_back(qorv::printer::line_bytes(line));
+      EXPECT_EQ(lines, c.pages[p]) << "page " << p + 1;
+    }
+  }
+}
+
 TEST(PrintPages, FormFeedsLineEndsAndControlBytes) {
   const std::vector<PageCase> cases = {
       {"empty file", "", {{}}},
@@ -517,17 +532,7 @@ TEST(PrintPages, FormFeedsLineEndsAndControlBytes) {
        "2\x1b%9\r\x1b-\x1b%9\x11\x1b=y\r\n",
        {{" x", " y"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const PrintDocument doc = qorv::printer::interpret_print_stream(c.bytes);
-    EXPECT_EQ(doc.problem_count, 0U);
-    ASSERT_EQ(doc.pages.size(), c.pages.size());
-    for (std::size_t p = 0; p < c.pages.size(); ++p) {
-      std::vector<std::string> lines;
-      for (const auto& line : doc.pages[p].lines) lines.push_back(qorv::printer::line_bytes(line));
-      EXPECT_EQ(lines, c.pages[p]) << "page " << p + 1;
-    }
-  }
+  expect_pages(cases);
 }
 
 // `count` numbered lines "L1", "L2", ..., each ended by CR LF.
@@ -570,17 +575,7 @@ TEST(PrintPages, SixtySixLinesFillAFormWithoutAFormFeed) {
                                "b",
        {numbered_texts(1, 66), {}, {"b"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const PrintDocument doc = qorv::printer::interpret_print_stream(c.bytes);
-    EXPECT_EQ(doc.problem_count, 0U);
-    ASSERT_EQ(doc.pages.size(), c.pages.size());
-    for (std::size_t p = 0; p < c.pages.size(); ++p) {
-      std::vector<std::string> lines;
-      for (const auto& line : doc.pages[p].lines) lines.push_back(qorv::printer::line_bytes(line));
-      EXPECT_EQ(lines, c.pages[p]) << "page " << p + 1;
-    }
-  }
+  expect_pages(cases);
 }
 
 // A listing of individual velocities has no form feed at all: it fills form after form, and every

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qorv::test {
 
@@ -17,5 +18,8 @@ std::string read_file_or_empty(const std::filesystem::path& path);
 // Makes the file hold exactly `bytes` (created, or emptied first). Throws std::runtime_error
 // naming the file when it cannot be written.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The lines of a text without their line ends (LF or CR LF); a last line without one counts too.
+std::vector<std::string> text_lines(std::string_view text);
 
 }  // namespace qorv::test

@@ -1,8 +1,6 @@
 // The bad-input fixtures, and qorv runs with the DRIFT.DVL they leave.
 #include "bad_input_support.h"
 
-#include <sstream>
-
 #include "support/files.h"
 
 namespace qorv::test {
@@ -37,16 +35,7 @@ const GoodFile& good() {
 
 std::string settings() { return fixture("drift.onl"); }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream s(text);
-  std::string line;
-  while (std::getline(s, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
+std::vector<std::string> lines_of(const std::string& text) { return text_lines(text); }
 
 Outcome QorvProcess::finish(double timeout_seconds) {
   return with_dvl(ProgramProcess::finish(timeout_seconds), dir_);
