@@ -76,6 +76,7 @@ struct OutputKind {
   const char* file;  // the output file that fails
   std::string data;
   std::string setup;
+  std::vector<std::string> options = {};  // before the arguments
 };
 
 std::vector<OutputKind> output_kinds() {
@@ -88,6 +89,12 @@ std::vector<OutputKind> output_kinds() {
       {"statistics dump", "DRIFT.DVL", case_file("tqs-dump-filter", "data.sky"),
        case_file("tqs-dump-filter", "setup.onl")},
       {"screen plot", "PLOT0001.SVG", good().text, settings() + "*103 screen plots <1>\n"},
+      // Beside a report of a few lines (list kind 0), so that the table reaches a limit first.
+      {"velocity table",
+       "table.csv",
+       good().text,
+       settings() + "*128 list kind <0>\n",
+       {"--csv", "table.csv"}},
   };
 }
 
@@ -103,7 +110,9 @@ WriteRun run_kind(const OutputKind& kind, int threads, long long file_size_limit
   write_file(dir.path() / "data.sky", kind.data);
   write_file(dir.path() / "setup.onl", kind.setup);
   if (prepare) prepare(dir.path());
-  QorvProcess p(dir.path(), qorv_args(threads), {.file_size_limit = file_size_limit});
+  std::vector<std::string> args = kind.options;
+  for (std::string& a : qorv_args(threads)) args.push_back(std::move(a));
+  QorvProcess p(dir.path(), args, {.file_size_limit = file_size_limit});
   WriteRun r{p.finish(), {}};
   const fs::path file = dir.path() / kind.file;
   if (fs::is_regular_file(file) && !fs::is_symlink(file)) r.file = read_file(file);
