@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drift_plot/drift_figure.h"
@@ -130,6 +131,14 @@ int main(int argc, char** argv) {
   std::set_terminate([] { std::_Exit(qorv::util::report_internal_error("qorv-plot")); });
   try {
     return run(argc, argv);
+  } catch (const qorv::util::RunStop& stop) {
+    // A file that cannot be read on (an I/O error): the reader's line, in this program's name.
+    constexpr std::string_view kReaderPrefix = "qorv: ";
+    std::string_view message = stop.message;
+    if (message.starts_with(kReaderPrefix)) message.remove_prefix(kReaderPrefix.size());
+    std::fflush(stdout);
+    std::fprintf(stderr, "qorv-plot: %.*s\n", static_cast<int>(message.size()), message.data());
+    return static_cast<int>(stop.status);
   } catch (...) {
     return qorv::util::report_internal_error("qorv-plot");
   }

@@ -63,9 +63,8 @@ bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::stri
 bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error) {
   for (const std::string& path : files) {
     util::TextInFile file;
-    errno = 0;
     if (!file.open(path)) {
-      error = {path, errno != 0 ? errno : EIO};
+      error = {path, file.open_error()};
       return false;
     }
     std::string line;

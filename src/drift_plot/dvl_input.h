@@ -35,7 +35,8 @@ bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::stri
                     std::vector<std::string>& empty_folders, DvlInputError& error);
 
 // Reads the files line by line (LF or CR LF line ends). Blank lines are passed over; any other
-// line that is not a DVL V2 line is skipped and noted. False when a file cannot be opened or read.
+// line that is not a DVL V2 line is skipped and noted. False when a file cannot be opened; an I/O
+// error while reading stops with util::RunStop (util::read_stop, exit status 7).
 bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error);
 
 }  // namespace qorv::drift_plot

@@ -159,6 +159,9 @@ TEST_F(PlotCommand, ExitStatuses) {
        "qorv-plot: 'drift.jpg': the picture's name must end in .svg, .png or .pdf"},
       {"missing input", "nothing.dvl", 7,
        "qorv-plot: cannot read 'nothing.dvl': No such file or directory"},
+      // Reading the process's own memory from address 0 fails: an I/O error while reading.
+      {"input that cannot be read on", "/proc/self/mem", 7,
+       "qorv-plot: cannot read '/proc/self/mem': Input/output error"},
       {"no DVL line", "garbage.dvl", 5, "qorv-plot: garbage.dvl:1: not a DVL V2 line, skipped"},
       {"empty folder", "empty", 5, "qorv-plot: 'empty': no *.DVL file in the folder"},
       {"unwritable picture", "-o no/such/folder.svg DRIFT.DVL", 6,
