@@ -62,13 +62,14 @@ class PlotCommand : public ::testing::Test {
   int plot(const std::string& args, std::string& out, std::string& err) const {
     return run(QORV_PLOT_EXE, args, out, err);
   }
-  // The bundled example analysed by qorv in the scratch folder: its DRIFT.DVL.
-  std::string bundled_example() const {
+  // A bundled example analysed by qorv in the scratch folder with the example settings: its
+  // DRIFT.DVL.
+  std::string bundled_example(const std::string& station = "KR835") const {
     const std::string examples = std::string(QORV_SOURCE_DIR) + "/examples/";
-    write_file(dir_ + "/KR835.SKY", read_file(examples + "KR835.SKY"));
+    write_file(dir_ + "/" + station + ".SKY", read_file(examples + station + ".SKY"));
     write_file(dir_ + "/example.onl", read_file(examples + "example.onl"));
     std::string out, err;
-    EXPECT_EQ(run(QORV_EXE, "KR835 KR835.SKY example.onl", out, err), 0) << err;
+    EXPECT_EQ(run(QORV_EXE, station + " " + station + ".SKY example.onl", out, err), 0) << err;
     return dir_ + "/DRIFT.DVL";
   }
   // The lines of the reference case with 250 DVL lines, one per file, as a station archive holds
@@ -93,6 +94,17 @@ class PlotCommand : public ::testing::Test {
   qorv::test::ScratchDir scratch_{"qorv-plot"};
   const std::string dir_ = scratch_.path().string();
 };
+
+// The README's picture: the generated morning gives one DVL line a sounding, all drawn.
+TEST_F(PlotCommand, GeneratedMorningOfTheReadme) {
+  const std::string dvl = bundled_example("SYNTH");
+  const std::string lines = read_file(dvl);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 122);
+  std::string out, err;
+  EXPECT_EQ(plot("-o morning.png '" + dvl + "'", out, err), 0) << err;
+  EXPECT_EQ(err, "");
+  expect_valid_picture(dir_ + "/morning.png");
+}
 
 TEST_F(PlotCommand, BundledExampleInEveryFormat) {
   const std::string dvl = bundled_example();
