@@ -109,14 +109,14 @@ struct PanelSpec {
 
 // The value range of the panel's points and bars, widened a little; [-1, 1] when nothing is
 // finite.
-void panel_range(std::span<const DvlRecord> records, const PanelSpec& spec, double& lo,
+void panel_range(std::span<const DvlRecord> records, const PanelSpec& panel, double& lo,
                  double& hi) {
   lo = std::numeric_limits<double>::infinity();
   hi = -lo;
   for (const auto& r : records) {
-    const DvlStatistic& s = r.*spec.statistic;
+    const DvlStatistic& s = r.*panel.statistic;
     if (!std::isfinite(s.median)) continue;
-    const double d = spec.bars && std::isfinite(s.deviation) ? std::fabs(s.deviation) : 0.0;
+    const double d = panel.bars && std::isfinite(s.deviation) ? std::fabs(s.deviation) : 0.0;
     lo = std::min(lo, s.median - d);
     hi = std::max(hi, s.median + d);
   }
@@ -124,14 +124,14 @@ void panel_range(std::span<const DvlRecord> records, const PanelSpec& spec, doub
     lo = -1.0;
     hi = 1.0;
   }
-  if (spec.from_zero) lo = std::min(lo, 0.0);
+  if (panel.from_zero) lo = std::min(lo, 0.0);
   if (hi - lo < 1e-9) {
     lo -= 1.0;
     hi += 1.0;
   }
   const double margin = 0.06 * (hi - lo);
   hi += margin;
-  if (!spec.from_zero || lo < 0.0) lo -= margin;
+  if (!panel.from_zero || lo < 0.0) lo -= margin;
 }
 
 class Figure {
@@ -160,10 +160,10 @@ class Figure {
     plbox(bottom ? "bcnstd" : "bcstd", axis_.tick_s, axis_.minor_ticks, "bcnstv", ytick, ysub);
   }
 
-  void velocity_panel(const PanelSpec& spec, bool bottom) {
+  void velocity_panel(const PanelSpec& panel, bool bottom) {
     double lo = 0.0;
     double hi = 0.0;
-    panel_range(records_, spec, lo, hi);
+    panel_range(records_, panel, lo, hi);
     frame(lo, hi, bottom, 0.0, 0);
     if (lo < 0.0 && hi > 0.0) {
       plcol0(kZero);
@@ -176,7 +176,7 @@ class Figure {
     }
     std::vector<PLFLT> x, y, y_lo, y_hi;
     for (const auto& r : records_) {
-      const DvlStatistic& s = r.*spec.statistic;
+      const DvlStatistic& s = r.*panel.statistic;
       if (!std::isfinite(s.median)) continue;
       x.push_back(r.time_s);
       y.push_back(s.median);
@@ -185,7 +185,7 @@ class Figure {
       y_hi.push_back(s.median + d);
     }
     const auto n = static_cast<PLINT>(x.size());
-    if (spec.bars && n > 0) {
+    if (panel.bars && n > 0) {
       plcol0(kErrorBar);
       plwidth(0.8 * line_scale_);
       plsmin(0.0, 0.0);  // bars without serifs: many of them stand side by side
@@ -193,7 +193,7 @@ class Figure {
     }
     points(x, y, kPoint);
     plcol0(kInk);
-    plmtex("l", 4.2, 0.5, 0.5, spec.label);
+    plmtex("l", 4.2, 0.5, 0.5, panel.label);
   }
 
   void azimuth_panel(bool bottom) {
