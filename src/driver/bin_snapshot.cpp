@@ -15,14 +15,21 @@ void mark_unchanged(stats::HistogramTable& histogram) {
   for (auto& row : histogram) row[0] = kUnchanged;
 }
 
-void copy_header(const input::SkyMapRecord& from, input::SkyMapRecord& to) {
-  to.HeaderDigits = from.HeaderDigits;
-  input::copy_line_fields(from, to);
-  to.SourceTotal = from.SourceTotal;
+void RecordHeader::keep(const input::SkyMapRecord& from) {
+  digits_ = from.HeaderDigits;
+  lines_.keep(from);
+  source_total_ = from.SourceTotal;
+}
+
+void RecordHeader::restore(input::SkyMapRecord& to) const {
+  to.HeaderDigits = digits_;
+  lines_.restore(to);
+  to.SourceTotal = source_total_;
 }
 
 void BinSnapshot::take(std::int16_t bin, const solver::BinSolutions& solutions,
                        stats::GroupStats& stats, solver::DopFilterCounters& filter) {
+  statistics_only_ = false;
   solutions_3d_.keep(solutions);
   solutions_los_.keep(solutions);
   bin_stats_.keep(stats, util::slot(bin));
@@ -37,8 +44,17 @@ void BinSnapshot::take(std::int16_t bin, const solver::BinSolutions& solutions,
   mark_unchanged(filter);
 }
 
+void BinSnapshot::take_statistics(std::int16_t bin, const stats::GroupStats& stats) {
+  statistics_only_ = true;
+  bin_stats_.keep(stats, util::slot(bin));
+}
+
 void BinSnapshot::restore(std::int16_t bin, solver::BinSolutions& solutions,
                           stats::GroupStats& stats, solver::DopFilterCounters& filter) const {
+  if (statistics_only_) {
+    bin_stats_.restore(stats, util::slot(bin));
+    return;
+  }
   solutions_3d_.restore(solutions);
   solutions_los_.restore(solutions);
   bin_stats_.restore(stats, util::slot(bin));

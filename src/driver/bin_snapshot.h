@@ -30,8 +30,19 @@ void mark_unchanged(stats::HistogramTable& histogram);
 // The stored sources of an interval: the count and the first SourceCount sources of each field.
 using StoredSources = util::CountedCopy<sources::StoredSourceFields>;
 
-// The record as the plots and reports read it: its header and line fields, not its sources.
-void copy_header(const input::SkyMapRecord& from, input::SkyMapRecord& to);
+// The record as the plots and reports read it, kept apart from it: the header digits, the line
+// fields (LineFields) and SourceTotal.
+class RecordHeader {
+ public:
+  void keep(const input::SkyMapRecord& from);
+  // Into `to`; its sources stay as they are.
+  void restore(input::SkyMapRecord& to) const;
+
+ private:
+  input::DigitSlots digits_;
+  util::FieldsCopy<input::LineFields> lines_;
+  std::int16_t source_total_ = 0;
+};
 
 // What a plot or a report of one bin reads of the solver records, as the worker had them then.
 class BinSnapshot {
@@ -41,6 +52,9 @@ class BinSnapshot {
   // the last snapshot (those not holding kUnchanged), which are then marked kUnchanged again.
   void take(std::int16_t bin, const solver::BinSolutions& solutions, stats::GroupStats& stats,
             solver::DopFilterCounters& filter);
+  // Keeps the bin's statistics and counts alone: a restore then leaves the solutions, the
+  // class-count rows and the filter counters as they are.
+  void take_statistics(std::int16_t bin, const stats::GroupStats& stats);
   // Puts the snapshot into the run's records; class-count rows and counters the bin left
   // unchanged stay as they are.
   void restore(std::int16_t bin, solver::BinSolutions& solutions, stats::GroupStats& stats,
@@ -50,6 +64,7 @@ class BinSnapshot {
   util::CountedCopy<solver::Solution3DFields> solutions_3d_;
   util::CountedCopy<solver::SolutionLosFields> solutions_los_;
   util::RowCopy<stats::BinStatFields> bin_stats_;
+  bool statistics_only_ = false;
   std::array<bool, stats::kQuantities> row_written_{};
   stats::HistogramTable histogram_{};
   solver::DopFilterCounters filter_{};

@@ -87,37 +87,6 @@ void velcalc(RunContext& ctx, IntervalSolver* workers) {
   flush_reports(ctx);
 }
 
-// Range to metres and frequency to Hz, once the window step has seen them in km and kHz.
-void convert_units(input::SkyMapRecord& record) {
-  record.Range *= 1000.0F;
-  record.Frequency *= 1000.0F;
-}
-
-void take_record_time(RunContext& ctx) {
-  const std::span<const std::int16_t> digits = ctx.record.HeaderDigits.time_digits();
-  ctx.times.RecordTime = util::PARSETIME(digits);
-  DriverState& d = ctx.driver;
-  if (d.TimeText.empty() || !std::equal(digits.begin(), digits.end(), d.TimeTextDigits.begin())) {
-    std::copy(digits.begin(), digits.end(), d.TimeTextDigits.begin());
-    d.TimeText = util::time_field(util::CTIMELTT(digits));
-  }
-  ctx.times.RecordTimeText = d.TimeText;
-}
-
-void window_step(RunContext& ctx) {
-  const float mode = ctx.opts.option(options::kWindowMode);
-  float& key = ctx.driver.WindowKey;
-  if (mode == 2.0F) {
-    if (key == 0.0F || key != ctx.record.Frequency) {
-      sources::ADEPOPT(ctx.window, ctx.record, ctx.opts, ctx.bins);
-    }
-    key = ctx.record.Frequency;
-  } else if (mode >= 3.0F) {
-    if (key == 0.0F || ctx.record.Range <= key) sources::SETRGHT(ctx.record, ctx.opts, ctx.bins);
-    key = ctx.record.Range;
-  }
-}
-
 void open_report_channel(RunContext& ctx) {
   const std::string name =
       output_path(ctx.output_dir, ctx.opts.DvlFile ? kDvlFileName : kPrinterFileName);
@@ -142,49 +111,46 @@ void read_next(RunContext& ctx, input::RecordPrefetch* prefetch) {
   }
 }
 
+// The steps of a pass on the driver's thread: the records read here or taken from the records
+// read ahead, the intervals solved here or handed to the workers.
+class DriverSteps final : public LoopSteps {
+ public:
+  DriverSteps(RunContext& ctx, IntervalSolver* solver, input::RecordPrefetch* prefetch)
+      : ctx_(ctx),
+        solver_(solver),
+        prefetch_(prefetch),
+        console_(solver != nullptr ? solver->ordered_console() : ctx.console) {}
+
+  void read(LoopIo& /*io*/) override { read_next(ctx_, prefetch_); }
+  void close_interval(LoopIo& /*io*/) override { velcalc(ctx_, solver_); }
+  void store(LoopIo& io) override {
+    sources::FILTER(io.record, io.opts, io.loop.DopplerHalfWidth);
+    sources::CORRECT(io.record, io.opts, io.loop.DopplerHalfWidth);
+    sources::SAVESOURCE(io.record, io.opts, io.loop.DopplerHalfWidth, io.bins, io.store, console_);
+  }
+  void subcase_read(LoopIo& /*io*/) override {
+    ctx_.progress.subcase(
+        [&] {
+          return prefetch_ != nullptr ? prefetch_->fraction_read()
+                                      : ctx_.driver.SkyMapUnit.fraction_read();
+        },
+        ctx_.driver.IntervalCount);
+  }
+
+ private:
+  RunContext& ctx_;
+  IntervalSolver* solver_;
+  input::RecordPrefetch* prefetch_;
+  util::Console& console_;
+};
+
 // The records of a pass after the first: sources into the store, intervals closed as they end.
 void read_records(RunContext& ctx, IntervalSolver* solver, input::RecordPrefetch* prefetch) {
-  DriverState& d = ctx.driver;
-  util::Console& console = solver != nullptr ? solver->ordered_console() : ctx.console;
-  if (d.ReaderStatus != -1) {
-    convert_units(ctx.record);
-    take_record_time(ctx);
-    ctx.times.PreviousRecordTime = ctx.times.RecordTime;
-    ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;
-    d.SubcaseNumber = 1;
-    d.IntervalHeaderDigits = ctx.record.HeaderDigits;
-    INITIALIZE(ctx);
-
-    for (;;) {
-      if (TIMEBREAK(ctx)) {
-        velcalc(ctx, solver);
-        INITIALIZE(ctx);
-        d.IntervalHeaderDigits = ctx.record.HeaderDigits;
-      }
-      sources::FILTER(ctx.record, ctx.opts, d.DopplerHalfWidth);
-      sources::CORRECT(ctx.record, ctx.opts, d.DopplerHalfWidth);
-      sources::SAVESOURCE(ctx.record, ctx.opts, d.DopplerHalfWidth, ctx.bins, ctx.store, console);
-      if (ctx.reader.wrote_line) {
-        input::widen(d.IntervalSpan, ctx.reader.line_range_km, ctx.reader.line_frequency_mhz);
-      }
-      util::throw_if_stop_requested();
-      read_next(ctx, prefetch);
-      window_step(ctx);
-      convert_units(ctx.record);
-      ++d.SubcaseNumber;
-      ctx.progress.subcase(
-          [&] {
-            return prefetch != nullptr ? prefetch->fraction_read() : d.SkyMapUnit.fraction_read();
-          },
-          d.IntervalCount);
-      if (d.ReaderStatus == -1) break;  // the last record's time stays the record time
-      ctx.times.PreviousRecordTime = ctx.times.RecordTime;
-      ctx.times.PreviousRecordTimeText = ctx.times.RecordTimeText;
-      take_record_time(ctx);
-      if (ctx.times.RecordTime > ctx.times.RunEndTime) break;
-      if (d.SubcaseNumber > ctx.opts.MaxSubcases) break;
-    }
-  }
+  if (ctx.driver.ReaderStatus == -1) return;
+  LoopIo io = loop_io(ctx);
+  begin_records(io);
+  DriverSteps steps(ctx, solver, prefetch);
+  run_record_loop(io, steps, LoopEntry::kRecordInHand);
 }
 
 // The end of a pass that read no sky-map record: it has reported nothing. A one-pass run stops;
@@ -215,19 +181,9 @@ void INPUTDATA(RunContext& ctx) {
   sources::SETBOUNDS(ctx.bins, ctx.opts, ctx.console);
 }
 
-void INITIALIZE(RunContext& ctx) {
-  ctx.store.SourceCount = 0;
-  ctx.bins.BinSources.fill(0);
-  ctx.driver.IntervalSpan = input::RangeFreqSpan{};
-  util::RunTimes& t = ctx.times;
-  if ((ctx.opts.GraphFlags & options::kFlagTimeGrid) != 0) {
-    // The interval starts at the current record time rounded down to the grid.
-    t.IntervalStartText = util::time_field(util::round_to_grid(t.RecordTimeText, t.GridStep));
-    t.IntervalStartTime = util::PARCTIME(t.IntervalStartText);
-  } else {
-    t.IntervalStartTime = t.RecordTime;
-    t.IntervalStartText = t.RecordTimeText;
-  }
+LoopIo loop_io(RunContext& ctx) {
+  return LoopIo{ctx.opts, ctx.record, ctx.reader, ctx.span,  ctx.times,
+                ctx.bins, ctx.store,  ctx.window, ctx.driver};
 }
 
 void report_bin(RunContext& ctx, std::int16_t bin, const report::ReportView& view) {
@@ -244,22 +200,6 @@ void report_bin(RunContext& ctx, std::int16_t bin, const report::ReportView& vie
 void flush_reports(RunContext& ctx) {
   ctx.driver.ReportUnit.flush();
   if (ctx.driver.VelocityTable.is_open()) ctx.driver.VelocityTable.flush();
-}
-
-bool TIMEBREAK(const RunContext& ctx) {
-  const util::RunTimes& t = ctx.times;
-  switch (ctx.opts.IntervalMode) {
-    case 1:
-      return true;
-    case 2:
-      return t.PreviousRecordTime != t.RecordTime;
-    case 3:
-      return t.RecordTime - t.PreviousRecordTime > 59.0;
-    case 4:
-      return t.RecordTime - t.IntervalStartTime > t.GridStep;
-    default:
-      return false;
-  }
 }
 
 namespace {
@@ -305,7 +245,7 @@ void run_passes(RunContext& ctx) {
     try {
       read_records(ctx, solver, read_ahead ? &*read_ahead : nullptr);
       // Pass end.
-      (void)TIMEBREAK(ctx);
+      (void)TIMEBREAK(ctx.opts, ctx.times);
       if (!without_records) velcalc(ctx, solver);
       if (solver != nullptr) solver->finish();
     } catch (...) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/record_loop.h"
 #include "input/input_file.h"
 #include "input/sky_map.h"
 #include "options/run_options.h"
@@ -29,23 +30,13 @@
 
 namespace qorv::driver {
 
-struct DriverState {
+// The driver's state: the record loop's (LoopState) and the open files.
+struct DriverState : LoopState {
   util::TextInFile SkyMapUnit;   // the open data file
   util::TextOutFile ReportUnit;  // DRIFT.DVL or PRN
-  std::int32_t ReaderStatus = 0;
   bool ReaderRestart = false;
-  std::int32_t SubcaseNumber = 0;  // 32 bits: a station-day can exceed 32767 subcases
   std::int16_t Tries = 0;
-  float WindowKey = 0.0F;
-  input::DigitSlots IntervalHeaderDigits;
-  std::int16_t DopplerHalfWidth = 0;
-  std::int64_t IntervalCount = 0;  // velocity intervals solved in the run (progress line)
-  // The time digits of the record whose time text was formed last, and that text: the records of
-  // one sounding share their header's time, and the text is formed once for them.
-  std::array<std::int16_t, 11> TimeTextDigits{};
-  std::string TimeText;
-  // The span of the current interval's own data lines (the run span takes every line read).
-  input::RangeFreqSpan IntervalSpan;
+  std::int64_t IntervalCount = 0;   // velocity intervals solved in the run (progress line)
   util::TextOutFile VelocityTable;  // the --csv file, open while a pass writes it
 };
 
@@ -59,10 +50,14 @@ struct RunContext {
   util::Clock& clock;
   plot::DrawingSurface& surface;
   util::ProgressLine progress;  // stderr only, never stdout
-  // Threads of the analysis: 1 does everything on the calling thread; n above 1 solves the closed
-  // intervals on n - 1 worker threads, reads the data file ahead on one more and replays the
-  // reports on another (the output is the same).
+  // Threads of the analysis: 1 does everything on the calling thread; n above 1 reads the data
+  // file in chunks that n - 1 worker threads take apart and solve, the reports being written in
+  // order on one more (the output is the same).
   int threads = 1;
+  // The chunks of the data file: a chunk is cut at the first velocity interval that ends once it
+  // holds chunk_bytes bytes, or at the first record once it holds chunk_limit_bytes.
+  std::size_t chunk_bytes = 256 * 1024;
+  std::size_t chunk_limit_bytes = 1024 * 1024;
   // The folder every output file is written in (DRIFT.DVL, PRN, the screen plots): "." is the
   // working directory. Input files are found as given, whatever it is.
   std::string output_dir = ".";
@@ -94,6 +89,9 @@ struct RunContext {
 // an empty name gives the folder's own path, ending in a "/", or an empty path for ".").
 std::string output_path(const std::string& output_dir, std::string_view name);
 
+// The loop's records of the run.
+LoopIo loop_io(RunContext& ctx);
+
 // VEL: the whole analysis: passes over the data file until the processing mode (entry 101) ends
 // them. A one-pass run whose pass read no sky-map record stops with "qorv: no sky-map records in
 // '<data>'" (exit status 5); in repeating mode that line goes to stderr and, a minute later, the
@@ -101,10 +99,6 @@ std::string output_path(const std::string& output_dir, std::string_view name);
 void VEL(RunContext& ctx);
 // INPUTDATA: the run set-up of one pass (data file, run values, report channel, bin table).
 void INPUTDATA(RunContext& ctx);
-// INITIALIZE: starts a velocity interval.
-void INITIALIZE(RunContext& ctx);
-// TIMEBREAK: true when the current subcase starts a new velocity interval.
-bool TIMEBREAK(const RunContext& ctx);
 
 // The report of a bin (OUTPUT) and its row of the velocity table, from the records `view` shows
 // (the run's own, or those an interval solved on a worker thread was handed over with); bin 0

@@ -15,37 +15,14 @@
 
 namespace qorv::driver {
 
-// One step of the one-thread run, kept for the replay.
-struct Step {
-  enum Kind : std::uint8_t { kLine, kText, kPlot, kReport } kind = kLine;
-  std::int16_t bin = 0;
-  std::size_t snapshot = 0;  // kPlot and kReport of a bin 1..25
-  std::string text;          // kLine and kText
-};
-
 struct IntervalSolver::Job {
-  // What the interval was handed over with.
-  StoredSources sources;
-  sources::BinTable bins;
-  util::RunTimes times;
-  input::SkyMapRecord record;
-  input::RangeFreqSpan span;
-  input::DigitSlots interval_digits;
-  input::RangeFreqSpan interval_span;
-  // What solving it gave.
-  std::int16_t tries = kUnchanged;
-  std::vector<Step> steps;
-  std::vector<BinSnapshot> snapshots;  // the first snapshot_count are this interval's
-  std::size_t snapshot_count = 0;
-  std::exception_ptr error;
+  StoredSources sources;  // what the interval was handed over with, besides interval.closed
+  SolvedInterval interval;
   bool claimed = false;  // taken by a thread to be solved
   bool done = false;
 
   void clear_results() {
-    tries = kUnchanged;
-    steps.clear();
-    snapshot_count = 0;
-    error = nullptr;
+    interval.clear_results();
     claimed = false;
     done = false;
   }
@@ -54,72 +31,13 @@ struct IntervalSolver::Job {
 // The solver records of one worker thread.
 struct IntervalSolver::Worker {
   sources::SourceStore store;
-  solver::NormalSums sums;
-  solver::ChosenSources chosen;
-  solver::BinSolutions solutions;
-  solver::DopFilterCounters filter;
-  stats::GroupStats stats;
+  SolverRecords records;
+  input::SkyMapRecord record;  // the header of the record that ended the interval
 };
-
-namespace {
-
-// The worker's console: every line is kept as a step of the job.
-class StepConsole final : public util::Console {
- public:
-  explicit StepConsole(std::vector<Step>& steps) : steps_(steps) {}
-  void line(std::string_view text) override {
-    steps_.push_back(Step{Step::kLine, 0, 0, std::string(text)});
-  }
-  void text(std::string_view text) override {
-    steps_.push_back(Step{Step::kText, 0, 0, std::string(text)});
-  }
-  // The solver never asks for a typed line.
-  std::string read_line() override { return {}; }
-
- private:
-  std::vector<Step>& steps_;
-};
-
-class WorkerHooks final : public solver::BinHooks {
- public:
-  WorkerHooks(IntervalSolver::Job& job, IntervalSolver::Worker& worker,
-              const stats::GraphScales& scales)
-      : job_(job), w_(worker), scales_(scales) {}
-
-  void group_stats(std::int16_t bin) override {
-    stats::GROUPVEL(bin, w_.solutions, scales_, w_.stats);
-  }
-  solver::DriftMeans mean_drift(std::int16_t bin) override {
-    return stats::mean_drift(w_.stats, bin);
-  }
-  void plot(std::int16_t bin) override { keep(Step::kPlot, bin); }
-  void report(std::int16_t bin) override { keep(Step::kReport, bin); }
-
- private:
-  void keep(Step::Kind kind, std::int16_t bin) {
-    Step step{kind, bin, 0, {}};
-    if (bin >= 1 && bin <= sources::kMaxBins) {
-      step.snapshot = take_snapshot(bin);
-    }
-    job_.steps.push_back(std::move(step));
-  }
-
-  std::size_t take_snapshot(std::int16_t bin) {
-    if (job_.snapshot_count == job_.snapshots.size()) job_.snapshots.emplace_back();
-    const std::size_t index = job_.snapshot_count++;
-    job_.snapshots[index].take(bin, w_.solutions, w_.stats, w_.filter);
-    return index;
-  }
-
-  IntervalSolver::Job& job_;
-  IntervalSolver::Worker& w_;
-  const stats::GraphScales& scales_;
-};
-
-}  // namespace
 
 IntervalSolver::IntervalSolver(RunContext& ctx, int workers)
     : ctx_(ctx),
+      plan_(report_plan(ctx)),
       ordered_(*this, ctx.console),
       capacity_(kBatch * (2 * static_cast<std::size_t>(std::max(workers, 1)) + 1)) {
   const int n = std::max(workers, 1);
@@ -128,7 +46,7 @@ IntervalSolver::IntervalSolver(RunContext& ctx, int workers)
     auto w = std::make_unique<Worker>();
     // Class counts beyond a row's classes are never written in a pass: every thread starts
     // from the run's.
-    w->stats = ctx.stats;
+    w->records.stats = ctx.stats;
     worker_state_.push_back(std::move(w));
   }
   // A thread that cannot be started (no memory left for its stack) ends the ones already running
@@ -157,18 +75,10 @@ void IntervalSolver::stop_threads() {
 }
 
 void IntervalSolver::solve(Job& job, Worker& worker) {
-  try {
-    mark_unchanged(worker.stats.Histogram);
-    mark_unchanged(worker.filter);
-    job.sources.restore(worker.store);
-    StepConsole console(job.steps);
-    solver::SolverIo io{ctx_.opts,     job.bins,         worker.store,  worker.sums,
-                        worker.chosen, worker.solutions, worker.filter, console};
-    WorkerHooks hooks(job, worker, ctx_.scales);
-    solver::VELCALC(job.tries, io, hooks);
-  } catch (...) {
-    job.error = std::current_exception();
-  }
+  job.sources.restore(worker.store);
+  job.interval.closed.record.restore(worker.record);
+  solve_interval(ctx_.opts, plan_, job.interval.closed.bins, worker.store, worker.record,
+                 worker.records, job.interval);
 }
 
 void IntervalSolver::work(Worker& worker) {
@@ -271,23 +181,19 @@ void IntervalSolver::submit() {
 
   // The driver's texts written since the last interval come before this interval's own.
   for (PendingText& p : pending_) {
-    job->steps.push_back(Step{p.ends_line ? Step::kLine : Step::kText, 0, 0, std::move(p.text)});
+    job->interval.steps.push_back(
+        Step{p.ends_line ? Step::kLine : Step::kText, 0, 0, std::move(p.text)});
   }
   pending_.clear();
   job->sources.keep(ctx_.store);
-  job->bins = ctx_.bins;
-  job->times = ctx_.times;
-  copy_header(ctx_.record, job->record);
-  job->span = ctx_.span;
-  job->interval_digits = ctx_.driver.IntervalHeaderDigits;
-  job->interval_span = ctx_.driver.IntervalSpan;
+  job->interval.closed.take(loop_io(ctx_));
 
   lock.lock();
   queue_.push_back(job);
   unsolved_.push_back(job);
-  const bool wake = unsolved_.size() >= kBatch;
   lock.unlock();
-  if (wake) work_ready_.notify_one();
+  // Not only when several wait: data that arrives slowly (a pipe) is reported as it comes.
+  work_ready_.notify_one();
 }
 
 void IntervalSolver::finish() {
@@ -319,36 +225,6 @@ void IntervalSolver::finish() {
   pending_.clear();
 }
 
-void IntervalSolver::replay(Job& job) {
-  RunContext& ctx = ctx_;
-  const report::ReportView view{
-      ctx.opts,  ctx.ids,    job.bins, ctx.solutions,       ctx.stats,  ctx.scales,
-      job.times, job.record, job.span, job.interval_digits, ctx.filter, job.interval_span};
-  for (const Step& step : job.steps) {
-    switch (step.kind) {
-      case Step::kLine:
-        ctx.console.line(step.text);
-        break;
-      case Step::kText:
-        ctx.console.text(step.text);
-        break;
-      case Step::kPlot:
-      case Step::kReport:
-        if (step.bin >= 1 && step.bin <= sources::kMaxBins) {
-          job.snapshots[step.snapshot].restore(step.bin, ctx.solutions, ctx.stats, ctx.filter);
-        }
-        if (step.kind == Step::kPlot) {
-          const plot::PlotView plot_view{ctx.opts, ctx.stats, job.record, job.times};
-          plot::OUTPUTGR(step.bin, ctx.plot, ctx.surface, plot_view, ctx.console);
-        } else {
-          report_bin(ctx, step.bin, view);
-        }
-        break;
-    }
-  }
-  if (job.error) std::rethrow_exception(job.error);
-  if (job.tries != kUnchanged) ctx.driver.Tries = job.tries;
-  flush_reports(ctx);
-}
+void IntervalSolver::replay(Job& job) { replay_interval(ctx_, job.interval, scratch_); }
 
 }  // namespace qorv::driver

@@ -13,30 +13,18 @@
 #include <thread>
 #include <vector>
 
+#include "driver/solved_interval.h"
 #include "util/console.h"
 
 namespace qorv::driver {
 
 struct RunContext;
 
-// A closed velocity interval is handed over with a copy of everything VELCALC and the reports read
-// of it (the sources, the bin table, the times, the record's header, the run's span of that moment
-// and the span of the interval's own lines).
-// A worker solves it with solver records of its own and keeps, in order, what the one-thread run
-// would have done on the way: console lines, and for every plot and report the solver results
-// that plot or report reads (the bin's solutions, statistics, class counts and filter counters:
-// a BinSnapshot, driver/bin_snapshot.h).
-// A replay thread takes the solved intervals in interval order: it writes the console lines, puts
-// the results into the run's own records and calls the plot and the report as VELCALC would. So
-// every file, every console line and every run record after a replay are those of a one-thread
-// run. While intervals are pending, the driver's thread leaves the console and the report records
-// to the replay thread (its own console lines go through ordered_console()).
-//
-// Nothing solved depends on an earlier interval: each bin starts from cleared sums, a fresh choice
-// and fresh solution counts. What a report reads from earlier bins or intervals (the statistics of
-// bins not solved this time, class counts and filter counters a bin left unchanged, the re-choice
-// count of an interval without sources) comes from the run's records, which the replays keep
-// exactly as a one-thread run leaves them.
+// A closed velocity interval is handed over with a copy of its sources and of what VELCALC and the
+// reports read of the loop's records (a ClosedInterval), solved by a worker with solver records
+// of its own and replayed in interval order by one more thread (driver/solved_interval.h). While
+// intervals are pending, the driver's thread leaves the console and the report records to the
+// replay thread (its own console lines go through ordered_console()).
 class IntervalSolver {
  public:
   // `workers` solving threads (at least 1) and the replay thread, started at once; for one pass
@@ -48,8 +36,9 @@ class IntervalSolver {
   IntervalSolver(const IntervalSolver&) = delete;
   IntervalSolver& operator=(const IntervalSolver&) = delete;
 
-  // Hands over the interval ctx holds now. At most 8 x (2 x workers + 1) intervals wait; with
-  // that many, this waits for the oldest to be replayed. A replay that failed (threw) is thrown
+  // Hands over the interval ctx holds now; a worker starts on it at once. At most
+  // 8 x (2 x workers + 1) intervals wait; with that many, this waits for the oldest to be
+  // replayed. A replay that failed (threw) is thrown
   // here or by finish(), once; nothing is handed over after it.
   void submit();
   // Waits until every interval handed over has been replayed.
@@ -96,6 +85,7 @@ class IntervalSolver {
   void throw_replay_failure(std::unique_lock<std::mutex>& lock);
 
   RunContext& ctx_;
+  ReportPlan plan_;
   OrderedConsole ordered_;
   std::size_t capacity_;
   std::mutex mutex_;
@@ -119,6 +109,7 @@ class IntervalSolver {
     std::string text;
   };
   std::vector<PendingText> pending_;
+  input::SkyMapRecord scratch_;  // the replay thread's copy of a job's record header
 };
 
 }  // namespace qorv::driver

@@ -131,9 +131,10 @@ bool plain_block(std::string_view line, int count, std::array<T, kChunkSources>&
 // Plain fields take the quick sweep; any other line goes through the field cursor, `slow`.
 // False at the end of the file.
 template <typename T, bool (*kPlain)(const char*, T&), typename Slow>
-bool read_block(util::TextInFile& file, std::string& line, SkyMapRecord& record, int first,
-                int count, T SourcePoint::*field, Slow slow) {
-  if (!file.read_line(line)) return false;
+bool read_block(LineSource& lines, SkyMapRecord& record, int first, int count,
+                T SourcePoint::*field, Slow slow) {
+  std::string_view line;
+  if (!lines.next(line)) return false;
   std::array<T, kChunkSources> values{};
   if (plain_block<T, kPlain>(line, count, values)) {
     for (int j = 0; j < count && first + j < kMaxPoints; ++j) {
@@ -149,46 +150,68 @@ bool read_block(util::TextInFile& file, std::string& line, SkyMapRecord& record,
     int slot = first + j;
     if (slot < kMaxPoints) record.Points[static_cast<std::size_t>(slot)].*field = v;
   }
-  if (!c.ok()) util::conversion_stop(file, "source block line");
+  if (!c.ok()) lines.conversion_stop("source block line");
   return true;
 }
 
 // (3X, 26F5.1)
-bool read_real_block(util::TextInFile& file, std::string& line, SkyMapRecord& record, int first,
-                     int count, float SourcePoint::*field) {
-  return read_block<float, plain_f5_1>(file, line, record, first, count, field,
+bool read_real_block(LineSource& lines, SkyMapRecord& record, int first, int count,
+                     float SourcePoint::*field) {
+  return read_block<float, plain_f5_1>(lines, record, first, count, field,
                                        [](util::FieldCursor& c) { return c.read_real(5, 1); });
 }
 
 // (3X, 26I5)
-bool read_int_block(util::TextInFile& file, std::string& line, SkyMapRecord& record, int first,
-                    int count, std::int16_t SourcePoint::*field) {
+bool read_int_block(LineSource& lines, SkyMapRecord& record, int first, int count,
+                    std::int16_t SourcePoint::*field) {
   return read_block<std::int16_t, plain_i5>(
-      file, line, record, first, count, field,
+      lines, record, first, count, field,
       [](util::FieldCursor& c) { return saturate16(c.read_int(5)); });
 }
 
 // The source blocks of a data line with `sources` sources: five lines per chunk of 26. False at
-// the end of the file.
-bool read_source_blocks(util::TextInFile& file, std::string& line, SkyMapRecord& record,
-                        long long sources) {
+// the end of the data.
+bool read_source_blocks(LineSource& lines, SkyMapRecord& record, long long sources) {
   for (long long k = 0; k < sources; k += kChunkSources) {
     int first = static_cast<int>(k);
     int count = static_cast<int>(std::min<long long>(kChunkSources, sources - k));
-    if (!read_real_block(file, line, record, first, count, &SourcePoint::MapX1)) return false;
-    if (!read_real_block(file, line, record, first, count, &SourcePoint::MapX2)) return false;
-    if (!read_int_block(file, line, record, first, count, &SourcePoint::Amplitude)) return false;
-    if (!read_int_block(file, line, record, first, count, &SourcePoint::DopplerNumber))
-      return false;
-    if (!read_int_block(file, line, record, first, count, &SourcePoint::Error)) return false;
+    if (!read_real_block(lines, record, first, count, &SourcePoint::MapX1)) return false;
+    if (!read_real_block(lines, record, first, count, &SourcePoint::MapX2)) return false;
+    if (!read_int_block(lines, record, first, count, &SourcePoint::Amplitude)) return false;
+    if (!read_int_block(lines, record, first, count, &SourcePoint::DopplerNumber)) return false;
+    if (!read_int_block(lines, record, first, count, &SourcePoint::Error)) return false;
   }
   return true;
 }
 
-}  // namespace
+// The block lines of `sources` sources passed over.
+bool skip_source_blocks(LineSource& lines, long long sources) {
+  const long long chunks = (sources + kChunkSources - 1) / kChunkSources;
+  return lines.skip(5 * chunks);
+}
 
-void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& reader,
-                 RangeFreqSpan& span, std::int32_t& status, bool restart) {
+// The lines of a text file, read into the reader's line buffer.
+class FileLines final : public LineSource {
+ public:
+  FileLines(util::TextInFile& file, std::string& line) : file_(file), line_(line) {}
+  bool next(std::string_view& line) override {
+    if (!file_.read_line(line_)) return false;
+    line = line_;
+    return true;
+  }
+  [[noreturn]] void conversion_stop(std::string_view what) override {
+    util::conversion_stop(file_, what);
+  }
+
+ private:
+  util::TextInFile& file_;
+  std::string& line_;
+};
+
+// READMAPDATA, or its outline when kSources is false.
+template <bool kSources>
+void read_record(LineSource& lines, SkyMapRecord& record, ReaderState& reader, RangeFreqSpan& span,
+                 std::int32_t& status, bool restart) {
   auto end_of_data = [&] {
     status = -1;
     record.SourceTotal = 0;
@@ -204,10 +227,12 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
     HeaderLine h;
     // Lines whose group type is not 1, 2 or 3 are passed over while a header is expected.
     for (;;) {
-      if (!file.read_line(reader.line)) return end_of_data();
+      std::string_view line;
+      if (!lines.next(line)) return end_of_data();
       // A header line that cannot be converted ends the data like the end of the file.
-      if (!parse_header(reader.line, h)) return end_of_data();
+      if (!parse_header(line, h)) return end_of_data();
       store_digits(h, record.HeaderDigits);
+      if (h.type != kGroupData && h.type != kGroupAlone) lines.passed_over();
       if (h.type == kGroupData || h.type == kGroupAlone || h.type == kGroupSkipped) break;
     }
     if (h.type == kGroupSkipped) continue;
@@ -222,9 +247,10 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
     reader.group_code = h.group_code;
   }
 
-  if (!file.read_line(reader.line)) return end_of_data();
+  std::string_view line;
+  if (!lines.next(line)) return end_of_data();
   DataLine d;
-  if (!parse_data_line(reader.line, d)) util::conversion_stop(file, "data line");
+  if (!parse_data_line(line, d)) lines.conversion_stop("data line");
 
   reader.wrote_line = true;
   record.LineIndex = d.line_index;
@@ -244,15 +270,45 @@ void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& read
   // of the rest are still read so that the next data line is found. A negative count means no
   // sources and no block lines.
   long long sources = std::max<long long>(d.sources, 0);
-  if (!read_source_blocks(file, reader.line, record, sources)) return end_of_data();
   int kept = static_cast<int>(std::min<long long>(sources, kMaxPoints));
-  for (int j = 0; j < kept; ++j) record.Points[static_cast<std::size_t>(j)].rejected = false;
+  if constexpr (kSources) {
+    if (!read_source_blocks(lines, record, sources)) return end_of_data();
+    for (int j = 0; j < kept; ++j) record.Points[static_cast<std::size_t>(j)].rejected = false;
+  } else {
+    if (!skip_source_blocks(lines, sources)) return end_of_data();
+  }
   record.SourceTotal = static_cast<std::int16_t>(kept);
 
   // The group is complete at its last data line. A header announcing no data lines (0 or fewer)
   // would keep the reader in the group for ever: such a group ends after its first data line.
   if (reader.group_lines <= 0 || d.line_index == reader.group_lines) reader.in_group = false;
   status = 0;
+}
+
+}  // namespace
+
+bool LineSource::skip(long long n) {
+  std::string_view line;
+  for (long long i = 0; i < n; ++i) {
+    if (!next(line)) return false;
+  }
+  return true;
+}
+
+void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& reader,
+                 RangeFreqSpan& span, std::int32_t& status, bool restart) {
+  FileLines lines(file, reader.line);
+  read_record<true>(lines, record, reader, span, status, restart);
+}
+
+void READMAPDATA(LineSource& lines, SkyMapRecord& record, ReaderState& reader, RangeFreqSpan& span,
+                 std::int32_t& status, bool restart) {
+  read_record<true>(lines, record, reader, span, status, restart);
+}
+
+void read_record_outline(LineSource& lines, SkyMapRecord& record, ReaderState& reader,
+                         RangeFreqSpan& span, std::int32_t& status) {
+  read_record<false>(lines, record, reader, span, status, false);
 }
 
 void copy_line_fields(const SkyMapRecord& from, SkyMapRecord& to) {

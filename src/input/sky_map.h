@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "util/field_list.h"
 #include "util/slot.h"
@@ -94,11 +95,36 @@ struct ReaderState {
   float line_frequency_mhz = 0.0F;
 };
 
+// Where the reader takes its lines from: the data file, or a chunk of it held in memory.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The next line without its line end, valid until the next call; false at the end of the data.
+  virtual bool next(std::string_view& line) = 0;
+  // Passes over `n` lines whose fields are not wanted; false when the data ends first.
+  virtual bool skip(long long n);
+  // The line given last was passed over while a header was looked for (its group type is not 1
+  // or 2): of a run of such lines only the last one has an effect (its header digits).
+  virtual void passed_over() {}
+  // Stops the run at the line given last (exit status 3): "qorv: <path>:<line>: cannot read the
+  // <what>".
+  [[noreturn]] virtual void conversion_stop(std::string_view what) = 0;
+};
+
 // READMAPDATA: the next record into `record`. status 0: a record was delivered; -1: end of data
 // (SourceTotal then 0). A data or block line that cannot be converted stops the run (util::RunStop
 // naming the file and line).
 void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& reader,
                  RangeFreqSpan& span, std::int32_t& status, bool restart);
+// READMAPDATA on the lines of `lines`.
+void READMAPDATA(LineSource& lines, SkyMapRecord& record, ReaderState& reader, RangeFreqSpan& span,
+                 std::int32_t& status, bool restart);
+// The record's outline: READMAPDATA without the sources. Every header and data line is read and
+// converted as READMAPDATA converts it, so that the record, the reader state, the span and the
+// status come out the same, but the block lines are passed over unread: the Points are not
+// written (SourceTotal is) and a block line that cannot be converted goes unnoticed.
+void read_record_outline(LineSource& lines, SkyMapRecord& record, ReaderState& reader,
+                         RangeFreqSpan& span, std::int32_t& status);
 
 // The fields of a data line in the record (LineIndex to GroupCode), copied from `from` to `to`.
 void copy_line_fields(const SkyMapRecord& from, SkyMapRecord& to);

@@ -106,10 +106,20 @@ void list_distributions(util::TextOutFile& channel, const ReportView& view,
 // List kind 6: one "DVL V2" line of 182 columns.
 void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
               const ReportView& view) {
+  update_coord_label(view.opts.option(options::kCoordinateCode), state.DvlCoordLabel);
+  if (view.prepared != nullptr) {
+    channel.line(view.prepared->dvl);
+    return;
+  }
+  channel.line(dvl_line(bin, state.DvlCoordLabel, view));
+}
+
+}  // namespace
+
+std::string dvl_line(std::int16_t bin, const std::string& coord_label, const ReportView& view) {
   static const util::Layout kDvlLine{
       "(A6, 1X, 3I1, 1X, A5, 1X, F5.1, 1X, F5.1, 1X, A23, 10F10.2, 1X, A3, 2I6, 2F7.2)"};
   const std::string date = dvl_date_text(util::CTIME_(2, view.times));
-  update_coord_label(view.opts.option(options::kCoordinateCode), state.DvlCoordLabel);
 
   // The station code stands left-aligned in its five columns.
   const std::string station = util::fixed_text(view.ids.StationCode, kStationCodeLength);
@@ -130,15 +140,13 @@ void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
     values.emplace_back(s.stat(bin, kMedian, q));
     values.emplace_back(s.stat(bin, kDeviation, q));
   }
-  values.emplace_back(state.DvlCoordLabel);
+  values.emplace_back(coord_label);
   values.emplace_back(util::trunc_to_int(span.LowRange));
   values.emplace_back(util::trunc_to_int(span.HighRange));
   values.emplace_back(span.LowFreq);
   values.emplace_back(span.HighFreq);
-  channel.line(util::write_layout(kDvlLine, values).lines.front());
+  return util::write_layout(kDvlLine, values).lines.front();
 }
-
-}  // namespace
 
 DvlTime dvl_time(std::string_view time_text) {
   // 'YYYY DDD HH:MM:SS' read as (I4, 1X, I3, 1X, I2, 1X, I2, 1X, I2).

@@ -18,6 +18,10 @@ namespace qorv::report {
 void LISTDATA(util::TextOutFile& channel, std::int16_t bin, std::int16_t ListKind,
               ReportState& state, const ReportView& view, util::Console& console);
 
+// The "DVL V2" line (list kind 6) of bin 1..25 from the records of `view`; `coord_label` is the
+// coordinate label as the report state holds it, updated (update_coord_label) before.
+std::string dvl_line(std::int16_t bin, const std::string& coord_label, const ReportView& view);
+
 // The interval start of a DVL line as read from a 17-character time text 'YYYY DDD HH:MM:SS'
 // (a field that does not read as a number counts as 0). Years from 2050 on are the two-digit years
 // 50..99 of the last century: the time codes carry a two-digit year after "20".

@@ -29,6 +29,13 @@ struct ReportState {
   bool DumpStarted = false;             // a dump block was written in this pass
 };
 
+// The DVL line and the velocity-table row of a reported bin, formatted by the thread that solved
+// it (dvl_line, velocity_table_row) from the records it had then.
+struct PreparedLines {
+  std::string dvl;
+  std::string table;
+};
+
 // The run records the reports read.
 struct ReportView {
   const options::RunOptions& opts;
@@ -43,6 +50,9 @@ struct ReportView {
   const input::DigitSlots& interval_digits;  // IntervalHeaderDigits
   const solver::DopFilterCounters& filter;
   const input::RangeFreqSpan& interval_span;  // of the interval's own data lines
+  // When set, the DVL line and the table row written are these (the coordinate labels of the
+  // report state are kept up to date all the same).
+  const PreparedLines* prepared = nullptr;
 };
 
 }  // namespace qorv::report

@@ -73,14 +73,24 @@ void write_velocity_table_header(util::TextOutFile& table) { table.line(kVelocit
 
 void write_velocity_table_row(std::int16_t bin, ReportState& state, util::TextOutFile& table,
                               const ReportView& view) {
+  if (bin != -1 && (bin < 1 || bin > sources::kMaxBins)) return;
+  update_coord_label(view.opts.option(options::kCoordinateCode), state.TableCoordLabel);
+  if (view.prepared != nullptr) {
+    table.line(view.prepared->table);
+    return;
+  }
+  table.line(velocity_table_row(bin, state.TableCoordLabel, view));
+}
+
+std::string velocity_table_row(std::int16_t bin, const std::string& coord_label,
+                               const ReportView& view) {
   const bool empty_interval = bin == -1;
   if (empty_interval) bin = 1;
-  if (bin < 1 || bin > sources::kMaxBins) return;
-  update_coord_label(view.opts.option(options::kCoordinateCode), state.TableCoordLabel);
+  if (bin < 1 || bin > sources::kMaxBins) return {};
 
   std::string station = util::fixed_text(view.ids.StationCode, kStationCodeLength);
   while (!station.empty() && station.back() == ' ') station.pop_back();
-  std::string coordinates = state.TableCoordLabel;
+  std::string coordinates = coord_label;
   while (!coordinates.empty() && coordinates.back() == ' ') coordinates.pop_back();
   const std::string start = util::CTIME_(2, view.times);
 
@@ -125,7 +135,7 @@ void write_velocity_table_row(std::int16_t bin, ReportState& state, util::TextOu
     row += ',';
     if (has_lines) row += csv_real(limit);
   }
-  table.line(row);
+  return row;
 }
 
 }  // namespace qorv::report

@@ -50,5 +50,10 @@ void write_velocity_table_header(util::TextOutFile& table);
 // none).
 void write_velocity_table_row(std::int16_t bin, ReportState& state, util::TextOutFile& table,
                               const ReportView& view);
+// The row itself (without its line end) for a bin 1..25 or -1, `coord_label` being the table's
+// coordinate label as the report state holds it, updated (update_coord_label) before; empty for
+// any other bin.
+std::string velocity_table_row(std::int16_t bin, const std::string& coord_label,
+                               const ReportView& view);
 
 }  // namespace qorv::report

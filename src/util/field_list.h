@@ -75,6 +75,35 @@ void copy_fields(FieldList<Members...>, const S& from, S& to) {
   ((to.*Members = from.*Members), ...);
 }
 
+// The values of listed fields, kept apart from their struct.
+template <typename Fields>
+class FieldsCopy;
+
+template <auto... Members>
+class FieldsCopy<FieldList<Members...>> {
+ public:
+  using Struct = detail::StructType<detail::kFirst<Members...>>;
+  static_assert((std::is_same_v<detail::StructType<Members>, Struct> && ...),
+                "the fields are fields of one struct");
+
+  void keep(const Struct& from) { keep_all(from, std::index_sequence_for<decltype(Members)...>{}); }
+  void restore(Struct& to) const {
+    restore_all(to, std::index_sequence_for<decltype(Members)...>{});
+  }
+
+ private:
+  template <std::size_t... I>
+  void keep_all(const Struct& from, std::index_sequence<I...>) {
+    ((std::get<I>(values_) = from.*Members), ...);
+  }
+  template <std::size_t... I>
+  void restore_all(Struct& to, std::index_sequence<I...>) const {
+    ((to.*Members = std::get<I>(values_)), ...);
+  }
+
+  std::tuple<detail::MemberType<Members>...> values_{};
+};
+
 // The elements in use of counted arrays, and the count, kept apart from their struct; the vectors
 // keep their capacity from one use to the next.
 template <typename Fields>

@@ -166,27 +166,43 @@ void TextInFile::close() {
   end_ = 0;
 }
 
-bool TextInFile::fill() {
-  begin_ = 0;
-  end_ = 0;
-  if (fd_ < 0 || at_end_) return false;
+std::size_t TextInFile::read_file(char* to) {
+  if (fd_ < 0 || at_end_) return 0;
   for (;;) {
     throw_if_stop_requested();
-    const long long n = read_ ? read_(fd_, buffer_.get(), kReadBufferSize)
-                              : ::read(fd_, buffer_.get(), kReadBufferSize);
+    const long long n = read_ ? read_(fd_, to, kReadBufferSize) : ::read(fd_, to, kReadBufferSize);
     if (n > 0) {
-      end_ = static_cast<std::size_t>(n);
       filled_ += n;
-      return true;
+      return static_cast<std::size_t>(n);
     }
     if (n == 0) {
       at_end_ = true;
-      return false;
+      return 0;
     }
     // An interrupted read is tried again, unless the interruption was a stop request.
     if (errno != EINTR) read_stop(path_, errno);
   }
 }
+
+bool TextInFile::fill() {
+  begin_ = 0;
+  end_ = read_file(buffer_.get());
+  return end_ > 0;
+}
+
+std::size_t TextInFile::read_bytes(char* to) {
+  if (!open_) return 0;
+  if (begin_ < end_) {
+    const std::size_t n = end_ - begin_;
+    std::memcpy(to, buffer_.get() + begin_, n);
+    begin_ = 0;
+    end_ = 0;
+    return n;
+  }
+  return read_file(to);
+}
+
+bool TextInFile::next_file() { return open_ && open_next(); }
 
 bool TextInFile::fill_from_sequence() {
   while (!fill()) {
@@ -222,8 +238,11 @@ bool TextInFile::read_line(std::string& line) {
 }
 
 void conversion_stop(const TextInFile& file, std::string_view what) {
-  throw RunStop{ExitStatus::kInputConversion, "qorv: " + file.path() + ":" +
-                                                  std::to_string(file.line_number()) +
+  conversion_stop(file.path(), file.line_number(), what);
+}
+
+void conversion_stop(const std::string& path, long line, std::string_view what) {
+  throw RunStop{ExitStatus::kInputConversion, "qorv: " + path + ":" + std::to_string(line) +
                                                   ": cannot read the " + std::string(what)};
 }
 

@@ -68,6 +68,18 @@ class TextInFile {
   bool read_line(std::string& line);
   // Share of the file read so far, 0..1 (negative when the size is unknown).
   double fraction_read() const;
+
+  // For a reader that cuts the lines itself (the data file read in chunks): the bytes read_line
+  // has read and not delivered yet, once, then the next bytes of the current file, read exactly
+  // as read_line reads them (a read(2) of kReadBufferSize bytes at a time, the same checks: an
+  // I/O error or a stop request stops the run). Writes at most kReadBufferSize bytes to `to` and
+  // gives their number; 0 at the end of the current file, which is not read again. Lines are no
+  // longer counted (line_number() stays as it was).
+  std::size_t read_bytes(char* to);
+  // At the end of the current file: goes on with the next file of the sequence, where read_bytes
+  // continues; false when there is none. A file that cannot be opened in its turn stops the run
+  // (data_file_stop), as read_line would.
+  bool next_file();
   // True for a regular file (its size is known): reading it never blocks for long.
   bool regular() const { return size_ >= 0; }
   // Number of the line read last (1 for the first line).
@@ -78,6 +90,9 @@ class TextInFile {
   void set_read_function(ReadFunction read) { read_ = std::move(read); }
 
  private:
+  // Reads the next bytes of the current file into `to` (kReadBufferSize bytes of room): their
+  // number, 0 at its end (which sets at_end_).
+  std::size_t read_file(char* to);
   // Refills the buffer from the file; false when the file has no more bytes.
   bool fill();
   // Refills the buffer, from the next files of the sequence once the current one is used up; false
@@ -105,6 +120,8 @@ class TextInFile {
 // Stops the run (exit status 3) at the line of `file` read last, which cannot be converted:
 // "qorv: <path>:<line>: cannot read the <what>".
 [[noreturn]] void conversion_stop(const TextInFile& file, std::string_view what);
+// The same for line `line` of the file `path`.
+[[noreturn]] void conversion_stop(const std::string& path, long line, std::string_view what);
 // Stops the run on a data file that cannot be opened (`error`: the errno value): "qorv: no data
 // file '<path>'" (exit status 5) when it is missing, "qorv: cannot read '<path>': <reason>" (7)
 // otherwise.

@@ -1,0 +1,182 @@
+// A velocity interval solved on a thread of its own, and its replay in interval order.
+#include "driver/solved_interval.h"
+
+#include <string_view>
+#include <utility>
+
+#include "driver/driver.h"
+#include "plot/screen_plot.h"
+#include "report/listing.h"
+#include "report/output.h"
+#include "report/velocity_table.h"
+#include "util/console.h"
+#include "util/slot.h"
+
+namespace qorv::driver {
+namespace {
+
+// The console of a solving thread: every line is kept as a step.
+class StepConsole final : public util::Console {
+ public:
+  explicit StepConsole(std::vector<Step>& steps) : steps_(steps) {}
+  void line(std::string_view text) override {
+    steps_.push_back(Step{Step::kLine, 0, 0, std::string(text)});
+  }
+  void text(std::string_view text) override {
+    steps_.push_back(Step{Step::kText, 0, 0, std::string(text)});
+  }
+  // The solver never asks for a typed line.
+  std::string read_line() override { return {}; }
+
+ private:
+  std::vector<Step>& steps_;
+};
+
+class KeepingHooks final : public solver::BinHooks {
+ public:
+  KeepingHooks(const options::RunOptions& opts, const ReportPlan& plan,
+               const input::SkyMapRecord& record, SolverRecords& w, SolvedInterval& out)
+      : opts_(opts), plan_(plan), record_(record), w_(w), out_(out) {}
+
+  void group_stats(std::int16_t bin) override {
+    stats::GROUPVEL(bin, w_.solutions, *plan_.scales, w_.stats);
+  }
+  solver::DriftMeans mean_drift(std::int16_t bin) override {
+    return stats::mean_drift(w_.stats, bin);
+  }
+  void plot(std::int16_t bin) override { keep(Step::kPlot, bin); }
+  void report(std::int16_t bin) override { keep(Step::kReport, bin); }
+
+ private:
+  void keep(Step::Kind kind, std::int16_t bin) {
+    Step step{kind, bin, 0, {}};
+    if (bin >= 1 && bin <= sources::kMaxBins) {
+      step.snapshot = plan_.prepared ? prepare(bin) : take_snapshot(bin);
+    }
+    out_.steps.push_back(std::move(step));
+  }
+
+  std::size_t take_snapshot(std::int16_t bin) {
+    if (out_.snapshot_count == out_.snapshots.size()) out_.snapshots.emplace_back();
+    const std::size_t index = out_.snapshot_count++;
+    out_.snapshots[index].take(bin, w_.solutions, w_.stats, w_.filter);
+    return index;
+  }
+
+  // The bin's statistics (the snapshot of the same index) and its finished lines.
+  std::size_t prepare(std::int16_t bin) {
+    const std::size_t index = take_snapshot_of_statistics(bin);
+    if (out_.prepared_count == out_.prepared.size()) out_.prepared.emplace_back();
+    report::PreparedLines& lines = out_.prepared[out_.prepared_count++];
+    const ClosedInterval& c = out_.closed;
+    const report::ReportView view{opts_,    *plan_.ids,        c.bins,    w_.solutions,
+                                  w_.stats, *plan_.scales,     c.times,   record_,
+                                  c.span,   c.interval_digits, w_.filter, c.interval_span};
+    lines.dvl = opts_.ListKind == 6 ? report::dvl_line(bin, plan_.dvl_label, view) : std::string();
+    lines.table =
+        plan_.table ? report::velocity_table_row(bin, plan_.table_label, view) : std::string();
+    return index;
+  }
+
+  std::size_t take_snapshot_of_statistics(std::int16_t bin) {
+    if (out_.snapshot_count == out_.snapshots.size()) out_.snapshots.emplace_back();
+    const std::size_t index = out_.snapshot_count++;
+    out_.snapshots[index].take_statistics(bin, w_.stats);
+    return index;
+  }
+
+  const options::RunOptions& opts_;
+  const ReportPlan& plan_;
+  const input::SkyMapRecord& record_;
+  SolverRecords& w_;
+  SolvedInterval& out_;
+};
+
+}  // namespace
+
+void ClosedInterval::take(const LoopIo& io) {
+  bins = io.bins;
+  times = io.times;
+  record.keep(io.record);
+  span = io.span;
+  interval_digits = io.loop.IntervalHeaderDigits;
+  interval_span = io.loop.IntervalSpan;
+}
+
+ReportPlan report_plan(const RunContext& ctx) {
+  ReportPlan plan;
+  plan.ids = &ctx.ids;
+  plan.scales = &ctx.scales;
+  const options::RunOptions& o = ctx.opts;
+  plan.prepared = o.ListKind == 6 && o.GraphKind == 0 && !(o.option(options::kScreenPlots) > 0.0F);
+  plan.table = !ctx.csv_file_name.empty();
+  plan.dvl_label = ctx.report.DvlCoordLabel;
+  plan.table_label = ctx.report.TableCoordLabel;
+  const float code = o.option(options::kCoordinateCode);
+  report::update_coord_label(code, plan.dvl_label);
+  report::update_coord_label(code, plan.table_label);
+  return plan;
+}
+
+void SolvedInterval::clear_results() {
+  tries = kUnchanged;
+  steps.clear();
+  snapshot_count = 0;
+  prepared_count = 0;
+  error = nullptr;
+}
+
+void solve_interval(const options::RunOptions& opts, const ReportPlan& plan,
+                    sources::BinTable& bins, sources::SourceStore& store,
+                    const input::SkyMapRecord& record, SolverRecords& w, SolvedInterval& out) {
+  try {
+    mark_unchanged(w.stats.Histogram);
+    mark_unchanged(w.filter);
+    StepConsole console(out.steps);
+    solver::SolverIo io{opts, bins, store, w.sums, w.chosen, w.solutions, w.filter, console};
+    KeepingHooks hooks(opts, plan, record, w, out);
+    solver::VELCALC(out.tries, io, hooks);
+  } catch (...) {
+    out.error = std::current_exception();
+  }
+}
+
+void replay_interval(RunContext& ctx, const SolvedInterval& interval,
+                     input::SkyMapRecord& scratch) {
+  const ClosedInterval& c = interval.closed;
+  c.record.restore(scratch);
+  report::ReportView view{ctx.opts,  ctx.ids,           c.bins,     ctx.solutions,
+                          ctx.stats, ctx.scales,        c.times,    scratch,
+                          c.span,    c.interval_digits, ctx.filter, c.interval_span};
+  for (const Step& step : interval.steps) {
+    switch (step.kind) {
+      case Step::kLine:
+        ctx.console.line(step.text);
+        break;
+      case Step::kText:
+        ctx.console.text(step.text);
+        break;
+      case Step::kPlot:
+      case Step::kReport: {
+        const bool kept = step.bin >= 1 && step.bin <= sources::kMaxBins;
+        if (kept) {
+          interval.snapshots[step.snapshot].restore(step.bin, ctx.solutions, ctx.stats, ctx.filter);
+        }
+        if (step.kind == Step::kPlot) {
+          const plot::PlotView plot_view{ctx.opts, ctx.stats, scratch, c.times};
+          plot::OUTPUTGR(step.bin, ctx.plot, ctx.surface, plot_view, ctx.console);
+          break;
+        }
+        view.prepared =
+            kept && interval.prepared_count > 0 ? &interval.prepared[step.snapshot] : nullptr;
+        report_bin(ctx, step.bin, view);
+        break;
+      }
+    }
+  }
+  if (interval.error) std::rethrow_exception(interval.error);
+  if (interval.tries != kUnchanged) ctx.driver.Tries = interval.tries;
+  flush_reports(ctx);
+}
+
+}  // namespace qorv::driver

@@ -1,0 +1,114 @@
+// A velocity interval solved on a thread of its own, and its replay in interval order. The thread
+// solves it with solver records of its own and keeps, in order, what the one-thread run would have
+// done on the way: console lines, and for every plot and report the solver results that plot or
+// report reads (the bin's solutions, statistics, class counts and filter counters: a BinSnapshot),
+// or, when the reports read nothing else, the finished DVL line and table row. The replay writes
+// the console lines, puts the kept results into the run's own records and calls the plot and the
+// report as VELCALC would, so that every file, console line and run record after it is that of a
+// one-thread run.
+//
+// Nothing solved depends on an earlier interval: each bin starts from cleared sums, a fresh choice
+// and fresh solution counts. What a report reads from earlier bins or intervals (the statistics of
+// bins not solved this time, class counts and filter counters a bin left unchanged, the re-choice
+// count of an interval without sources) comes from the run's records, which the replays keep
+// exactly as a one-thread run leaves them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "driver/bin_snapshot.h"
+#include "driver/record_loop.h"
+#include "input/sky_map.h"
+#include "options/run_options.h"
+#include "report/report_state.h"
+#include "solver/doppler_filter.h"
+#include "solver/estimation.h"
+#include "solver/normal_sums.h"
+#include "solver/source_choice.h"
+#include "sources/bins.h"
+#include "sources/source_store.h"
+#include "stats/class_scales.h"
+#include "stats/group_stats.h"
+#include "util/time_code.h"
+
+namespace qorv::driver {
+
+struct RunContext;
+
+// One step of the one-thread run, kept for the replay.
+struct Step {
+  enum Kind : std::uint8_t { kLine, kText, kPlot, kReport } kind = kLine;
+  std::int16_t bin = 0;
+  std::size_t snapshot = 0;  // kPlot and kReport of a bin 1..25: its snapshot or prepared lines
+  std::string text;          // kLine and kText
+};
+
+// What VELCALC and the reports read of the loop's records when an interval ends: the bin table,
+// the times, the record's header (of the record that ended it), the run's span of that moment, the
+// interval's first header digits and the span of its own lines.
+struct ClosedInterval {
+  sources::BinTable bins;
+  util::RunTimes times;
+  RecordHeader record;
+  input::RangeFreqSpan span;
+  input::DigitSlots interval_digits;
+  input::RangeFreqSpan interval_span;
+
+  void take(const LoopIo& io);
+};
+
+// The solver records of one thread.
+struct SolverRecords {
+  solver::NormalSums sums;
+  solver::ChosenSources chosen;
+  solver::BinSolutions solutions;
+  solver::DopFilterCounters filter;
+  stats::GroupStats stats;
+};
+
+// How the reports of a solved bin are kept for the replay.
+struct ReportPlan {
+  const options::RunIdentities* ids = nullptr;
+  const stats::GraphScales* scales = nullptr;
+  // The reports read nothing of the solver records but a bin's statistics (list kind 6, neither
+  // graph nor screen plot): the DVL line and the table row are formatted where the bin is solved,
+  // and only the bin's statistics are kept (later intervals without sources report bin 1's).
+  bool prepared = false;
+  bool table = false;     // a velocity table is written
+  std::string dvl_label;  // the coordinate labels the lines get
+  std::string table_label;
+};
+ReportPlan report_plan(const RunContext& ctx);
+
+// An interval, closed and solved.
+struct SolvedInterval {
+  ClosedInterval closed;
+  std::int16_t tries = kUnchanged;  // VELCALC's re-choice count after the interval
+  std::vector<Step> steps;
+  std::vector<BinSnapshot> snapshots;  // the first snapshot_count are this interval's
+  std::size_t snapshot_count = 0;
+  std::vector<report::PreparedLines> prepared;  // the first prepared_count are this interval's
+  std::size_t prepared_count = 0;
+  std::exception_ptr error;
+
+  // Empties the results (the vectors keep their capacity).
+  void clear_results();
+};
+
+// VELCALC of the interval in `store` and `bins` with the records of `w` (whose class counts and
+// filter counters are marked unchanged first); `record` is the record that ended it, as the
+// prepared lines read it. Keeps in `out` what the replay needs; an exception is kept there too.
+void solve_interval(const options::RunOptions& opts, const ReportPlan& plan,
+                    sources::BinTable& bins, sources::SourceStore& store,
+                    const input::SkyMapRecord& record, SolverRecords& w, SolvedInterval& out);
+
+// The replay of a solved interval on the run's records (`scratch` takes its record's header for
+// the plots and reports); its failure is thrown after the steps before it, and the reports are
+// flushed once it is over.
+void replay_interval(RunContext& ctx, const SolvedInterval& interval, input::SkyMapRecord& scratch);
+
+}  // namespace qorv::driver
