@@ -29,7 +29,6 @@ void RecordHeader::restore(input::SkyMapRecord& to) const {
 
 void BinSnapshot::take(std::int16_t bin, const solver::BinSolutions& solutions,
                        stats::GroupStats& stats, solver::DopFilterCounters& filter) {
-  statistics_only_ = false;
   solutions_3d_.keep(solutions);
   solutions_los_.keep(solutions);
   bin_stats_.keep(stats, util::slot(bin));
@@ -44,17 +43,8 @@ void BinSnapshot::take(std::int16_t bin, const solver::BinSolutions& solutions,
   mark_unchanged(filter);
 }
 
-void BinSnapshot::take_statistics(std::int16_t bin, const stats::GroupStats& stats) {
-  statistics_only_ = true;
-  bin_stats_.keep(stats, util::slot(bin));
-}
-
 void BinSnapshot::restore(std::int16_t bin, solver::BinSolutions& solutions,
                           stats::GroupStats& stats, solver::DopFilterCounters& filter) const {
-  if (statistics_only_) {
-    bin_stats_.restore(stats, util::slot(bin));
-    return;
-  }
   solutions_3d_.restore(solutions);
   solutions_los_.restore(solutions);
   bin_stats_.restore(stats, util::slot(bin));

@@ -52,9 +52,6 @@ class BinSnapshot {
   // the last snapshot (those not holding kUnchanged), which are then marked kUnchanged again.
   void take(std::int16_t bin, const solver::BinSolutions& solutions, stats::GroupStats& stats,
             solver::DopFilterCounters& filter);
-  // Keeps the bin's statistics and counts alone: a restore then leaves the solutions, the
-  // class-count rows and the filter counters as they are.
-  void take_statistics(std::int16_t bin, const stats::GroupStats& stats);
   // Puts the snapshot into the run's records; class-count rows and counters the bin left
   // unchanged stay as they are.
   void restore(std::int16_t bin, solver::BinSolutions& solutions, stats::GroupStats& stats,
@@ -64,7 +61,6 @@ class BinSnapshot {
   util::CountedCopy<solver::Solution3DFields> solutions_3d_;
   util::CountedCopy<solver::SolutionLosFields> solutions_los_;
   util::RowCopy<stats::BinStatFields> bin_stats_;
-  bool statistics_only_ = false;
   std::array<bool, stats::kQuantities> row_written_{};
   stats::HistogramTable histogram_{};
   solver::DopFilterCounters filter_{};

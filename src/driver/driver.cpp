@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "driver/chunked_pass.h"
 #include "driver/interval_solver.h"
 #include "input/record_prefetch.h"
 #include "options/run_options.h"
@@ -228,30 +229,36 @@ void run_passes(RunContext& ctx) {
       d.ReaderStatus = -1;
       d.ReaderRestart = true;
     }
-    // With more than one thread, the records are read ahead and the intervals solved and
-    // reported on threads of their own.
+    // With more than one thread, a data file that is read quickly is taken apart in chunks on
+    // worker threads; otherwise the records are read here (or ahead) and the intervals solved
+    // and reported on threads of their own.
+    const bool records = !without_records && d.ReaderStatus != -1 && !d.ReaderRestart;
     std::optional<IntervalSolver> workers;
     std::optional<input::RecordPrefetch> read_ahead;
-    if (ctx.threads > 1 && !without_records) {
-      // A stop signal must reach this thread, whose opens and reads may block.
-      const util::StopSignalsHeld held;
-      workers.emplace(ctx, ctx.threads - 1);
-      // A pipe is read only as far as the pass goes: a read ahead could wait on it for ever.
-      if (d.ReaderStatus != -1 && !d.ReaderRestart && d.SkyMapUnit.regular()) {
-        read_ahead.emplace(d.SkyMapUnit, ctx.reader, ctx.span);
+    if (ctx.threads > 1 && records && chunked_pass_possible(ctx)) {
+      run_chunked_pass(ctx, ctx.threads - 1);
+    } else {
+      if (ctx.threads > 1 && !without_records) {
+        // A stop signal must reach this thread, whose opens and reads may block.
+        const util::StopSignalsHeld held;
+        workers.emplace(ctx, ctx.threads - 1);
+        // A pipe is read only as far as the pass goes: a read ahead could wait on it for ever.
+        if (records && d.SkyMapUnit.regular()) {
+          read_ahead.emplace(d.SkyMapUnit, ctx.reader, ctx.span);
+        }
       }
-    }
-    IntervalSolver* solver = workers ? &*workers : nullptr;
-    try {
-      read_records(ctx, solver, read_ahead ? &*read_ahead : nullptr);
-      // Pass end.
-      (void)TIMEBREAK(ctx.opts, ctx.times);
-      if (!without_records) velcalc(ctx, solver);
-      if (solver != nullptr) solver->finish();
-    } catch (...) {
-      // The intervals closed before a stop or a bad line are reported as in a one-thread run.
-      if (solver != nullptr) solver->finish();
-      throw;
+      IntervalSolver* solver = workers ? &*workers : nullptr;
+      try {
+        read_records(ctx, solver, read_ahead ? &*read_ahead : nullptr);
+        // Pass end.
+        (void)TIMEBREAK(ctx.opts, ctx.times);
+        if (!without_records) velcalc(ctx, solver);
+        if (solver != nullptr) solver->finish();
+      } catch (...) {
+        // The intervals closed before a stop or a bad line are reported as in a one-thread run.
+        if (solver != nullptr) solver->finish();
+        throw;
+      }
     }
     read_ahead.reset();
     workers.reset();

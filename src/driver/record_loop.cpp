@@ -18,12 +18,13 @@ void convert_units(input::SkyMapRecord& record) {
 
 void take_record_time(LoopIo& io) {
   const std::span<const std::int16_t> digits = io.record.HeaderDigits.time_digits();
-  io.times.RecordTime = util::PARSETIME(digits);
   LoopState& s = io.loop;
   if (s.TimeText.empty() || !std::equal(digits.begin(), digits.end(), s.TimeTextDigits.begin())) {
     std::copy(digits.begin(), digits.end(), s.TimeTextDigits.begin());
+    s.TimeTextSeconds = util::PARSETIME(digits);
     s.TimeText = util::time_field(util::CTIMELTT(digits));
   }
+  io.times.RecordTime = s.TimeTextSeconds;
   io.times.RecordTimeText = s.TimeText;
 }
 
@@ -59,6 +60,8 @@ void LoopRecords::take(const LoopIo& io) {
   bins = io.bins;
   loop = io.loop;
 }
+
+void LoopSteps::check_stop() { util::throw_if_stop_requested(); }
 
 bool TIMEBREAK(const options::RunOptions& opts, const util::RunTimes& t) {
   switch (opts.IntervalMode) {
@@ -114,7 +117,7 @@ bool run_record_loop(LoopIo& io, LoopSteps& steps, LoopEntry entry) {
       if (io.reader.wrote_line) {
         input::widen(s.IntervalSpan, io.reader.line_range_km, io.reader.line_frequency_mhz);
       }
-      util::throw_if_stop_requested();
+      steps.check_stop();
     }
     steps.read(io);
     window_step(io);

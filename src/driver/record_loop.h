@@ -25,9 +25,10 @@ struct LoopState {
   float WindowKey = 0.0F;
   input::DigitSlots IntervalHeaderDigits;
   std::int16_t DopplerHalfWidth = 0;
-  // The time digits of the record whose time text was formed last, and that text: the records of
-  // one sounding share their header's time, and the text is formed once for them.
+  // The time digits of the record whose time was taken last, its time and its text: the records
+  // of one sounding share their header's time, which is formed once for them.
   std::array<std::int16_t, 11> TimeTextDigits{};
+  double TimeTextSeconds = 0.0;
   std::string TimeText;
   // The span of the current interval's own data lines (the run span takes every line read).
   input::RangeFreqSpan IntervalSpan;
@@ -77,6 +78,8 @@ class LoopSteps {
   virtual bool cut(LoopIo& /*io*/) { return false; }
   // After every read (the progress line).
   virtual void subcase_read(LoopIo& /*io*/) {}
+  // Between two records: a stop request ends the loop there (util::throw_if_stop_requested).
+  virtual void check_stop();
 };
 
 // Where run_record_loop starts: at the interval check of the record in hand, or by reading the

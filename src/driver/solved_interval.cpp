@@ -63,11 +63,15 @@ class KeepingHooks final : public solver::BinHooks {
     return index;
   }
 
-  // The bin's statistics (the snapshot of the same index) and its finished lines.
+  // The bin's statistics and its finished lines.
   std::size_t prepare(std::int16_t bin) {
-    const std::size_t index = take_snapshot_of_statistics(bin);
-    if (out_.prepared_count == out_.prepared.size()) out_.prepared.emplace_back();
-    report::PreparedLines& lines = out_.prepared[out_.prepared_count++];
+    const std::size_t index = out_.prepared_count++;
+    if (index == out_.prepared.size()) {
+      out_.prepared.emplace_back();
+      out_.statistics.emplace_back();
+    }
+    out_.statistics[index].keep(w_.stats, util::slot(bin));
+    report::PreparedLines& lines = out_.prepared[index];
     const ClosedInterval& c = out_.closed;
     const report::ReportView view{opts_,    *plan_.ids,        c.bins,    w_.solutions,
                                   w_.stats, *plan_.scales,     c.times,   record_,
@@ -75,13 +79,6 @@ class KeepingHooks final : public solver::BinHooks {
     lines.dvl = opts_.ListKind == 6 ? report::dvl_line(bin, plan_.dvl_label, view) : std::string();
     lines.table =
         plan_.table ? report::velocity_table_row(bin, plan_.table_label, view) : std::string();
-    return index;
-  }
-
-  std::size_t take_snapshot_of_statistics(std::int16_t bin) {
-    if (out_.snapshot_count == out_.snapshots.size()) out_.snapshots.emplace_back();
-    const std::size_t index = out_.snapshot_count++;
-    out_.snapshots[index].take_statistics(bin, w_.stats);
     return index;
   }
 
@@ -159,7 +156,10 @@ void replay_interval(RunContext& ctx, const SolvedInterval& interval,
       case Step::kPlot:
       case Step::kReport: {
         const bool kept = step.bin >= 1 && step.bin <= sources::kMaxBins;
-        if (kept) {
+        const bool prepared = kept && interval.prepared_count > 0;
+        if (prepared) {
+          interval.statistics[step.snapshot].restore(ctx.stats, util::slot(step.bin));
+        } else if (kept) {
           interval.snapshots[step.snapshot].restore(step.bin, ctx.solutions, ctx.stats, ctx.filter);
         }
         if (step.kind == Step::kPlot) {

@@ -33,6 +33,7 @@
 #include "sources/source_store.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
+#include "util/field_list.h"
 #include "util/time_code.h"
 
 namespace qorv::driver {
@@ -43,8 +44,9 @@ struct RunContext;
 struct Step {
   enum Kind : std::uint8_t { kLine, kText, kPlot, kReport } kind = kLine;
   std::int16_t bin = 0;
-  std::size_t snapshot = 0;  // kPlot and kReport of a bin 1..25: its snapshot or prepared lines
-  std::string text;          // kLine and kText
+  // kPlot and kReport of a bin 1..25: its snapshot, or its statistics and prepared lines
+  std::size_t snapshot = 0;
+  std::string text;  // kLine and kText
 };
 
 // What VELCALC and the reports read of the loop's records when an interval ends: the bin table,
@@ -91,6 +93,8 @@ struct SolvedInterval {
   std::vector<Step> steps;
   std::vector<BinSnapshot> snapshots;  // the first snapshot_count are this interval's
   std::size_t snapshot_count = 0;
+  // With prepared reports, in place of the snapshots: each reported bin's statistics and lines.
+  std::vector<util::RowCopy<stats::BinStatFields>> statistics;
   std::vector<report::PreparedLines> prepared;  // the first prepared_count are this interval's
   std::size_t prepared_count = 0;
   std::exception_ptr error;

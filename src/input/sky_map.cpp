@@ -24,6 +24,67 @@ std::int16_t saturate16(long long v) {
       v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
+// The quick way through header and data lines, whose fields are nearly always plain: blanks, a
+// sign before the digits, digits, hexadecimal digits in Z fields, and (in an F field) at most one
+// point. Each such field is converted exactly as FieldCursor converts it; a line with any other
+// field is left to FieldCursor, which decides it. The line is read padded with blanks to `Width`
+// columns, as the columns beyond its end read.
+template <std::size_t Width>
+class PaddedLine {
+ public:
+  explicit PaddedLine(std::string_view line) : columns_(line.data()) {
+    if (line.size() >= Width) return;
+    std::copy_n(line.data(), line.size(), padded_.data());
+    std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(line.size()), padded_.end(), ' ');
+    columns_ = padded_.data();
+  }
+  char column(std::size_t i) const { return columns_[i]; }
+  std::string_view field(std::size_t column, std::size_t width) const {
+    return {columns_ + column, width};
+  }
+
+ private:
+  const char* columns_;
+  std::array<char, Width> padded_;  // a short line, padded
+};
+
+// An I field of blanks, a sign before the digits and at most 4 digits: FieldCursor::read_int.
+bool plain_int(std::string_view f, long long& v) {
+  long long value = 0;
+  bool negative = false;
+  bool seen_sign = false;
+  bool seen_digit = false;
+  for (const char c : f) {
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !seen_sign && !seen_digit) {
+      seen_sign = true;
+      negative = c == '-';
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    seen_digit = true;
+    value = value * 10 + (c - '0');
+  }
+  v = negative ? -value : value;
+  return true;
+}
+
+// A Z1 field: a blank (0) or one hexadecimal digit in either case: FieldCursor::read_hex.
+bool plain_hex_digit(char c, std::int16_t& v) {
+  if (c == ' ') {
+    v = 0;
+  } else if (c >= '0' && c <= '9') {
+    v = static_cast<std::int16_t>(c - '0');
+  } else if (c >= 'A' && c <= 'F') {
+    v = static_cast<std::int16_t>(c - 'A' + 10);
+  } else if (c >= 'a' && c <= 'f') {
+    v = static_cast<std::int16_t>(c - 'a' + 10);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 struct HeaderLine {
   long long type = 0;
   std::array<std::int16_t, kDigitsRead> digits{};
@@ -31,9 +92,31 @@ struct HeaderLine {
   std::int16_t group_code = 0;  // columns 76-78
 };
 
-// Header line, layout (1X, I2, 1X, F4.1, 1X, 57Z1, I3, I2, I4, I3, 16I3). Every field is converted,
-// the unused ones included; false when one of them holds a character that does not belong there.
+// Header line, layout (1X, I2, 1X, F4.1, 1X, 57Z1, I3, I2, I4, I3, 16I3), 126 columns.
+bool quick_header(std::string_view line, HeaderLine& h) {
+  const PaddedLine<126> p(line);
+  long long v = 0;
+  float real = 0.0F;
+  if (!plain_int(p.field(1, 2), h.type)) return false;
+  if (!util::quick_fixed_float(p.field(4, 4), 1, real)) return false;
+  for (std::size_t i = 0; i < h.digits.size(); ++i) {
+    if (!plain_hex_digit(p.column(9 + i), h.digits[i])) return false;
+  }
+  if (!plain_int(p.field(66, 3), v)) return false;
+  h.data_lines = static_cast<std::int32_t>(v);
+  if (!plain_int(p.field(69, 2), v) || !plain_int(p.field(71, 4), v)) return false;
+  if (!plain_int(p.field(75, 3), v)) return false;
+  h.group_code = saturate16(v);
+  for (std::size_t column = 78; column < 126; column += 3) {
+    if (!plain_int(p.field(column, 3), v)) return false;
+  }
+  return true;
+}
+
+// Every field is converted, the unused ones included; false when one of them holds a character
+// that does not belong there.
 bool parse_header(std::string_view line, HeaderLine& h) {
+  if (quick_header(line, h)) return true;
   util::FieldCursor c(line);
   c.skip(1);
   h.type = c.read_int(2);
@@ -64,8 +147,30 @@ struct DataLine {
   long long sources = 0;
 };
 
-// Data line, layout (3X, I2, 1X, F5.1, F8.4, F6.1, 7I3).
+// Data line, layout (3X, I2, 1X, F5.1, F8.4, F6.1, 7I3), 46 columns.
+bool quick_data_line(std::string_view line, DataLine& d) {
+  const PaddedLine<46> p(line);
+  long long v = 0;
+  if (!plain_int(p.field(3, 2), v)) return false;
+  d.line_index = saturate16(v);
+  if (!util::quick_fixed_float(p.field(6, 5), 1, d.edge_zenith)) return false;
+  if (!util::quick_fixed_float(p.field(11, 8), 4, d.frequency_mhz)) return false;
+  if (!util::quick_fixed_float(p.field(19, 6), 1, d.range_km)) return false;
+  if (!plain_int(p.field(25, 3), v)) return false;
+  d.amplitude_offset = saturate16(v);
+  if (!plain_int(p.field(28, 3), v)) return false;
+  d.reference_level = saturate16(v);
+  if (!plain_int(p.field(31, 3), v)) return false;
+  d.peak_amplitude = saturate16(v);
+  if (!plain_int(p.field(34, 3), d.sources)) return false;
+  for (std::size_t column = 37; column < 46; column += 3) {
+    if (!plain_int(p.field(column, 3), v)) return false;
+  }
+  return true;
+}
+
 bool parse_data_line(std::string_view line, DataLine& d) {
+  if (quick_data_line(line, d)) return true;
   util::FieldCursor c(line);
   c.skip(3);
   d.line_index = saturate16(c.read_int(2));

@@ -50,9 +50,13 @@ std::int8_t clamp_to_int8(int value) {
 
 }  // namespace
 
+bool record_passes(const input::SkyMapRecord& record, const options::RunOptions& opts) {
+  return record.SourceTotal != 0 && record.PeakAmplitude - record.ReferenceLevel >= opts.CaseSNR;
+}
+
 void FILTER(input::SkyMapRecord& record, const options::RunOptions& opts,
             std::int16_t DopplerHalfWidth) {
-  if (record.SourceTotal == 0 || record.PeakAmplitude - record.ReferenceLevel < opts.CaseSNR) {
+  if (!record_passes(record, opts)) {
     record.SourceTotal = 0;
     return;
   }

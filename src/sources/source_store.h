@@ -36,6 +36,9 @@ using StoredSourceFields =
 static_assert(util::field_count<SourceStore>() == StoredSourceFields::size,
               "every field of SourceStore is in StoredSourceFields");
 
+// FILTER's test of the record as a whole: false when it has no sources or its peak stands less
+// than CaseSNR above its reference level (FILTER then drops every source).
+bool record_passes(const input::SkyMapRecord& record, const options::RunOptions& opts);
 // FILTER: rejects the record, or single sources, by the amplitude, Doppler and error limits.
 void FILTER(input::SkyMapRecord& record, const options::RunOptions& opts,
             std::int16_t DopplerHalfWidth);

@@ -75,6 +75,13 @@ void copy_fields(FieldList<Members...>, const S& from, S& to) {
   ((to.*Members = from.*Members), ...);
 }
 
+// Element i of every counted array of `from` to element j of `to`'s.
+template <auto Count, auto... Arrays, typename S>
+void copy_element(CountedFields<Count, Arrays...>, const S& from, std::size_t i, S& to,
+                  std::size_t j) {
+  (((to.*Arrays)[j] = (from.*Arrays)[i]), ...);
+}
+
 // The values of listed fields, kept apart from their struct.
 template <typename Fields>
 class FieldsCopy;

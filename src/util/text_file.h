@@ -84,6 +84,8 @@ class TextInFile {
   bool regular() const { return size_ >= 0; }
   // Number of the line read last (1 for the first line).
   long line_number() const { return line_number_; }
+  // The index of the current file among the files of the stream (0 for the first).
+  std::size_t file_index() const { return next_path_ > 0 ? next_path_ - 1 : 0; }
   const std::string& path() const { return path_; }
 
   // Reads through `read` from now on, this file and the ones opened later (empty: read(2)).

@@ -1,6 +1,7 @@
 // Time values and time texts.
 #include "util/time_code.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "util/numeric.h"
@@ -16,6 +17,13 @@ double PARSETIME(std::span<const std::int16_t> d) {
 
 std::string CTIMELTT(std::span<const std::int16_t> d) {
   assert(d.size() >= 11 && "CTIMELTT needs 11 digits");
+  // Digits 0 to 9, as they nearly always are, stand in their columns as they are.
+  if (std::all_of(d.begin(), d.begin() + 11, [](std::int16_t v) { return v >= 0 && v <= 9; })) {
+    std::string text = "20yy ddd hh:mm:ss";
+    static constexpr std::size_t kColumns[11] = {2, 3, 5, 6, 7, 9, 10, 12, 13, 15, 16};
+    for (std::size_t i = 0; i < 11; ++i) text[kColumns[i]] = static_cast<char>('0' + d[i]);
+    return text;
+  }
   static const Layout kTimeText{"('20', 2I1, 1X, 3I1, 1X, 2I1, ':', 2I1, ':', 2I1)"};
   // The layout gives the 17 characters of a time text.
   return format_line(kTimeText,

@@ -1,0 +1,618 @@
+// A pass over the data file in chunks, taken apart and solved on worker threads.
+#include "driver/chunked_pass.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "driver/bin_snapshot.h"
+#include "driver/driver.h"
+#include "driver/record_loop.h"
+#include "driver/solved_interval.h"
+#include "input/chunk_reader.h"
+#include "input/data_chunk.h"
+#include "input/doppler_resolution.h"
+#include "util/run_stop.h"
+#include "util/slot.h"
+#include "util/stop_request.h"
+
+namespace qorv::driver {
+namespace {
+
+// A console that keeps nothing (the planner's Doppler resolutions: the workers write them).
+class NullConsole final : public util::Console {
+ public:
+  void line(std::string_view /*text*/) override {}
+  void text(std::string_view /*text*/) override {}
+  std::string read_line() override { return {}; }
+};
+
+// Whether the bins take their zenith widths from the records (the layouts without sky sectors,
+// zenith limit 0): the widths are then those of the last record whose sources reached the bins.
+bool widths_follow_records(const options::RunOptions& opts) {
+  return opts.option(options::kBinLayout) <= 3.0F && opts.option(options::kZenithLimit) == 0.0F;
+}
+
+int width_bins(const sources::BinTable& bins) {
+  return std::clamp<int>(bins.BinCount, 0, sources::kMaxBins);
+}
+
+// Widths not known yet: no record of the chunk has set them.
+constexpr float kWidthsUnknown = std::numeric_limits<float>::quiet_NaN();
+
+void set_widths(sources::BinTable& bins, float width) {
+  for (int b = 0; b < width_bins(bins); ++b) bins.BinZenithWidth[static_cast<std::size_t>(b)] = width;
+}
+
+// A part of an interval that crosses a cut: the sources its chunk stored, and their bin counts.
+struct IntervalPart {
+  StoredSources sources;
+  std::array<std::int16_t, sources::kMaxBins> counts{};
+
+  void keep(const sources::SourceStore& store, const sources::BinTable& bins) {
+    sources.keep(store);
+    counts = bins.BinSources;
+  }
+};
+
+// What a chunk's worker kept, in record order.
+struct ChunkResult {
+  struct Item {
+    enum Kind : std::uint8_t {
+      kLine,          // a console line (text)
+      kText,          // console text without a line end
+      kInterval,      // intervals[index]: closed and solved in the chunk
+      kPart,          // parts[index]: of the interval that crosses the cut before or after it
+      kCrossingEnd,   // ends[index]: the interval that crossed a cut ends (its last part came
+                      // just before)
+      kError,         // error: the chunk ends here
+    } kind = kLine;
+    std::size_t index = 0;
+    std::string text;
+  };
+  std::vector<Item> items;
+  std::vector<SolvedInterval> intervals;
+  std::size_t interval_count = 0;
+  std::vector<IntervalPart> parts;
+  std::size_t part_count = 0;
+  std::vector<ClosedInterval> ends;
+  std::size_t end_count = 0;
+  std::exception_ptr error;
+  // The zenith widths the chunk left, when a record of it set them.
+  bool widths_set = false;
+  float widths = 0.0F;
+
+  void clear() {
+    items.clear();
+    interval_count = 0;
+    part_count = 0;
+    end_count = 0;
+    error = nullptr;
+    widths_set = false;
+  }
+  template <typename T>
+  static T& next(std::vector<T>& v, std::size_t& count) {
+    if (count == v.size()) v.emplace_back();
+    return v[count++];
+  }
+};
+
+struct ChunkJob {
+  input::DataChunk chunk;
+  LoopRecords start;  // the loop's records where the chunk starts
+  LoopEntry entry = LoopEntry::kRead;
+  ChunkResult result;
+  bool claimed = false;
+  bool done = false;
+};
+
+// The records of a worker thread.
+struct WorkerRecords {
+  LoopRecords loop;
+  sources::SourceStore store;
+  sources::WindowState window;  // never read: window mode 2 is not run on chunks
+  SolverRecords solver;
+};
+
+// The console of a worker's record loop: its lines are items of the chunk's result.
+class ItemConsole final : public util::Console {
+ public:
+  explicit ItemConsole(ChunkResult& result) : result_(result) {}
+  void line(std::string_view text) override {
+    result_.items.push_back({ChunkResult::Item::kLine, 0, std::string(text)});
+  }
+  void text(std::string_view text) override {
+    result_.items.push_back({ChunkResult::Item::kText, 0, std::string(text)});
+  }
+  std::string read_line() override { return {}; }
+
+ private:
+  ChunkResult& result_;
+};
+
+// The record loop of a worker over its chunk.
+class ChunkSteps final : public LoopSteps {
+ public:
+  ChunkSteps(const options::RunOptions& opts, const ReportPlan& plan, ChunkJob& job,
+             WorkerRecords& w, input::ChunkLines& lines)
+      : opts_(opts),
+        plan_(plan),
+        job_(job),
+        w_(w),
+        lines_(lines),
+        console_(job.result),
+        own_interval_(job.entry == LoopEntry::kRecordInHand),
+        first_record_(job.entry == LoopEntry::kRead) {}
+
+  void read(LoopIo& io) override {
+    input::READMAPDATA(lines_, io.record, io.reader, io.span, io.loop.ReaderStatus, false);
+  }
+
+  void close_interval(LoopIo& io) override {
+    closed_here_ = true;
+    ChunkResult& r = job_.result;
+    if (first_record_) {
+      // The interval before the chunk's first record was closed by the chunk before it.
+    } else if (own_interval_) {
+      SolvedInterval& out = ChunkResult::next(r.intervals, r.interval_count);
+      out.clear_results();
+      out.closed.take(io);
+      solve_interval(opts_, plan_, io.bins, io.store, io.record, w_.solver, out);
+      r.items.push_back({ChunkResult::Item::kInterval, r.interval_count - 1, {}});
+    } else {
+      keep_part(io);
+      ClosedInterval& end = ChunkResult::next(r.ends, r.end_count);
+      end.take(io);
+      r.items.push_back({ChunkResult::Item::kCrossingEnd, r.end_count - 1, {}});
+    }
+    own_interval_ = true;
+  }
+
+  bool cut(LoopIo& io) override {
+    first_record_ = false;
+    if (job_.chunk.end != input::DataChunk::End::kCut || !lines_.at_end()) return false;
+    // The chunk ends with the record that ends its last interval, or in the middle of one.
+    if (!closed_here_) keep_part(io);
+    return true;
+  }
+
+  void store(LoopIo& io) override {
+    closed_here_ = false;
+    sources::FILTER(io.record, io.opts, io.loop.DopplerHalfWidth);
+    sources::CORRECT(io.record, io.opts, io.loop.DopplerHalfWidth);
+    sources::SAVESOURCE(io.record, io.opts, io.loop.DopplerHalfWidth, io.bins, io.store, console_);
+  }
+
+  // A stop request is met where the planner met it, or by the replay.
+  void check_stop() override {}
+
+  // The end of the pass: the last interval.
+  void close_last(LoopIo& io) {
+    first_record_ = false;
+    close_interval(io);
+  }
+
+ private:
+  void keep_part(const LoopIo& io) {
+    ChunkResult& r = job_.result;
+    ChunkResult::next(r.parts, r.part_count).keep(io.store, io.bins);
+    r.items.push_back({ChunkResult::Item::kPart, r.part_count - 1, {}});
+  }
+
+  const options::RunOptions& opts_;
+  const ReportPlan& plan_;
+  ChunkJob& job_;
+  WorkerRecords& w_;
+  input::ChunkLines& lines_;
+  ItemConsole console_;
+  bool own_interval_;     // the open interval started in this chunk
+  bool first_record_;     // at the interval check of the chunk's first record, read again
+  bool closed_here_ = false;  // an interval was closed at the current record
+};
+
+// The threads of a chunked pass: the workers and the one that replays the chunks in order.
+class Pipeline {
+ public:
+  Pipeline(RunContext& ctx, int workers)
+      : ctx_(ctx),
+        plan_(report_plan(ctx)),
+        widths_follow_(widths_follow_records(ctx.opts)),
+        widths_(ctx.bins.BinZenithWidth[0]),
+        capacity_(2 * static_cast<std::size_t>(std::max(workers, 1)) + 2) {
+    const int n = std::max(workers, 1);
+    for (int i = 0; i <= n; ++i) {
+      auto w = std::make_unique<WorkerRecords>();
+      // Class counts beyond a row's classes are never written in a pass: every thread starts
+      // from the run's.
+      w->solver.stats = ctx.stats;
+      worker_records_.push_back(std::move(w));
+    }
+    // A thread that cannot be started ends the ones already running before the failure goes on.
+    try {
+      for (int i = 0; i < n; ++i) {
+        threads_.emplace_back([this, i] { work(*worker_records_[static_cast<std::size_t>(i)]); });
+      }
+      threads_.emplace_back([this] { commit_in_order(); });
+    } catch (...) {
+      stop_threads();
+      throw;
+    }
+  }
+  ~Pipeline() { stop_threads(); }
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  // A job for the next chunk: waits while as many chunks as may be held are on their way; none
+  // when the replay failed or a stop is asked for meanwhile.
+  ChunkJob* free_job() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (failed_ || util::stop_requested()) return nullptr;
+      if (!free_.empty()) {
+        ChunkJob* job = free_.back();
+        free_.pop_back();
+        return job;
+      }
+      if (jobs_.size() < capacity_) {
+        jobs_.push_back(std::make_unique<ChunkJob>());
+        return jobs_.back().get();
+      }
+      // A stop request is looked at now and then: the wait may be long.
+      freed_.wait_for(lock, std::chrono::milliseconds(100));
+    }
+  }
+
+  void dispatch(ChunkJob* job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job->claimed = false;
+      job->done = false;
+      queue_.push_back(job);
+      unsolved_.push_back(job);
+    }
+    work_ready_.notify_one();
+  }
+
+  // Waits until every chunk handed over is replayed, or the replay failed (the failure is then
+  // thrown).
+  void finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    freed_.wait(lock, [this] { return failed_ || queue_.empty(); });
+    if (failure_ != nullptr) {
+      std::exception_ptr failure = std::exchange(failure_, nullptr);
+      lock.unlock();
+      std::rethrow_exception(failure);
+    }
+  }
+
+  // The zenith widths the chunks replayed so far left (after finish()).
+  float widths() const { return widths_; }
+
+  // The planner is done, and has not met a stop request where it read (which would have ended
+  // the chunk it met it in): the replay itself stops at the next interval once one comes.
+  void honour_stop() { honour_stop_ = true; }
+
+ private:
+  void stop_threads() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_ready_.notify_all();
+    front_done_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void work(WorkerRecords& w) {
+    for (;;) {
+      ChunkJob* job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_ready_.wait(lock, [this] { return stopping_ || !unsolved_.empty(); });
+        if (stopping_) return;
+        job = unsolved_.front();
+        unsolved_.pop_front();
+        job->claimed = true;
+      }
+      process(*job, w);
+      bool front = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job->done = true;
+        front = !queue_.empty() && queue_.front() == job;
+      }
+      if (front) front_done_.notify_one();
+    }
+  }
+
+  void process(ChunkJob& job, WorkerRecords& w) {
+    ChunkResult& r = job.result;
+    r.clear();
+    w.loop = job.start;
+    w.store.SourceCount = 0;
+    // A chunk that starts inside an interval counts its own part of it.
+    w.loop.bins.BinSources.fill(0);
+    if (widths_follow_) set_widths(w.loop.bins, kWidthsUnknown);
+    LoopIo io = w.loop.io(ctx_.opts, w.store, w.window);
+    input::ChunkLines lines(job.chunk);
+    ChunkSteps steps(ctx_.opts, plan_, job, w, lines);
+    try {
+      if (run_record_loop(io, steps, job.entry)) {
+        (void)TIMEBREAK(io.opts, io.times);
+        steps.close_last(io);
+      }
+    } catch (...) {
+      r.error = std::current_exception();
+      r.items.push_back({ChunkResult::Item::kError, 0, {}});
+    }
+    if (widths_follow_ && !std::isnan(w.loop.bins.BinZenithWidth[0])) {
+      r.widths_set = true;
+      r.widths = w.loop.bins.BinZenithWidth[0];
+    }
+  }
+
+  void commit_in_order() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      front_done_.wait(lock, [this] { return stopping_ || (!queue_.empty() && queue_.front()->done); });
+      if (stopping_) return;
+      ChunkJob* job = queue_.front();
+      lock.unlock();
+      bool ok = true;
+      try {
+        commit(*job);
+      } catch (...) {
+        ok = false;
+        lock.lock();
+        // Nothing after a failed chunk is written, as in a one-thread run.
+        failure_ = std::current_exception();
+        failed_ = true;
+      }
+      if (ok) {
+        lock.lock();
+        queue_.pop_front();
+        free_.push_back(job);
+      }
+      freed_.notify_all();
+      if (!ok) return;
+    }
+  }
+
+  // The widths of an interval closed before its chunk set them: those the chunks before left.
+  void settle_widths(sources::BinTable& bins) const {
+    if (widths_follow_ && std::isnan(bins.BinZenithWidth[0])) set_widths(bins, widths_);
+  }
+
+  void commit(ChunkJob& job) {
+    ChunkResult& r = job.result;
+    for (const ChunkResult::Item& item : r.items) {
+      if (honour_stop_) util::throw_if_stop_requested();
+      switch (item.kind) {
+        case ChunkResult::Item::kLine:
+          ctx_.console.line(item.text);
+          break;
+        case ChunkResult::Item::kText:
+          ctx_.console.text(item.text);
+          break;
+        case ChunkResult::Item::kInterval: {
+          SolvedInterval& interval = r.intervals[item.index];
+          settle_widths(interval.closed.bins);
+          replay_interval(ctx_, interval, scratch_);
+          break;
+        }
+        case ChunkResult::Item::kPart:
+          add_part(r.parts[item.index]);
+          break;
+        case ChunkResult::Item::kCrossingEnd:
+          solve_crossing(r.ends[item.index]);
+          break;
+        case ChunkResult::Item::kError:
+          std::rethrow_exception(r.error);
+      }
+    }
+    if (r.widths_set) widths_ = r.widths;
+  }
+
+  // A part of the interval that crosses cuts joins the parts before it, each source as the store
+  // takes it: at most 2000, every further one in the last place.
+  void add_part(const IntervalPart& part) {
+    part.sources.restore(part_store_);
+    sources::SourceStore& store = crossing_.store;
+    for (std::int32_t i = 0; i < part_store_.SourceCount; ++i) {
+      store.SourceCount = std::clamp(store.SourceCount + 1, 1, sources::kMaxSources);
+      util::copy_element(sources::StoredSourceFields{}, part_store_, static_cast<std::size_t>(i),
+                         store, util::slot(store.SourceCount));
+    }
+    for (std::size_t b = 0; b < part.counts.size(); ++b) {
+      const int sum = crossing_.counts[b] + part.counts[b];
+      crossing_.counts[b] =
+          static_cast<std::int16_t>(std::min<int>(sum, std::numeric_limits<std::int16_t>::max()));
+    }
+  }
+
+  // The interval that crossed cuts, solved and replayed once its parts are together.
+  void solve_crossing(const ClosedInterval& end) {
+    SolvedInterval& interval = crossing_.interval;
+    interval.clear_results();
+    interval.closed = end;
+    settle_widths(interval.closed.bins);
+    interval.closed.bins.BinSources = crossing_.counts;
+    interval.closed.record.restore(scratch_);
+    solve_interval(ctx_.opts, plan_, interval.closed.bins, crossing_.store, scratch_,
+                   worker_records_.back()->solver, interval);
+    replay_interval(ctx_, interval, scratch_);
+    crossing_.store.SourceCount = 0;
+    crossing_.counts.fill(0);
+  }
+
+  RunContext& ctx_;
+  const ReportPlan plan_;
+  const bool widths_follow_;
+  float widths_;  // the replay thread's: the widths the chunks replayed left
+  std::size_t capacity_;
+  std::mutex mutex_;
+  std::condition_variable work_ready_;  // workers: a chunk to take apart
+  std::condition_variable front_done_;  // replay thread: the oldest chunk is done
+  std::condition_variable freed_;       // driver's thread: a chunk was replayed, or it failed
+  std::deque<ChunkJob*> queue_;         // handed over, in file order, not yet replayed
+  std::deque<ChunkJob*> unsolved_;      // handed over, not yet taken by a worker
+  std::vector<ChunkJob*> free_;         // replayed, ready for the next chunk
+  std::vector<std::unique_ptr<ChunkJob>> jobs_;
+  std::vector<std::unique_ptr<WorkerRecords>> worker_records_;  // the workers', then the replay's
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+  bool failed_ = false;
+  std::exception_ptr failure_;
+  std::atomic<bool> honour_stop_{false};
+  // The replay thread's: the interval that crosses cuts, put together, and the records it reads.
+  struct Crossing {
+    sources::SourceStore store;
+    std::array<std::int16_t, sources::kMaxBins> counts{};
+    SolvedInterval interval;
+  } crossing_;
+  sources::SourceStore part_store_;
+  input::SkyMapRecord scratch_;
+};
+
+// The record loop over the data without the sources, on the driver's thread: it cuts the chunks.
+class Planner final : public LoopSteps {
+ public:
+  Planner(RunContext& ctx, Pipeline& pipeline, ChunkJob& first)
+      : ctx_(ctx),
+        pipeline_(pipeline),
+        current_(&first),
+        reader_(ctx.driver.SkyMapUnit, ctx.input_file.files, ctx.driver.SkyMapUnit.file_index(),
+                first.chunk, ctx.chunk_bytes) {}
+
+  // The records of the pass from the first (in hand) on; false when the pass was given up (a
+  // stop request or a failed replay while waiting for room).
+  bool run() {
+    LoopIo io = loop_io(ctx_);
+    try {
+      if (!run_record_loop(io, *this, LoopEntry::kRecordInHand)) {
+        pipeline_.honour_stop();
+        return false;
+      }
+      // The pass end: the last interval is closed.
+      (void)TIMEBREAK(io.opts, io.times);
+      ++ctx_.driver.IntervalCount;
+      reader_.finish(input::DataChunk::End::kData);
+      pipeline_.honour_stop();
+    } catch (const util::RunStop&) {
+      // A failure of the reading, or of a data line, or a stop request, is met by the chunk's
+      // worker where it was met here.
+      reader_.finish(input::DataChunk::End::kError, std::current_exception());
+    }
+    pipeline_.dispatch(current_);
+    return true;
+  }
+
+  void read(LoopIo& io) override {
+    if (!cut_wanted_ && reader_.delivered() >= ctx_.chunk_bytes) {
+      // The chunk is long enough: it may end before this record.
+      cut_wanted_ = true;
+      cut_place_ = reader_.place();
+      cut_records_.take(io);
+    }
+    input::read_record_outline(reader_, io.record, io.reader, io.span, io.loop.ReaderStatus);
+  }
+
+  void close_interval(LoopIo& /*io*/) override {
+    ++ctx_.driver.IntervalCount;
+    closed_here_ = true;
+  }
+
+  // The part of FILTER and SAVESOURCE that the sources do not decide: whether the record is kept,
+  // and the Doppler half-width of its program.
+  void store(LoopIo& io) override {
+    closed_here_ = false;
+    if (!sources::record_passes(io.record, io.opts)) io.record.SourceTotal = 0;
+    if (io.record.SourceTotal <= 0) return;
+    // The records of a group share their header: its program is decoded once for them (the
+    // half-width it gives, or keeps after an error, is the same again).
+    const input::DigitSlots& digits = io.record.HeaderDigits;
+    if (decoded_ && digits.slots == decoded_digits_.slots) return;
+    (void)input::DOPRES(io.record, io.opts, io.loop.DopplerHalfWidth, null_console_);
+    decoded_ = true;
+    decoded_digits_ = digits;
+  }
+
+  bool cut(LoopIo& /*io*/) override {
+    const bool wanted = cut_wanted_;
+    cut_wanted_ = false;
+    if (!wanted || (!closed_here_ && cut_place_.offset < ctx_.chunk_limit_bytes)) return false;
+    ChunkJob* next = pipeline_.free_job();
+    if (next == nullptr) return true;  // given up
+    reader_.cut(cut_place_, next->chunk);
+    next->start = cut_records_;
+    next->entry = LoopEntry::kRead;
+    pipeline_.dispatch(current_);
+    current_ = next;
+    return false;
+  }
+
+  void subcase_read(LoopIo& /*io*/) override {
+    ctx_.progress.subcase([&] { return ctx_.driver.SkyMapUnit.fraction_read(); },
+                          ctx_.driver.IntervalCount);
+  }
+
+ private:
+  RunContext& ctx_;
+  Pipeline& pipeline_;
+  ChunkJob* current_;
+  input::ChunkReader reader_;
+  NullConsole null_console_;
+  bool decoded_ = false;  // the Doppler half-width was decoded from these digits last
+  input::DigitSlots decoded_digits_;
+  bool closed_here_ = false;
+  // A cut before the record read last, where the loop's records stood as kept.
+  bool cut_wanted_ = false;
+  input::ChunkReader::Place cut_place_;
+  LoopRecords cut_records_;
+};
+
+}  // namespace
+
+bool chunked_pass_possible(const RunContext& ctx) {
+  return ctx.driver.SkyMapUnit.regular() && ctx.opts.option(options::kWindowMode) != 2.0F;
+}
+
+void run_chunked_pass(RunContext& ctx, int workers) {
+  LoopIo io = loop_io(ctx);
+  begin_records(io);
+  std::optional<Pipeline> pipeline;
+  {
+    // A stop signal must reach the driver's thread, whose opens and reads may block.
+    const util::StopSignalsHeld held;
+    pipeline.emplace(ctx, workers);
+  }
+  ChunkJob* first = pipeline->free_job();
+  if (first == nullptr) util::throw_if_stop_requested();
+  // The first chunk starts with the first record in hand, its sources too.
+  first->start.take(io);
+  first->start.record.Points = ctx.record.Points;
+  first->entry = LoopEntry::kRecordInHand;
+  Planner planner(ctx, *pipeline, *first);
+  const bool planned = planner.run();
+  pipeline->finish();
+  if (!planned) util::throw_if_stop_requested();
+  if (widths_follow_records(ctx.opts)) set_widths(ctx.bins, pipeline->widths());
+}
+
+}  // namespace qorv::driver
