@@ -57,7 +57,8 @@ int width_bins(const sources::BinTable& bins) {
 constexpr float kWidthsUnknown = std::numeric_limits<float>::quiet_NaN();
 
 void set_widths(sources::BinTable& bins, float width) {
-  for (int b = 0; b < width_bins(bins); ++b) bins.BinZenithWidth[static_cast<std::size_t>(b)] = width;
+  for (int b = 0; b < width_bins(bins); ++b)
+    bins.BinZenithWidth[static_cast<std::size_t>(b)] = width;
 }
 
 // A part of an interval that crosses a cut: the sources its chunk stored, and their bin counts.
@@ -75,13 +76,13 @@ struct IntervalPart {
 struct ChunkResult {
   struct Item {
     enum Kind : std::uint8_t {
-      kLine,          // a console line (text)
-      kText,          // console text without a line end
-      kInterval,      // intervals[index]: closed and solved in the chunk
-      kPart,          // parts[index]: of the interval that crosses the cut before or after it
-      kCrossingEnd,   // ends[index]: the interval that crossed a cut ends (its last part came
-                      // just before)
-      kError,         // error: the chunk ends here
+      kLine,         // a console line (text)
+      kText,         // console text without a line end
+      kInterval,     // intervals[index]: closed and solved in the chunk
+      kPart,         // parts[index]: of the interval that crosses the cut before or after it
+      kCrossingEnd,  // ends[index]: the interval that crossed a cut ends (its last part came
+                     // just before)
+      kError,        // error: the chunk ends here
     } kind = kLine;
     std::size_t index = 0;
     std::string text;
@@ -221,8 +222,8 @@ class ChunkSteps final : public LoopSteps {
   WorkerRecords& w_;
   input::ChunkLines& lines_;
   ItemConsole console_;
-  bool own_interval_;     // the open interval started in this chunk
-  bool first_record_;     // at the interval check of the chunk's first record, read again
+  bool own_interval_;         // the open interval started in this chunk
+  bool first_record_;         // at the interval check of the chunk's first record, read again
   bool closed_here_ = false;  // an interval was closed at the current record
 };
 
@@ -370,7 +371,8 @@ class Pipeline {
   void commit_in_order() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      front_done_.wait(lock, [this] { return stopping_ || (!queue_.empty() && queue_.front()->done); });
+      front_done_.wait(lock,
+                       [this] { return stopping_ || (!queue_.empty() && queue_.front()->done); });
       if (stopping_) return;
       ChunkJob* job = queue_.front();
       lock.unlock();
