@@ -1,10 +1,12 @@
 // Fuzz target: the whole analysis of a fuzzed sky-map file with fixed settings (list kind 6 into
-// DRIFT.DVL, 25 frequency bins, interval mode 2, image correction on), once on one thread and once
-// with the records read ahead and the intervals solved on worker threads: the two runs must leave
-// the same console text, the same DRIFT.DVL and the same velocity table. The reports are written
-// into the scratch directory of the process, so that several fuzzing processes (-jobs) keep apart.
+// DRIFT.DVL, 25 frequency bins, interval mode 2, image correction on), once on one thread and twice
+// with the file taken apart in chunks on worker threads, cut at every record and cut now and then:
+// the runs must leave the same console text, the same DRIFT.DVL and the same velocity table. The
+// reports are written into the scratch directory of the process, so that several fuzzing processes
+// (-jobs) keep apart.
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +32,8 @@ constexpr const char* kSettings[] = {"*010<1>",   "*012<1>",   "*026<1>",  "*101
                                      "*168<250>", "*169<200>", "*160<7>",  "*136<4>"};
 
 // One run; gives the console text followed by DRIFT.DVL and the velocity table.
-std::string run(const std::string& path, int threads) {
+std::string run(const std::string& path, int threads, std::size_t chunk_bytes = 0,
+                std::size_t chunk_limit = 0) {
   std::remove("DRIFT.DVL");
   std::remove("table.csv");
   qorv::test::CaptureConsole console;
@@ -41,6 +44,8 @@ std::string run(const std::string& path, int threads) {
     ctx->ids.StationCode = "FUZZ ";
     ctx->ids.DataFileName = path;
     ctx->threads = threads;
+    ctx->chunk_bytes = chunk_bytes;
+    ctx->chunk_limit_bytes = chunk_limit;
     ctx->csv_file_name = "table.csv";
     for (const char* line : kSettings) qorv::options::apply_settings_line(line, ctx->opts, console);
     qorv::options::READINPUT(ctx->opts, console);
@@ -61,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool in_scratch = chdir(qorv::test::process_scratch_dir().path().c_str()) == 0;
   if (!in_scratch) std::abort();
   const std::string path = qorv::fuzz::write_input("data.sky", data, size);
-  if (run(path, 1) != run(path, 3)) __builtin_trap();
+  const std::string one = run(path, 1);
+  if (one != run(path, 3)) __builtin_trap();
+  if (one != run(path, 3, size / 3, size / 2)) __builtin_trap();
   return 0;
 }

@@ -56,8 +56,10 @@ struct RunContext {
   int threads = 1;
   // The chunks of the data file: a chunk is cut at the first velocity interval that ends once it
   // holds chunk_bytes bytes, or at the first record once it holds chunk_limit_bytes.
-  std::size_t chunk_bytes = 256 * 1024;
-  std::size_t chunk_limit_bytes = 1024 * 1024;
+  static constexpr std::size_t kChunkBytes = 256 * 1024;
+  static constexpr std::size_t kChunkLimitBytes = 1024 * 1024;
+  std::size_t chunk_bytes = kChunkBytes;
+  std::size_t chunk_limit_bytes = kChunkLimitBytes;
   // The folder every output file is written in (DRIFT.DVL, PRN, the screen plots): "." is the
   // working directory. Input files are found as given, whatever it is.
   std::string output_dir = ".";

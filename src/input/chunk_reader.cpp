@@ -54,7 +54,9 @@ bool ChunkReader::next(std::string_view& line) {
   for (;;) {
     char* base = chunk_->bytes.data();
     const std::size_t available = filled_ - pos_;
-    const auto* lf = static_cast<const char*>(std::memchr(base + pos_, '\n', available));
+    const auto* lf = available == 0
+                         ? nullptr
+                         : static_cast<const char*>(std::memchr(base + pos_, '\n', available));
     if (lf != nullptr) {
       const auto length = static_cast<std::size_t>(lf - (base + pos_));
       // Only the first kMaxLineLength bytes of a line are kept.
@@ -96,7 +98,7 @@ bool ChunkReader::next(std::string_view& line) {
 bool ChunkReader::skip(long long n) {
   for (long long i = 0; i < n; ++i) {
     // The plain case: a whole short line in the bytes read, delivered where it stands.
-    if (keep_ == pos_) {
+    if (keep_ == pos_ && pos_ < filled_) {
       const char* base = chunk_->bytes.data();
       const auto* lf = static_cast<const char*>(std::memchr(base + pos_, '\n', filled_ - pos_));
       if (lf != nullptr && static_cast<std::size_t>(lf - (base + pos_)) <= util::kMaxLineLength) {

@@ -1,0 +1,128 @@
+// Runs of the driver with the station morning of tests/golden/real and everything they leave
+// behind, to compare runs on worker threads with the one-thread run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/driver.h"
+#include "options/settings_file.h"
+#include "plot/drawing_surface.h"
+#include "run_dir.h"
+#include "support/capture_console.h"
+#include "support/fake_clock.h"
+#include "support/files.h"
+#include "util/console.h"
+#include "util/run_stop.h"
+#include "util/stop_request.h"
+
+namespace qorv::driver {
+
+// A surface that writes every call down.
+class RecordingSurface final : public plot::DrawingSurface {
+ public:
+  void clear() override { log << "clear\n"; }
+  void select_font(std::string_view d) override { log << "font " << d << '\n'; }
+  void segment(int style, float x0, float y0, float x1, float y1) override {
+    log << "seg " << style << ' ' << x0 << ' ' << y0 << ' ' << x1 << ' ' << y1 << '\n';
+  }
+  void text(float x, float y, std::string_view t) override {
+    log << "text " << x << ' ' << y << ' ' << t << '\n';
+  }
+  void flush() override { log << "flush\n"; }
+  std::ostringstream log;
+};
+
+// What a run left behind.
+struct RunResult {
+  std::string console;
+  std::string dvl;
+  std::string prn;
+  std::string table;  // the velocity table
+  std::string plots;
+  std::int16_t tries = 0;
+  bool stopped = false;
+  int status = 0;
+  std::string message;  // of the stop
+};
+
+class ThreadedRun : public RunDirTest {
+ protected:
+  void SetUp() override {
+    RunDirTest::SetUp();
+    std::filesystem::copy_file(std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/day.sky",
+                               "day.sky");
+  }
+
+  // One run of the station morning with the reference settings and `settings` on top (the data:
+  // `data`, or the files of data_list_ when there are any), with worker threads reading the data
+  // file in chunks of chunk_bytes_ (chunk_limit_) bytes.
+  RunResult run(int threads, const std::vector<std::string>& settings,
+                util::Console* console = nullptr, const std::string& data = "day.sky",
+                bool reference_settings = true) {
+    std::filesystem::remove("DRIFT.DVL");
+    std::filesystem::remove("PRN");
+    std::filesystem::remove("table.csv");
+    test::CaptureConsole capture;
+    util::Console& out = console != nullptr ? *console : capture;
+    RecordingSurface surface;
+    RunResult r;
+    {
+      test::FakeClock clock{3600};
+      auto ctx = std::make_unique<RunContext>(out, clock, surface);
+      ctx->ids.StationCode = "KR835";
+      ctx->ids.DataFileName = data;
+      ctx->ids.DataFileList = data_list_;
+      ctx->chunk_bytes = chunk_bytes_;
+      ctx->chunk_limit_bytes = chunk_limit_;
+      ctx->ids.SettingsFileName =
+          (std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/setup.onl").string();
+      ctx->threads = threads;
+      ctx->csv_file_name = "table.csv";
+      if (reference_settings) options::INPUT(ctx->ids.SettingsFileName, ctx->opts, out);
+      for (const std::string& line : settings) options::apply_settings_line(line, ctx->opts, out);
+      options::READINPUT(ctx->opts, out);
+      try {
+        VEL(*ctx);
+      } catch (const util::RunStop& stop) {
+        r.stopped = true;
+        r.status = static_cast<int>(stop.status);
+        r.message = stop.message;
+      }
+      r.tries = ctx->driver.Tries;
+    }
+    util::set_stop_requested(false);
+    r.console = console != nullptr ? std::string() : capture.out();
+    r.dvl = test::read_file_or_empty("DRIFT.DVL");
+    r.prn = test::read_file_or_empty("PRN");
+    r.table = test::read_file_or_empty("table.csv");
+    r.plots = surface.log.str();
+    return r;
+  }
+
+  static void expect_same(const RunResult& one, const RunResult& many) {
+    EXPECT_EQ(one.console, many.console);
+    EXPECT_EQ(one.dvl, many.dvl);
+    EXPECT_EQ(one.prn, many.prn);
+    EXPECT_EQ(one.table, many.table);
+    EXPECT_EQ(one.plots, many.plots);
+    EXPECT_EQ(one.tries, many.tries);
+    EXPECT_EQ(one.stopped, many.stopped);
+    EXPECT_EQ(one.status, many.status);
+    EXPECT_EQ(one.message, many.message);
+  }
+
+  std::size_t chunk_bytes_ = RunContext::kChunkBytes;
+  std::size_t chunk_limit_ = RunContext::kChunkLimitBytes;
+  std::vector<std::string> data_list_;
+};
+
+}  // namespace qorv::driver
