@@ -1,4 +1,6 @@
 // Program entry: the command line, the settings, the analysis, the exit status.
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +37,7 @@ constexpr std::size_t kArgumentBuffer = 1000;
 constexpr std::size_t kStationCodeLength = 5;
 constexpr std::size_t kFileNameLength = 200;
 constexpr int kMaxThreads = 64;
-constexpr int kDefaultMaxThreads = 4;
+constexpr int kDefaultMaxThreads = 16;
 // The legacy positionals: URSI code, data file, settings file; more are echoed and ignored.
 constexpr std::size_t kLegacyArguments = 3;
 
@@ -59,10 +61,10 @@ constexpr const char* kHelp =
     "  --csv FILE            writes the velocity table FILE (in the -o folder when relative): a\n"
     "                        CSV row for every DVL line the run would write with list kind 6,\n"
     "                        whatever the list kind or graph mode\n"
-    "  -j, --threads N       1 to 64 (default: the processors, at most 4): 1 runs everything on\n"
-    "                        one thread; N above 1 solves the velocity intervals on N - 1\n"
-    "                        threads, reads the data ahead on one more and writes the reports on\n"
-    "                        another. The output is the same for any N.\n"
+    "  -j, --threads N       1 to 64 (default: the processors, at most 16): 1 runs everything\n"
+    "                        on one thread; N above 1 takes the data file apart in chunks and\n"
+    "                        solves them on N - 1 threads, writing the reports in order on one\n"
+    "                        more. The output is the same for any N.\n"
     "  -h, --help            this text\n"
     "  -V, --version         the program's version\n"
     "\n"
@@ -93,10 +95,14 @@ constexpr const char* kHelp =
     "Settings reference: zuxsetup.onl in share/qorv of the installation (examples/ in the\n"
     "source tree) explains every entry; see also qorv(1).\n";
 
-// The default thread count: one a processor, at most 4 (beyond that the record loop, not the
-// solving, sets the pace).
+// The default thread count: one a processor the run may use (its CPU affinity: a job given two
+// processors takes two), at most 16 (beyond that the one thread that cuts the data file into
+// chunks sets the pace, and every further thread holds two more chunks in memory).
 int default_threads() {
-  const auto processors = static_cast<int>(std::thread::hardware_concurrency());
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (processors <= 0) processors = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(processors, 1, kDefaultMaxThreads);
 }
 
