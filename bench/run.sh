@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Throughput benchmark: qorv against `wc -l` on one generated sky-map file.
+# Throughput benchmark: qorv against `wc -l` on one generated sky-map file, at several thread
+# counts, from runs that alternate the two programs (the machine's speed drifts: a ratio is taken
+# pair by pair, and the median of the pairs counts).
 # usage: bench/run.sh [SIZE_MB]            (default 200)
 #   QORV=path      the binary to time (default build/release/src/app/qorv, built when missing)
-#   REPEAT=n       runs of each program; the best wall time counts (default 3)
-#   THREADS=n      qorv's --threads (default: qorv's own, the processors, at most 4)
-# The file build/bench/sky-SIZE.sky is generated once (bench/gen_sky.py) and reused. The run
-# writes DRIFT.DVL and qorv's stdout into build/bench/run-SIZE/.
+#   REPEAT=n       pairs of runs at each thread count (default 7)
+#   THREADS="..."  the thread counts (default: 1, 4 and the processors)
+# The file build/bench/sky-SIZE.sky is generated once (bench/gen_sky.py) and reused. The runs
+# write DRIFT.DVL and qorv's stdout into build/bench/run-SIZE/; the DRIFT.DVL of every thread count
+# is compared with the first one's.
 set -euo pipefail
 
 size=${1:-200}
-repeat=${REPEAT:-3}
+repeat=${REPEAT:-7}
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build/bench
 sky=$out/sky-$size.sky
 work=$out/run-$size
 qorv=${QORV:-$root/build/release/src/app/qorv}
 qorv=$(realpath -m "$qorv")
+threads_list=${THREADS:-"1 4 $(nproc)"}
 
 if [ ! -x /usr/bin/time ]; then
   echo "bench/run.sh: /usr/bin/time is missing (Debian package \"time\")" >&2
@@ -62,58 +66,58 @@ qorv benchmark settings
 *192 coordinate code                            <7>
 EOF
 
-# Best wall time (seconds) and largest peak RSS (kB) of REPEAT runs of a command, both from
-# /usr/bin/time; the wall time is also taken with nanosecond resolution around the whole process
-# (the 10 ms steps of /usr/bin/time are coarse for `wc -l`).
-best_wall=
-best_ns_wall=
-peak_rss=0
-measure() {
-  best_wall=
-  best_ns_wall=
-  peak_rss=0
-  local i wall ns_wall rss t0 t1
-  for ((i = 0; i < repeat; i++)); do
-    t0=$(date +%s%N)
-    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" > "$work/cmd.out" < /dev/null
-    t1=$(date +%s%N)
-    read -r wall rss < "$work/time.txt"
-    ns_wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f", (b - a) / 1e9}')
-    if [ -z "$best_ns_wall" ] || awk -v a="$ns_wall" -v b="$best_ns_wall" 'BEGIN {exit !(a < b)}'; then
-      best_ns_wall=$ns_wall
-      best_wall=$wall
-    fi
-    if [ "$rss" -gt "$peak_rss" ]; then peak_rss=$rss; fi
-  done
+# One run of a command: its wall time in seconds with nanosecond resolution, taken around the
+# whole process (the 10 ms steps of /usr/bin/time are coarse for `wc -l`), and its peak RSS (kB).
+wall=
+rss=
+timed() {
+  local t0 t1
+  t0=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$work/time.txt" "$@" > "$work/cmd.out" < /dev/null
+  t1=$(date +%s%N)
+  wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f", (b - a) / 1e9}')
+  rss=$(cat "$work/time.txt")
 }
+
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 cat "$sky" > /dev/null   # the same cached file for both programs
 bytes=$(stat -c %s "$sky")
-
-measure wc -l "$sky"
-wc_wall=$best_wall
-wc_ns=$best_ns_wall
-wc_rss=$peak_rss
-lines=$(awk '{print $1}' "$work/cmd.out")
+lines=$(wc -l < "$sky")
+printf 'file %s MB: %d bytes, %d lines; %d alternating pairs of runs per thread count\n' \
+  "$size" "$bytes" "$lines" "$repeat"
+printf '%-8s %9s %10s %22s %10s  %s\n' threads "qorv, s" "wc -l, s" "ratio (min..max)" "peak RSS" "DRIFT.DVL"
 
 cd "$work"
-rm -f DRIFT.DVL
-threads_option=()
-[ -n "${THREADS:-}" ] && threads_option=(--threads "$THREADS")
-measure "$qorv" "${threads_option[@]}" BENCH "$sky" setup.onl
-qorv_wall=$best_wall
-qorv_ns=$best_ns_wall
-qorv_rss=$peak_rss
-cp cmd.out stdout
-
-awk -v size="$size" -v bytes="$bytes" -v lines="$lines" -v q="$qorv_wall" -v w="$wc_wall" \
-    -v qn="$qorv_ns" -v wn="$wc_ns" -v qr="$qorv_rss" -v wr="$wc_rss" -v n="$repeat" \
-    -v dvl="$(wc -l < DRIFT.DVL)" -v threads="${THREADS:-default}" 'BEGIN {
-  printf "file       %s MB: %d bytes, %d lines (best of %d runs each)\n", size, bytes, lines, n
-  printf "wc -l      %8.2f s (%.4f s)   peak RSS %6d kB\n", w, wn, wr
-  printf "qorv       %8.2f s (%.4f s)   peak RSS %6d kB   %.0f MB/s, %d DVL lines, threads %s\n",
-         q, qn, qr, bytes / 1048576 / qn, dvl, threads
-  printf "ratio      %8.1f x wc -l   (target at most 25)\n", (wn > 0) ? qn / wn : 0
-  printf "peak RSS   %8.1f MB of qorv   (target at most 16)\n", qr / 1024
-}'
+reference=
+for threads in $threads_list; do
+  : > qorv.times
+  : > wc.times
+  : > ratios
+  peak=0
+  for ((i = 0; i < repeat; i++)); do
+    timed wc -l "$sky"
+    w=$wall
+    rm -f DRIFT.DVL
+    timed "$qorv" --threads "$threads" BENCH "$sky" setup.onl
+    q=$wall
+    [ "$rss" -gt "$peak" ] && peak=$rss
+    echo "$w" >> wc.times
+    echo "$q" >> qorv.times
+    awk -v q="$q" -v w="$w" 'BEGIN {printf "%.2f\n", (w > 0) ? q / w : 0}' >> ratios
+  done
+  cp cmd.out stdout
+  same=same
+  if [ -z "$reference" ]; then
+    reference=DRIFT.DVL.first
+    cp DRIFT.DVL "$reference"
+  elif ! cmp -s DRIFT.DVL "$reference"; then
+    same=DIFFERS
+  fi
+  printf '%-8s %9.3f %10.4f %8.1fx (%5.1f..%5.1f) %7.1f MB  %s\n' "$threads" \
+    "$(median < qorv.times)" "$(median < wc.times)" "$(median < ratios)" \
+    "$(sort -g ratios | head -1)" "$(sort -g ratios | tail -1)" \
+    "$(awk -v r="$peak" 'BEGIN {print r / 1024}')" "$same"
+done
+printf '%s DVL lines; ' "$(wc -l < DRIFT.DVL)"
 tail -1 stdout

@@ -43,23 +43,9 @@ class NullConsole final : public util::Console {
   std::string read_line() override { return {}; }
 };
 
-// Whether the bins take their zenith widths from the records (the layouts without sky sectors,
-// zenith limit 0): the widths are then those of the last record whose sources reached the bins.
-bool widths_follow_records(const options::RunOptions& opts) {
-  return opts.option(options::kBinLayout) <= 3.0F && opts.option(options::kZenithLimit) == 0.0F;
-}
-
-int width_bins(const sources::BinTable& bins) {
-  return std::clamp<int>(bins.BinCount, 0, sources::kMaxBins);
-}
-
-// Widths not known yet: no record of the chunk has set them.
+// Zenith widths not known yet: no record of the chunk has set them (a width set is the edge
+// zenith of a data line, never NaN).
 constexpr float kWidthsUnknown = std::numeric_limits<float>::quiet_NaN();
-
-void set_widths(sources::BinTable& bins, float width) {
-  for (int b = 0; b < width_bins(bins); ++b)
-    bins.BinZenithWidth[static_cast<std::size_t>(b)] = width;
-}
 
 // A part of an interval that crosses a cut: the sources its chunk stored, and their bin counts.
 struct IntervalPart {
@@ -119,7 +105,6 @@ struct ChunkJob {
   LoopRecords start;  // the loop's records where the chunk starts
   LoopEntry entry = LoopEntry::kRead;
   ChunkResult result;
-  bool claimed = false;
   bool done = false;
 };
 
@@ -195,9 +180,7 @@ class ChunkSteps final : public LoopSteps {
 
   void store(LoopIo& io) override {
     closed_here_ = false;
-    sources::FILTER(io.record, io.opts, io.loop.DopplerHalfWidth);
-    sources::CORRECT(io.record, io.opts, io.loop.DopplerHalfWidth);
-    sources::SAVESOURCE(io.record, io.opts, io.loop.DopplerHalfWidth, io.bins, io.store, console_);
+    store_sources(io, console_);
   }
 
   // A stop request is met where the planner met it, or by the replay.
@@ -233,7 +216,7 @@ class Pipeline {
   Pipeline(RunContext& ctx, int workers)
       : ctx_(ctx),
         plan_(report_plan(ctx)),
-        widths_follow_(widths_follow_records(ctx.opts)),
+        widths_follow_(sources::widths_follow_records(ctx.opts)),
         widths_(ctx.bins.BinZenithWidth[0]),
         capacity_(2 * static_cast<std::size_t>(std::max(workers, 1)) + 2) {
     const int n = std::max(workers, 1);
@@ -282,7 +265,6 @@ class Pipeline {
   void dispatch(ChunkJob* job) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      job->claimed = false;
       job->done = false;
       queue_.push_back(job);
       unsolved_.push_back(job);
@@ -329,7 +311,6 @@ class Pipeline {
         if (stopping_) return;
         job = unsolved_.front();
         unsolved_.pop_front();
-        job->claimed = true;
       }
       process(*job, w);
       bool front = false;
@@ -349,7 +330,7 @@ class Pipeline {
     w.store.SourceCount = 0;
     // A chunk that starts inside an interval counts its own part of it.
     w.loop.bins.BinSources.fill(0);
-    if (widths_follow_) set_widths(w.loop.bins, kWidthsUnknown);
+    if (widths_follow_) sources::set_zenith_widths(w.loop.bins, kWidthsUnknown);
     LoopIo io = w.loop.io(ctx_.opts, w.store, w.window);
     input::ChunkLines lines(job.chunk);
     ChunkSteps steps(ctx_.opts, plan_, job, w, lines);
@@ -398,7 +379,8 @@ class Pipeline {
 
   // The widths of an interval closed before its chunk set them: those the chunks before left.
   void settle_widths(sources::BinTable& bins) const {
-    if (widths_follow_ && std::isnan(bins.BinZenithWidth[0])) set_widths(bins, widths_);
+    if (widths_follow_ && std::isnan(bins.BinZenithWidth[0]))
+      sources::set_zenith_widths(bins, widths_);
   }
 
   void commit(ChunkJob& job) {
@@ -614,7 +596,8 @@ void run_chunked_pass(RunContext& ctx, int workers) {
   const bool planned = planner.run();
   pipeline->finish();
   if (!planned) util::throw_if_stop_requested();
-  if (widths_follow_records(ctx.opts)) set_widths(ctx.bins, pipeline->widths());
+  if (sources::widths_follow_records(ctx.opts))
+    sources::set_zenith_widths(ctx.bins, pipeline->widths());
 }
 
 }  // namespace qorv::driver

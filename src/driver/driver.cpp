@@ -124,11 +124,7 @@ class DriverSteps final : public LoopSteps {
 
   void read(LoopIo& /*io*/) override { read_next(ctx_, prefetch_); }
   void close_interval(LoopIo& /*io*/) override { velcalc(ctx_, solver_); }
-  void store(LoopIo& io) override {
-    sources::FILTER(io.record, io.opts, io.loop.DopplerHalfWidth);
-    sources::CORRECT(io.record, io.opts, io.loop.DopplerHalfWidth);
-    sources::SAVESOURCE(io.record, io.opts, io.loop.DopplerHalfWidth, io.bins, io.store, console_);
-  }
+  void store(LoopIo& io) override { store_sources(io, console_); }
   void subcase_read(LoopIo& /*io*/) override {
     ctx_.progress.subcase(
         [&] {

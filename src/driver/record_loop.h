@@ -13,6 +13,7 @@
 #include "sources/bins.h"
 #include "sources/range_window.h"
 #include "sources/source_store.h"
+#include "util/console.h"
 #include "util/time_code.h"
 
 namespace qorv::driver {
@@ -85,6 +86,10 @@ class LoopSteps {
 // Where run_record_loop starts: at the interval check of the record in hand, or by reading the
 // next record.
 enum class LoopEntry : std::uint8_t { kRecordInHand, kRead };
+
+// FILTER, CORRECT and SAVESOURCE for the current record (the Doppler resolution's lines on
+// `console`).
+void store_sources(LoopIo& io, util::Console& console);
 
 // TIMEBREAK: true when the current subcase starts a new velocity interval.
 bool TIMEBREAK(const options::RunOptions& opts, const util::RunTimes& times);

@@ -117,14 +117,22 @@ int PARTITION(BinTable& bins, const options::RunOptions& opts, float edge_zenith
   return PARTITION(bins, record, zenith, azimuth, list);
 }
 
+bool widths_follow_records(const options::RunOptions& opts) {
+  return opts.option(options::kBinLayout) <= 3.0F && opts.option(options::kZenithLimit) == 0.0F;
+}
+
+void set_zenith_widths(BinTable& bins, float width) {
+  const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
+  for (int b = 1; b <= bin_count; ++b) bins.BinZenithWidth[util::slot(b)] = width;
+}
+
 RecordBins record_bins(const BinTable& bins, const options::RunOptions& opts, float edge_zenith,
                        float frequency_hz, float range_m) {
   const float range_km = range_m / 1000.0F;
   const float frequency_mhz = frequency_hz / 1000000.0F;
   RecordBins record;
   // In the layouts without sky sectors, a zenith limit of 0 means the sky map's own edge.
-  record.edge_limit =
-      opts.option(options::kBinLayout) <= 3.0F && opts.option(options::kZenithLimit) == 0.0F;
+  record.edge_limit = widths_follow_records(opts);
   record.edge_zenith = edge_zenith;
   const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
   for (int b = 1; b <= bin_count; ++b) {
@@ -142,10 +150,7 @@ int PARTITION(BinTable& bins, RecordBins& record, float zenith, float azimuth, B
   // Every source of the record would set the same widths: the first one does.
   if (record.edge_limit && !record.widths_set) {
     record.widths_set = true;
-    const int bin_count = bins.BinCount < kMaxBins ? bins.BinCount : kMaxBins;
-    for (int b = 1; b <= bin_count; ++b) {
-      bins.BinZenithWidth[util::slot(b)] = record.edge_zenith;
-    }
+    set_zenith_widths(bins, record.edge_zenith);
   }
   int count = 0;
   for (int k = 0; k < record.count; ++k) {

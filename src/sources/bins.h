@@ -31,6 +31,13 @@ using BinNumbers = std::array<std::uint8_t, kMaxBins>;
 // SETBOUNDS: lays out the table for bin layout option 166.
 void SETBOUNDS(BinTable& bins, const options::RunOptions& opts, util::Console& console);
 
+// Whether the bins take their zenith widths from the records (the layouts without sky sectors,
+// zenith limit 0): PARTITION then gives every bin the edge zenith of the record whose source it
+// places, so that the widths are those of the last record with a source placed.
+bool widths_follow_records(const options::RunOptions& opts);
+// The zenith widths of bins 1..BinCount set to `width`.
+void set_zenith_widths(BinTable& bins, float width);
+
 // PARTITION: the bins holding a source (frequency in Hz, range in metres, zenith and azimuth in
 // degrees); counts it in each and returns how many. `edge_zenith` is the current record's.
 int PARTITION(BinTable& bins, const options::RunOptions& opts, float edge_zenith,

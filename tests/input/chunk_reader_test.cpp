@@ -131,7 +131,8 @@ TEST_F(ChunkReaderTest, LinesNumbersAndFilesAreThoseOfTheFileReaderWhereverItIsC
 }
 
 TEST_F(ChunkReaderTest, OfARunOfLinesPassedOverOnlyTheLastIsKept) {
-  const std::string path = file("p.sky", "keep 1\nover 2\nover 3\nover 4\nkeep 5\nover 6\nkeep 7\n");
+  const std::string path =
+      file("p.sky", "keep 1\nover 2\nover 3\nover 4\nkeep 5\nover 6\nkeep 7\n");
   const std::vector<std::string> files = {path};
   util::TextInFile in;
   ASSERT_TRUE(in.open(path));
