@@ -43,6 +43,11 @@ class NullConsole final : public util::Console {
   std::string read_line() override { return {}; }
 };
 
+// A chunk ends at the first interval end once it has closed this many intervals, even when it
+// holds fewer bytes than a chunk may: what is kept of each interval for the replay (its records,
+// its steps) stays within bounds when the intervals are short.
+constexpr int kChunkIntervals = 256;
+
 // Zenith widths not known yet: no record of the chunk has set them (a width set is the edge
 // zenith of a data line, never NaN).
 constexpr float kWidthsUnknown = std::numeric_limits<float>::quiet_NaN();
@@ -220,7 +225,9 @@ class Pipeline {
         widths_(ctx.bins.BinZenithWidth[0]),
         capacity_(2 * static_cast<std::size_t>(std::max(workers, 1)) + 2) {
     const int n = std::max(workers, 1);
-    for (int i = 0; i <= n; ++i) {
+    // The workers' records, then those of the replay thread and of the planner: both take a
+    // chunk apart themselves when they would wait for one.
+    for (int i = 0; i < n + 2; ++i) {
       auto w = std::make_unique<WorkerRecords>();
       // Class counts beyond a row's classes are never written in a pass: every thread starts
       // from the run's.
@@ -242,8 +249,9 @@ class Pipeline {
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
-  // A job for the next chunk: waits while as many chunks as may be held are on their way; none
-  // when the replay failed or a stop is asked for meanwhile.
+  // A job for the next chunk: while as many chunks as may be held are on their way, takes apart
+  // one no worker has taken yet, or waits; none when the replay failed or a stop is asked for
+  // meanwhile.
   ChunkJob* free_job() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -256,6 +264,10 @@ class Pipeline {
       if (jobs_.size() < capacity_) {
         jobs_.push_back(std::make_unique<ChunkJob>());
         return jobs_.back().get();
+      }
+      if (!unsolved_.empty()) {
+        take_apart(lock, *worker_records_.back());
+        continue;
       }
       // A stop request is looked at now and then: the wait may be long.
       freed_.wait_for(lock, std::chrono::milliseconds(100));
@@ -303,25 +315,28 @@ class Pipeline {
   }
 
   void work(WorkerRecords& w) {
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      ChunkJob* job = nullptr;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        work_ready_.wait(lock, [this] { return stopping_ || !unsolved_.empty(); });
-        if (stopping_) return;
-        job = unsolved_.front();
-        unsolved_.pop_front();
-      }
-      process(*job, w);
-      bool front = false;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        job->done = true;
-        front = !queue_.empty() && queue_.front() == job;
-      }
-      if (front) front_done_.notify_one();
+      work_ready_.wait(lock, [this] { return stopping_ || !unsolved_.empty(); });
+      if (stopping_) return;
+      take_apart(lock, w);
     }
   }
+
+  // Takes the oldest chunk no thread has taken yet apart with the records `w` (called with the
+  // lock held, which is let go meanwhile).
+  void take_apart(std::unique_lock<std::mutex>& lock, WorkerRecords& w) {
+    ChunkJob* job = unsolved_.front();
+    unsolved_.pop_front();
+    lock.unlock();
+    process(*job, w);
+    lock.lock();
+    job->done = true;
+    if (queue_.front() == job) front_done_.notify_one();
+  }
+
+  // The oldest chunk waits to be replayed and no thread has taken it yet.
+  bool front_untaken() const { return !unsolved_.empty() && unsolved_.front() == queue_.front(); }
 
   void process(ChunkJob& job, WorkerRecords& w) {
     ChunkResult& r = job.result;
@@ -352,9 +367,12 @@ class Pipeline {
   void commit_in_order() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      front_done_.wait(lock,
-                       [this] { return stopping_ || (!queue_.empty() && queue_.front()->done); });
+      front_done_.wait(lock, [this] {
+        return stopping_ || (!queue_.empty() && (queue_.front()->done || front_untaken()));
+      });
       if (stopping_) return;
+      // Waited for: taken apart here rather than left for a worker.
+      if (!queue_.front()->done) take_apart(lock, *worker_records_[worker_records_.size() - 2]);
       ChunkJob* job = queue_.front();
       lock.unlock();
       bool ok = true;
@@ -439,7 +457,7 @@ class Pipeline {
     interval.closed.bins.BinSources = crossing_.counts;
     interval.closed.record.restore(scratch_);
     solve_interval(ctx_.opts, plan_, interval.closed.bins, crossing_.store, scratch_,
-                   worker_records_.back()->solver, interval);
+                   worker_records_[worker_records_.size() - 2]->solver, interval);
     replay_interval(ctx_, interval, scratch_);
     crossing_.store.SourceCount = 0;
     crossing_.counts.fill(0);
@@ -458,7 +476,8 @@ class Pipeline {
   std::deque<ChunkJob*> unsolved_;      // handed over, not yet taken by a worker
   std::vector<ChunkJob*> free_;         // replayed, ready for the next chunk
   std::vector<std::unique_ptr<ChunkJob>> jobs_;
-  std::vector<std::unique_ptr<WorkerRecords>> worker_records_;  // the workers', then the replay's
+  // The workers', then the replay thread's and the planner's.
+  std::vector<std::unique_ptr<WorkerRecords>> worker_records_;
   std::vector<std::thread> threads_;
   bool stopping_ = false;
   bool failed_ = false;
@@ -508,7 +527,8 @@ class Planner final : public LoopSteps {
   }
 
   void read(LoopIo& io) override {
-    if (!cut_wanted_ && reader_.delivered() >= ctx_.chunk_bytes) {
+    if (!cut_wanted_ &&
+        (reader_.delivered() >= ctx_.chunk_bytes || intervals_ >= kChunkIntervals)) {
       // The chunk is long enough: it may end before this record.
       cut_wanted_ = true;
       cut_place_ = reader_.place();
@@ -519,6 +539,7 @@ class Planner final : public LoopSteps {
 
   void close_interval(LoopIo& /*io*/) override {
     ++ctx_.driver.IntervalCount;
+    ++intervals_;
     closed_here_ = true;
   }
 
@@ -548,6 +569,7 @@ class Planner final : public LoopSteps {
     next->entry = LoopEntry::kRead;
     pipeline_.dispatch(current_);
     current_ = next;
+    intervals_ = 0;
     return false;
   }
 
@@ -565,6 +587,7 @@ class Planner final : public LoopSteps {
   bool decoded_ = false;  // the Doppler half-width was decoded from these digits last
   input::DigitSlots decoded_digits_;
   bool closed_here_ = false;
+  int intervals_ = 0;  // closed in the current chunk
   // A cut before the record read last, where the loop's records stood as kept.
   bool cut_wanted_ = false;
   input::ChunkReader::Place cut_place_;
