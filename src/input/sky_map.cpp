@@ -48,7 +48,8 @@ class PaddedLine {
   std::array<char, Width> padded_;  // a short line, padded
 };
 
-// An I field of blanks, a sign before the digits and at most 4 digits: FieldCursor::read_int.
+// An I field of a few columns (its value cannot overflow) holding blanks, a sign before the digits
+// and digits: the value FieldCursor::read_int gives.
 bool plain_int(std::string_view f, long long& v) {
   long long value = 0;
   bool negative = false;
@@ -196,22 +197,8 @@ constexpr int kBlockWidth = 5;  // I5 and F5.1
 
 bool plain_i5(const char* f, std::int16_t& v) {
   long long value = 0;
-  bool negative = false;
-  bool seen_sign = false;
-  bool seen_digit = false;
-  for (int i = 0; i < kBlockWidth; ++i) {
-    const char c = f[i];
-    if (c == ' ') continue;
-    if ((c == '+' || c == '-') && !seen_sign && !seen_digit) {
-      seen_sign = true;
-      negative = c == '-';
-      continue;
-    }
-    if (c < '0' || c > '9') return false;
-    seen_digit = true;
-    value = value * 10 + (c - '0');
-  }
-  v = saturate16(negative ? -value : value);
+  if (!plain_int(std::string_view(f, kBlockWidth), value)) return false;
+  v = saturate16(value);
   return true;
 }
 
