@@ -40,6 +40,8 @@ constexpr int kMaxThreads = 64;
 constexpr int kDefaultMaxThreads = 16;
 // The legacy positionals: URSI code, data file, settings file; more are echoed and ignored.
 constexpr std::size_t kLegacyArguments = 3;
+// The first console line of a run, and of the bare command's reminder.
+constexpr const char* kBanner = "qorv ver 1.2.1 ";
 
 constexpr const char* kUsage =
     "usage: qorv [options] URSI-code [data file] [settings file]\n"
@@ -308,7 +310,7 @@ int run(int argc, char** argv) {
   }
   qorv::util::StdConsole console;
   if (cl.positionals.empty()) {
-    console.line(qorv::util::free_form({"qorv ver 1.2.1 "}));
+    console.line(qorv::util::free_form({kBanner}));
     console.line(qorv::util::free_form({"FORMAT: qorv URSIc [data.sky] [setup.onl]"}));
     return 0;
   }
@@ -326,7 +328,7 @@ int run(int argc, char** argv) {
   ctx->threads = cl.threads;
   ctx->ids.WaitForDataFile = !cl.no_wait;
 
-  console.line(qorv::util::free_form({"qorv ver 1.2.1 "}));
+  console.line(qorv::util::free_form({kBanner}));
   ctx->ids.StationCode = qorv::util::fixed_text(cl.positionals.front(), kStationCodeLength);
   if (cl.settings_given) {
     take_data_arguments(cl.positionals, cl.settings, ctx->ids);

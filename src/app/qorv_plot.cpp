@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "drift_plot/dvl_input.h"
 #include "util/internal_error.h"
 #include "util/run_stop.h"
+#include "util/text_file.h"
 
 namespace {
 
@@ -94,9 +94,7 @@ int run(int argc, char** argv) {
   qorv::drift_plot::DvlInput input;
   if (!qorv::drift_plot::list_dvl_files(inputs, files, empty_folders, error) ||
       !qorv::drift_plot::read_dvl_files(files, input, error)) {
-    std::fprintf(stderr, "qorv-plot: cannot read '%s': %s\n", error.path.c_str(),
-                 std::strerror(error.error_number));
-    return status(ExitStatus::kReadFailed);
+    qorv::util::read_stop(error.path, error.error_number);
   }
   for (const auto& folder : empty_folders) {
     std::fprintf(stderr, "qorv-plot: '%s': no *.DVL file in the folder\n", folder.c_str());
@@ -117,9 +115,7 @@ int run(int argc, char** argv) {
   const std::string picture = qorv::drift_plot::draw_drift_figure(input.records, *format, title);
   errno = 0;
   if (!write_picture(output, picture)) {
-    std::fprintf(stderr, "qorv-plot: cannot write '%s': %s\n", output.c_str(),
-                 std::strerror(errno != 0 ? errno : EIO));
-    return status(ExitStatus::kWriteFailed);
+    qorv::util::write_stop(output, errno != 0 ? errno : EIO);
   }
   std::printf("%s\n", output.c_str());
   return status(ExitStatus::kOk);
@@ -132,7 +128,8 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const qorv::util::RunStop& stop) {
-    // A file that cannot be read on (an I/O error): the reader's line, in this program's name.
+    // A file that cannot be read or written: the line of util's readers and writers, in this
+    // program's name.
     constexpr std::string_view kReaderPrefix = "qorv: ";
     std::string_view message = stop.message;
     if (message.starts_with(kReaderPrefix)) message.remove_prefix(kReaderPrefix.size());

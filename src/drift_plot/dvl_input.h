@@ -19,7 +19,6 @@ struct SkippedLine {
 struct DvlInput {
   std::vector<DvlRecord> records;  // in time order; lines of the same time keep their file order
   std::vector<SkippedLine> skipped;
-  std::vector<std::string> empty_folders;  // folders named that hold no *.DVL file
 };
 
 // Why the reading stopped.

@@ -10,8 +10,9 @@
 
 namespace qorv::options {
 
-// INPUT: reads the settings file into OptionTable and StationName. A missing or unreadable file,
-// or one without a single entry line, stops the run (util::RunStop naming the file, exit status 2).
+// INPUT: reads the settings file into OptionTable and StationName. A file that cannot be opened, or
+// one without a single entry line, stops the run (util::RunStop naming the file, exit status 2); an
+// I/O error while it is read stops it with util::read_stop (exit status 7).
 void INPUT(const std::string& path, RunOptions& opts, util::Console& console);
 
 // Whether a line is an entry line: "*" and a code of three digits.

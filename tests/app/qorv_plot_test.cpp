@@ -186,7 +186,9 @@ TEST_F(PlotCommand, ExitStatuses) {
     EXPECT_EQ(out, "");
     EXPECT_TRUE(err.starts_with(c.err)) << err;
     if (c.status == 2) {
-      EXPECT_NE(err.find("\nusage: qorv-plot "), std::string::npos) << err;
+      EXPECT_TRUE(err.ends_with(
+          "\nusage: qorv-plot [-o FILE.svg|.png|.pdf] [--title TEXT] DVL-FILE-OR-FOLDER...\n"))
+          << err;
     }
     if (c.status == 5) {
       EXPECT_TRUE(err.ends_with("qorv-plot: no DVL V2 line in the input\n")) << err;

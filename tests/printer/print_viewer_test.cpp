@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <regex>
@@ -773,6 +774,38 @@ TEST_F(PrintCommand, MissingInputIsOneLineAndStatus2) {
             "qorv-print: " + dir_ + "/PRN: cannot read the file (No such file or directory)\n");
   EXPECT_EQ(run("", out, err), 2);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+TEST_F(PrintCommand, UsageHelpVersionAndAPageThatCannotBeWritten) {
+  std::string out, err;
+  for (const char* args : {"", "a b"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(run(args, out, err), 2);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "qorv-print: usage: qorv-print PRN-file\n");
+  }
+  for (const char* args : {"--help", "-h"}) {
+    EXPECT_EQ(run(args, out, err), 0);
+    EXPECT_TRUE(
+        out.starts_with("usage: qorv-print PRN-file\n"
+                        "       qorv-print --help | -h     this text\n"
+                        "       qorv-print --version | -V  the program's version\n"))
+        << out;
+    EXPECT_NE(out.find("2 the input file cannot be read; 3 a page cannot be written;\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(err, "");
+  }
+  for (const char* args : {"--version", "-V"}) {
+    EXPECT_EQ(run(args, out, err), 0);
+    EXPECT_EQ(out, std::string("qorv-print ") + QORV_VERSION + "\n");
+  }
+  // The first page's file is a folder: nothing is written, one line names it, status 3.
+  copy(golden_report("graph-day-change"), "PRN");
+  std::filesystem::create_directory(dir_ + "/PRN-001.svg");
+  EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 3);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "qorv-print: " + dir_ + "/PRN-001.svg: cannot write the page\n");
 }
 
 }  // namespace
