@@ -34,7 +34,6 @@
 namespace {
 
 constexpr std::size_t kArgumentBuffer = 1000;
-constexpr std::size_t kStationCodeLength = 5;
 constexpr std::size_t kFileNameLength = 200;
 constexpr int kMaxThreads = 64;
 constexpr int kDefaultMaxThreads = 16;
@@ -219,14 +218,19 @@ void check_file_name(const std::string& name, const char* what) {
              std::to_string(kFileNameLength) + " characters: '" + name + "'");
 }
 
+// The -s form's positionals (the URSI code, then the data): its one data file, when the data is a
+// single argument that is not a folder; none when the data is a list.
+const std::string* single_data_file(const std::vector<std::string>& args) {
+  std::error_code error;
+  if (args.size() == 2 && !std::filesystem::is_directory(args[1], error)) return &args[1];
+  return nullptr;
+}
+
 void check_file_names(const CommandLine& cl) {
   const std::vector<std::string>& p = cl.positionals;
   if (cl.settings_given) {
     check_file_name(cl.settings, "settings file");
-    std::error_code error;
-    if (p.size() == 2 && !std::filesystem::is_directory(p[1], error)) {
-      check_file_name(p[1], "data file");
-    }
+    if (const std::string* data = single_data_file(p)) check_file_name(*data, "data file");
     return;
   }
   if (p.size() >= 2) check_file_name(p[1], "data file");
@@ -256,12 +260,10 @@ void take_legacy_arguments(const std::vector<std::string>& args, qorv::driver::R
 void take_data_arguments(const std::vector<std::string>& args, const std::string& settings,
                          qorv::options::RunIdentities& ids) {
   ids.SettingsFileName = settings;
-  const std::vector<std::string> data(args.begin() + 1, args.end());
-  std::error_code error;
-  if (data.size() == 1 && !std::filesystem::is_directory(data.front(), error)) {
-    ids.DataFileName = data.front();
-  } else if (!data.empty()) {
-    ids.DataFileList = data;
+  if (const std::string* data = single_data_file(args)) {
+    ids.DataFileName = *data;
+  } else if (args.size() > 1) {
+    ids.DataFileList.assign(args.begin() + 1, args.end());
   }
 }
 
@@ -290,8 +292,8 @@ int finish_console(int status) {
   const bool flushed = std::fflush(stdout) == 0;
   const int reason = errno;
   if (flushed && std::ferror(stdout) == 0) return status;
-  std::fprintf(stderr, "qorv: cannot write the standard output: %s\n",
-               reason != 0 ? std::strerror(reason) : "a write failed");
+  const std::string why = reason != 0 ? qorv::util::system_reason(reason) : "a write failed";
+  std::fprintf(stderr, "qorv: cannot write the standard output: %s\n", why.c_str());
   return status != 0 ? status : static_cast<int>(qorv::util::ExitStatus::kWriteFailed);
 }
 
@@ -329,7 +331,8 @@ int run(int argc, char** argv) {
   ctx->ids.WaitForDataFile = !cl.no_wait;
 
   console.line(qorv::util::free_form({kBanner}));
-  ctx->ids.StationCode = qorv::util::fixed_text(cl.positionals.front(), kStationCodeLength);
+  ctx->ids.StationCode =
+      qorv::util::fixed_text(cl.positionals.front(), qorv::options::kStationCodeLength);
   if (cl.settings_given) {
     take_data_arguments(cl.positionals, cl.settings, ctx->ids);
   } else {

@@ -2,13 +2,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "printer/print_viewer.h"
 #include "util/internal_error.h"
+#include "util/text_file.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ int run(int argc, char** argv) {
   std::string bytes;
   errno = 0;
   if (!read_file(input, bytes)) {
-    std::fprintf(stderr, "qorv-print: %s: cannot read the file (%s)\n", input.c_str(),
-                 std::strerror(errno));
+    const std::string why = qorv::util::system_reason(errno);
+    std::fprintf(stderr, "qorv-print: %s: cannot read the file (%s)\n", input.c_str(), why.c_str());
     return kExitInput;
   }
 

@@ -99,11 +99,10 @@ void report_library_problem(PLCHAR_VECTOR message) {
   std::fprintf(stderr, "qorv-plot: plotting library: %s\n", message);
 }
 
-// The quantity a panel shows: the median of each record and, when `bars`, its deviation.
+// The quantity a velocity panel shows: the median of each record and its deviation.
 struct PanelSpec {
   const char* label;
   DvlStatistic DvlRecord::*statistic;
-  bool bars;
   bool from_zero;  // the range starts at 0 (a speed)
 };
 
@@ -116,7 +115,7 @@ void panel_range(std::span<const DvlRecord> records, const PanelSpec& panel, dou
   for (const auto& r : records) {
     const DvlStatistic& s = r.*panel.statistic;
     if (!std::isfinite(s.median)) continue;
-    const double d = panel.bars && std::isfinite(s.deviation) ? std::fabs(s.deviation) : 0.0;
+    const double d = std::isfinite(s.deviation) ? std::fabs(s.deviation) : 0.0;
     lo = std::min(lo, s.median - d);
     hi = std::max(hi, s.median + d);
   }
@@ -160,11 +159,12 @@ class Figure {
     plbox(bottom ? "bcnstd" : "bcstd", axis_.tick_s, axis_.minor_ticks, "bcnstv", ytick, ysub);
   }
 
-  void velocity_panel(const PanelSpec& panel, bool bottom) {
+  // A velocity panel: above the azimuth panel, its time axis unlabelled.
+  void velocity_panel(const PanelSpec& panel) {
     double lo = 0.0;
     double hi = 0.0;
     panel_range(records_, panel, lo, hi);
-    frame(lo, hi, bottom, 0.0, 0);
+    frame(lo, hi, false, 0.0, 0);
     if (lo < 0.0 && hi > 0.0) {
       plcol0(kZero);
       plwidth(0.7 * line_scale_);
@@ -185,7 +185,7 @@ class Figure {
       y_hi.push_back(s.median + d);
     }
     const auto n = static_cast<PLINT>(x.size());
-    if (panel.bars && n > 0) {
+    if (n > 0) {
       plcol0(kErrorBar);
       plwidth(0.8 * line_scale_);
       plsmin(0.0, 0.0);  // bars without serifs: many of them stand side by side
@@ -196,8 +196,9 @@ class Figure {
     plmtex("l", 4.2, 0.5, 0.5, panel.label);
   }
 
-  void azimuth_panel(bool bottom) {
-    frame(0.0, 360.0, bottom, 90.0, 3);
+  // The azimuth panel: the bottom one, with the time axis's labels.
+  void azimuth_panel() {
+    frame(0.0, 360.0, true, 90.0, 3);
     std::vector<PLFLT> x, y;
     for (const auto& r : records_) {
       if (!std::isfinite(r.az.median)) continue;
@@ -391,15 +392,15 @@ std::string draw_drift_figure(std::span<const DvlRecord> records, PictureFormat 
   pltimefmt(axis.tick_format.c_str());
   Figure figure(records, axis, scale, line_scale);
   const std::array<PanelSpec, 4> velocities{{
-      {"Vx North (m/s)", &DvlRecord::vx, true, false},
-      {"Vy East (m/s)", &DvlRecord::vy, true, false},
-      {"Vz Up (m/s)", &DvlRecord::vz, true, false},
-      {"Speed Vh (m/s)", &DvlRecord::vh, true, true},
+      {"Vx North (m/s)", &DvlRecord::vx, false},
+      {"Vy East (m/s)", &DvlRecord::vy, false},
+      {"Vz Up (m/s)", &DvlRecord::vz, false},
+      {"Speed Vh (m/s)", &DvlRecord::vh, true},
   }};
   constexpr int kPanels = 5;
   for (int i = 0; i < 4; ++i) {
     figure.viewport(i, kPanels);
-    figure.velocity_panel(velocities[static_cast<std::size_t>(i)], false);
+    figure.velocity_panel(velocities[static_cast<std::size_t>(i)]);
     if (i == 0) {
       plcol0(kInk);
       plschr(0.0, 1.35 * scale);
@@ -410,7 +411,7 @@ std::string draw_drift_figure(std::span<const DvlRecord> records, PictureFormat 
     }
   }
   figure.viewport(4, kPanels);
-  figure.azimuth_panel(true);
+  figure.azimuth_panel();
   figure.time_labels();
   plend();
 

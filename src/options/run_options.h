@@ -13,6 +13,8 @@
 namespace qorv::options {
 
 inline constexpr std::size_t kStationNameLength = 18;
+// The URSI code of the station: the reports write it in this many columns.
+inline constexpr std::size_t kStationCodeLength = 5;
 
 // The run identities fixed by the command line.
 struct RunIdentities {

@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "options/run_options.h"
 #include "report/stats_dump.h"
 #include "util/coordinate_code.h"
 #include "util/numeric.h"
@@ -27,8 +28,6 @@ using stats::kVz;
 
 // Days of the months of a common year; a leap year adds one to February on a copy.
 constexpr std::array<int, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-constexpr std::size_t kStationCodeLength = 5;
 
 // List kinds 2 and 3: the current record time, mean, median and most probable value of three
 // quantities, and the bin's count of 3-D velocities.
@@ -122,7 +121,7 @@ std::string dvl_line(std::int16_t bin, const std::string& coord_label, const Rep
   const std::string date = dvl_date_text(util::CTIME_(2, view.times));
 
   // The station code stands left-aligned in its five columns.
-  const std::string station = util::fixed_text(view.ids.StationCode, kStationCodeLength);
+  const std::string station = util::fixed_text(view.ids.StationCode, options::kStationCodeLength);
 
   const stats::GroupStats& s = view.stats;
   const input::RangeFreqSpan& span = view.span;

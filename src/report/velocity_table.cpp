@@ -3,11 +3,13 @@
 #include "report/velocity_table.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <vector>
+#include <span>
 
+#include "options/run_options.h"
 #include "report/listing.h"
 #include "util/calendar.h"
 #include "util/numeric.h"
@@ -20,12 +22,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPiD = 3.14159265358979323846;
 constexpr double kDegreesPerRadianD = 180.0 / kPiD;
-constexpr std::size_t kStationCodeLength = 5;
-
-std::string csv_real_double(double value) {
-  if (std::isnan(value)) return {};
-  return csv_real(static_cast<float>(value));
-}
 
 }  // namespace
 
@@ -88,7 +84,7 @@ std::string velocity_table_row(std::int16_t bin, const std::string& coord_label,
   if (empty_interval) bin = 1;
   if (bin < 1 || bin > sources::kMaxBins) return {};
 
-  std::string station = util::fixed_text(view.ids.StationCode, kStationCodeLength);
+  std::string station = util::fixed_text(view.ids.StationCode, options::kStationCodeLength);
   while (!station.empty() && station.back() == ' ') station.pop_back();
   std::string coordinates = coord_label;
   while (!coordinates.empty() && coordinates.back() == ' ') coordinates.pop_back();
@@ -122,12 +118,13 @@ std::string velocity_table_row(std::int16_t bin, const std::string& coord_label,
       empty_interval
           ? std::size_t{0}
           : static_cast<std::size_t>(std::clamp<std::int32_t>(v.Count3D, 0, solver::kMaxSolutions));
-  std::vector<float> azimuths(n);
+  std::array<float, solver::kMaxSolutions> azimuths{};
   for (std::size_t i = 0; i < n; ++i) azimuths[i] = util::ATAND2(v.Vy[i], v.Vx[i]);
-  const CircularStats c = circular_stats(azimuths);
+  const CircularStats c = circular_stats(std::span<const float>(azimuths.data(), n));
   row += ',' + std::to_string(n);
-  row += ',' + csv_real_double(c.mean_deg);
-  row += ',' + csv_real_double(c.sd_deg);
+  // A NaN (no solutions) stays NaN as a float: an empty field.
+  row += ',' + csv_real(static_cast<float>(c.mean_deg));
+  row += ',' + csv_real(static_cast<float>(c.sd_deg));
 
   const input::RangeFreqSpan& own = view.interval_span;
   const bool has_lines = own.LowRange <= own.HighRange;
