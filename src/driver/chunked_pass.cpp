@@ -350,10 +350,7 @@ class Pipeline {
     input::ChunkLines lines(job.chunk);
     ChunkSteps steps(ctx_.opts, plan_, job, w, lines);
     try {
-      if (run_record_loop(io, steps, job.entry)) {
-        (void)TIMEBREAK(io.opts, io.times);
-        steps.close_last(io);
-      }
+      if (run_record_loop(io, steps, job.entry)) steps.close_last(io);
     } catch (...) {
       r.error = std::current_exception();
       r.items.push_back({ChunkResult::Item::kError, 0, {}});
@@ -500,8 +497,7 @@ class Planner final : public LoopSteps {
       : ctx_(ctx),
         pipeline_(pipeline),
         current_(&first),
-        reader_(ctx.driver.SkyMapUnit, ctx.input_file.files, ctx.driver.SkyMapUnit.file_index(),
-                first.chunk, ctx.chunk_bytes) {}
+        reader_(ctx.driver.SkyMapUnit, ctx.input_file.files, first.chunk, ctx.chunk_bytes) {}
 
   // The records of the pass from the first (in hand) on; false when the pass was given up (a
   // stop request or a failed replay while waiting for room).
@@ -513,7 +509,6 @@ class Planner final : public LoopSteps {
         return false;
       }
       // The pass end: the last interval is closed.
-      (void)TIMEBREAK(io.opts, io.times);
       ++ctx_.driver.IntervalCount;
       reader_.finish(input::DataChunk::End::kData);
       pipeline_.honour_stop();

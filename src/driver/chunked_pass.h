@@ -4,14 +4,15 @@
 // header and data line read and converted, the block lines passed over. So it knows the loop's
 // records exactly at every record: the reader state, the span, the times, the window, the Doppler
 // half-width, the counters. It cuts the file into chunks of whole lines, at a record where a
-// velocity interval ends once a chunk holds RunContext::chunk_bytes bytes (or at any record once it
-// holds chunk_limit_bytes), and hands each chunk over with a copy of the loop's records as they
-// stood before its first record was read. A worker reads its chunk as the file (its first record
-// once more), stores the sources and closes and solves the intervals that end inside it with solver
-// records of its own, as the one-thread loop would; the record that ends its last interval is the
-// first of the next chunk and is read by both. One more thread takes the chunks in file order and
-// replays what they kept (driver/solved_interval.h). An interval that crosses a cut is kept by the
-// chunks in pieces (its sources and bin counts), put together and solved in that thread.
+// velocity interval ends once a chunk holds RunContext::chunk_bytes bytes or has closed 256
+// intervals (or at any record once it holds chunk_limit_bytes), and hands each chunk over with a
+// copy of the loop's records as they stood before its first record was read. A worker reads its
+// chunk as the file (its first record once more), stores the sources and closes and solves the
+// intervals that end inside it with solver records of its own, as the one-thread loop would; the
+// record that ends its last interval is the first of the next chunk and is read by both. One more
+// thread takes the chunks in file order and replays what they kept (driver/solved_interval.h). An
+// interval that crosses a cut is kept by the chunks in pieces (its sources and bin counts), put
+// together and solved in that thread.
 //
 // Two things the planner cannot know are left open by the workers and settled in order: the
 // zenith widths the bins take from the last record whose sources reached them (a chunk starts with

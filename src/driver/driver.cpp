@@ -74,16 +74,15 @@ class DriverHooks final : public solver::BinHooks {
 };
 
 void velcalc(RunContext& ctx, IntervalSolver* workers) {
+  ++ctx.driver.IntervalCount;
   if (workers != nullptr) {
     workers->submit();
-    ++ctx.driver.IntervalCount;
     return;
   }
   solver::SolverIo io{ctx.opts,   ctx.bins,      ctx.store,  ctx.sums,
                       ctx.chosen, ctx.solutions, ctx.filter, ctx.console};
   DriverHooks hooks(ctx);
   solver::VELCALC(ctx.driver.Tries, io, hooks);
-  ++ctx.driver.IntervalCount;
   // A finished interval is on disk before the next one starts.
   flush_reports(ctx);
 }
@@ -228,12 +227,12 @@ void run_passes(RunContext& ctx) {
     // With more than one thread, a data file that is read quickly is taken apart in chunks on
     // worker threads; otherwise the records are read here (or ahead) and the intervals solved
     // and reported on threads of their own.
-    const bool records = !without_records && d.ReaderStatus != -1 && !d.ReaderRestart;
-    std::optional<IntervalSolver> workers;
-    std::optional<input::RecordPrefetch> read_ahead;
+    const bool records = d.ReaderStatus != -1;
     if (ctx.threads > 1 && records && chunked_pass_possible(ctx)) {
       run_chunked_pass(ctx, ctx.threads - 1);
     } else {
+      std::optional<IntervalSolver> workers;
+      std::optional<input::RecordPrefetch> read_ahead;
       if (ctx.threads > 1 && !without_records) {
         // A stop signal must reach this thread, whose opens and reads may block.
         const util::StopSignalsHeld held;
@@ -246,8 +245,7 @@ void run_passes(RunContext& ctx) {
       IntervalSolver* solver = workers ? &*workers : nullptr;
       try {
         read_records(ctx, solver, read_ahead ? &*read_ahead : nullptr);
-        // Pass end.
-        (void)TIMEBREAK(ctx.opts, ctx.times);
+        // Pass end: the last interval.
         if (!without_records) velcalc(ctx, solver);
         if (solver != nullptr) solver->finish();
       } catch (...) {
@@ -256,8 +254,6 @@ void run_passes(RunContext& ctx) {
         throw;
       }
     }
-    read_ahead.reset();
-    workers.reset();
     report_bin(ctx, 0);
     d.SkyMapUnit.close();
     ctx.progress.finish();

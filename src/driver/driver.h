@@ -50,12 +50,15 @@ struct RunContext {
   util::Clock& clock;
   plot::DrawingSurface& surface;
   util::ProgressLine progress;  // stderr only, never stdout
-  // Threads of the analysis: 1 does everything on the calling thread; n above 1 reads the data
-  // file in chunks that n - 1 worker threads take apart and solve, the reports being written in
-  // order on one more (the output is the same).
+  // Threads of the analysis: 1 does everything on the calling thread; n above 1 reads a regular
+  // data file in chunks that n - 1 worker threads take apart and solve, the reports being written
+  // in order on one more; a pipe, or window mode 2, is read on the calling thread (and ahead, on a
+  // thread of its own, when it is a regular file) and its closed intervals solved on n - 1 worker
+  // threads. The output is the same.
   int threads = 1;
   // The chunks of the data file: a chunk is cut at the first velocity interval that ends once it
-  // holds chunk_bytes bytes, or at the first record once it holds chunk_limit_bytes.
+  // holds chunk_bytes bytes or has closed 256 intervals, or at the first record once it holds
+  // chunk_limit_bytes.
   static constexpr std::size_t kChunkBytes = 256 * 1024;
   static constexpr std::size_t kChunkLimitBytes = 1024 * 1024;
   std::size_t chunk_bytes = kChunkBytes;

@@ -167,8 +167,7 @@ void replay_interval(RunContext& ctx, const SolvedInterval& interval,
           plot::OUTPUTGR(step.bin, ctx.plot, ctx.surface, plot_view, ctx.console);
           break;
         }
-        view.prepared =
-            kept && interval.prepared_count > 0 ? &interval.prepared[step.snapshot] : nullptr;
+        view.prepared = prepared ? &interval.prepared[step.snapshot] : nullptr;
         report_bin(ctx, step.bin, view);
         break;
       }

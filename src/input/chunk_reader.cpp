@@ -7,13 +7,13 @@
 namespace qorv::input {
 
 ChunkReader::ChunkReader(util::TextInFile& file, const std::vector<std::string>& files,
-                         std::size_t file_index, DataChunk& chunk, std::size_t chunk_bytes)
+                         DataChunk& chunk, std::size_t chunk_bytes)
     : file_in_(file),
       files_(files),
       // The lines, the read that goes past them and a line that may be cut there.
       room_(chunk_bytes + util::kReadBufferSize + util::kMaxLineLength + 1),
       chunk_(&chunk),
-      file_(file_index),
+      file_(file.file_index()),
       line_(file.line_number()) {
   chunk_->clear();
   chunk_->files = &files_;

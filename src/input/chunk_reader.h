@@ -18,11 +18,11 @@ namespace qorv::input {
 class ChunkReader final : public LineSource {
  public:
   // Reads on where `file` stands (the next line is line file.line_number() + 1 of the current
-  // file, `files[file_index]`) into `chunk`. `files` are the files of the stream; chunks point to
-  // them, so they must outlive every chunk. A chunk's buffer is made room for `chunk_bytes` bytes
-  // of lines at once (it grows beyond when needed).
-  ChunkReader(util::TextInFile& file, const std::vector<std::string>& files, std::size_t file_index,
-              DataChunk& chunk, std::size_t chunk_bytes);
+  // file, `files[file.file_index()]`) into `chunk`. `files` are the files of the stream; chunks
+  // point to them, so they must outlive every chunk. A chunk's buffer is made room for
+  // `chunk_bytes` bytes of lines at once (it grows beyond when needed).
+  ChunkReader(util::TextInFile& file, const std::vector<std::string>& files, DataChunk& chunk,
+              std::size_t chunk_bytes);
 
   // The next line, as file.read_line() would give it: at most util::kMaxLineLength bytes (the rest
   // of a longer line is read and dropped), without its line feed and a carriage return before it;
