@@ -11,7 +11,7 @@ Outcome with_dvl(ProgramRun run, const std::filesystem::path& dir) {
   static_cast<ProgramRun&>(o) = std::move(run);
   const std::filesystem::path dvl = dir / "DRIFT.DVL";
   o.has_dvl = std::filesystem::exists(dvl);
-  if (o.has_dvl && std::filesystem::is_regular_file(dvl)) o.dvl = lines_of(read_file(dvl));
+  if (o.has_dvl && std::filesystem::is_regular_file(dvl)) o.dvl = text_lines(read_file(dvl));
   return o;
 }
 
@@ -34,8 +34,6 @@ const GoodFile& good() {
 }
 
 std::string settings() { return fixture("drift.onl"); }
-
-std::vector<std::string> lines_of(const std::string& text) { return text_lines(text); }
 
 Outcome QorvProcess::finish(double timeout_seconds) {
   return with_dvl(ProgramProcess::finish(timeout_seconds), dir_);

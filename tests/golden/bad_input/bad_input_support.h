@@ -31,9 +31,6 @@ const GoodFile& good();
 // sounding).
 std::string settings();
 
-// The lines of a text without their line ends (CR LF or LF).
-std::vector<std::string> lines_of(const std::string& text);
-
 // A run of qorv and the lines of the DRIFT.DVL it left.
 struct Outcome : ProgramRun {
   bool has_dvl = false;

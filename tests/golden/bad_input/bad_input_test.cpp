@@ -37,12 +37,12 @@ using qorv::test::fixture;
 using qorv::test::good;
 using qorv::test::GoodFile;
 using qorv::test::kBanner;
-using qorv::test::lines_of;
 using qorv::test::Outcome;
 using qorv::test::read_file;
 using qorv::test::run_qorv;
 using qorv::test::ScratchDir;
 using qorv::test::settings;
+using qorv::test::text_lines;
 using qorv::test::write_file;
 
 // One run of qorv on the given data and settings texts (the names qorv is given: data.sky and
@@ -276,7 +276,7 @@ std::vector<DataCase> data_cases() {
   {
     std::string mixed;
     int n = 0;
-    for (const std::string& l : lines_of(g.text)) mixed += l + (++n % 2 == 0 ? "\r\n" : "\n");
+    for (const std::string& l : text_lines(g.text)) mixed += l + (++n % 2 == 0 ? "\r\n" : "\n");
     cases.push_back({"CR LF and LF mixed", mixed, g.text, Kept::kGoodAround, 0, "", 0, 0, g.text});
   }
   return cases;
@@ -533,10 +533,10 @@ TEST_F(BadInputRun, AVelocityTableThatCannotBeWrittenStopsTheRun) {
   const Outcome o =
       run_qorv(dir.path(), {"-o", "out", "--csv", "t.csv", "KR835", "data.sky", "setup.onl"});
   EXPECT_EQ(o.status, 0) << o.err;
-  const std::vector<std::string> rows = lines_of(read_file(dir.path() / "out/t.csv"));
+  const std::vector<std::string> rows = text_lines(read_file(dir.path() / "out/t.csv"));
   ASSERT_FALSE(rows.empty());
   EXPECT_TRUE(rows[0].starts_with("station,time,bin,"));
-  EXPECT_EQ(rows.size(), lines_of(read_file(dir.path() / "out/DRIFT.DVL")).size() + 1);
+  EXPECT_EQ(rows.size(), text_lines(read_file(dir.path() / "out/DRIFT.DVL")).size() + 1);
 }
 
 // ---- The wait for a missing data file
@@ -594,7 +594,7 @@ struct DriverRun {
     qorv::options::READINPUT(ctx->opts, console);
     qorv::driver::VEL(*ctx);
     ctx.reset();  // closes the report file
-    dvl = lines_of(read_file("DRIFT.DVL"));
+    dvl = text_lines(read_file("DRIFT.DVL"));
   }
 };
 

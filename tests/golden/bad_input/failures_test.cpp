@@ -41,13 +41,13 @@ namespace fs = std::filesystem;
 using qorv::test::catches_sigint;
 using qorv::test::good;
 using qorv::test::kBanner;
-using qorv::test::lines_of;
 using qorv::test::Outcome;
 using qorv::test::QorvProcess;
 using qorv::test::read_file;
 using qorv::test::read_file_or_empty;
 using qorv::test::ScratchDir;
 using qorv::test::settings;
+using qorv::test::text_lines;
 using qorv::test::write_file;
 
 const std::vector<int> kThreadCounts{1, 5};
@@ -251,7 +251,7 @@ struct DriverRun {
       stop = s;
     }
     ctx.reset();  // closes the report file
-    dvl = lines_of(read_file_or_empty("DRIFT.DVL"));
+    dvl = text_lines(read_file_or_empty("DRIFT.DVL"));
   }
 };
 
@@ -516,11 +516,11 @@ TEST(OutputFolder, ASecondRunInTheFolderTouchesNothingAndStopsWithStatusEight) {
   // The first three soundings: two intervals are finished and in DRIFT.DVL, the run reads on.
   ASSERT_TRUE(write_all(fd, good().head));
   std::string before;
-  for (int i = 0; i < 1000 && lines_of(before).size() < 2; ++i) {
+  for (int i = 0; i < 1000 && text_lines(before).size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     before = read_file_or_empty(dir.path() / "DRIFT.DVL");
   }
-  ASSERT_EQ(lines_of(before).size(), 2U);
+  ASSERT_EQ(text_lines(before).size(), 2U);
   if (fs::exists("/proc/locks")) {
     EXPECT_TRUE(qorv::test::holds_flock(first.pid()));
   }
