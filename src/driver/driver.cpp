@@ -61,7 +61,8 @@ class DriverHooks final : public solver::BinHooks {
   explicit DriverHooks(RunContext& ctx) : ctx_(ctx) {}
 
   void group_stats(std::int16_t bin) override {
-    stats::GROUPVEL(bin, ctx_.solutions, ctx_.scales, ctx_.stats);
+    stats::GROUPVEL(bin, ctx_.solutions, ctx_.scales, ctx_.stats,
+                    report::statistics_read(ctx_.opts));
   }
   solver::DriftMeans mean_drift(std::int16_t bin) override {
     return stats::mean_drift(ctx_.stats, bin);

@@ -39,7 +39,7 @@ class KeepingHooks final : public solver::BinHooks {
       : opts_(opts), plan_(plan), record_(record), w_(w), out_(out) {}
 
   void group_stats(std::int16_t bin) override {
-    stats::GROUPVEL(bin, w_.solutions, *plan_.scales, w_.stats);
+    stats::GROUPVEL(bin, w_.solutions, *plan_.scales, w_.stats, report::statistics_read(opts_));
   }
   solver::DriftMeans mean_drift(std::int16_t bin) override {
     return stats::mean_drift(w_.stats, bin);

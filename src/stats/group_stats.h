@@ -65,12 +65,25 @@ inline solver::DriftMeans mean_drift(const GroupStats& stats, int bin) {
   return {stats.stat(bin, kMean, kVh), stats.stat(bin, kMean, kVa), stats.stat(bin, kMean, kVz)};
 }
 
+// Which statistics GROUPVEL takes. kAll: every one. kDrift: what a run that lists only drift
+// lines reads (with the velocity table, the screen plots and the Doppler filter): the mean,
+// deviation and last value of every quantity and the median of Vz, Vh, Va, Vx and Vy. The other
+// cells stay 0 and no Histogram row is counted.
+enum class StatsScope { kAll, kDrift };
+
+// Whether GROUPVEL takes statistic `statistic` of quantity `quantity` in `scope`.
+constexpr bool takes(StatsScope scope, int statistic, int quantity) {
+  if (scope == StatsScope::kAll) return true;
+  if (statistic == kMean || statistic == kDeviation || statistic == kLastValue) return true;
+  return statistic == kMedian && quantity >= kVz && quantity <= kVy;
+}
+
 // GROUPVEL: the statistics and counts of one bin (1..25) from the solutions of the bin just
 // solved. The bin's statistics are zeroed first; with no 3-D solution only the counts are
 // stored, with no line-of-sight solution the quantities kVlos and kRmsLos stay 0. The Histogram
 // rows of the kinds shown on `scales` are rewritten. A bin outside 1..25 is ignored.
 void GROUPVEL(std::int16_t bin, const solver::BinSolutions& solutions, const GraphScales& scales,
-              GroupStats& stats);
+              GroupStats& stats, StatsScope scope = StatsScope::kAll);
 
 // MOMENT: mean and standard deviation of x, summed in single precision in index order. The
 // deviation divides by n - 1 and is 0 for a variance of at most 1.0E-8 (a single value, or
@@ -81,7 +94,8 @@ void MOMENT(std::span<const float> x, float& mean, float& sdev);
 // interpolated between neighbours at (n - 1) / 4 and 3 x ((n - 1) / 4). Empty x: all 0.
 void MEDIAN4(std::span<float> x, float& median, float& upper, float& lower);
 
-// SORT: heap sort of x, ascending, in place.
+// SORT: heap sort of x, ascending, in place (the same array, faster, where the order of the
+// exchanges cannot show).
 void SORT(std::span<float> x);
 
 // PDF: counts x on the scale of graph kind `kind` (1..6) into its Histogram row and gives the

@@ -11,6 +11,7 @@
 
 #include "listing_fixture.h"
 #include "report/graph_line.h"
+#include "report/velocity_table.h"
 #include "stats/class_scales.h"
 #include "support/capture_console.h"
 #include "util/slot.h"
@@ -578,6 +579,72 @@ TEST_F(OutputTest, ALaterPassWritesNoSecondHeader) {
   const std::vector<std::string> l = lines();
   ASSERT_EQ(l.size(), 1U);
   EXPECT_EQ(cols(l[0], 1, 5), "07:10");
+}
+
+// --- The statistics a run reads ---------------------------------------------------------
+
+// Whatever a run of the drift scope leaves out of the statistics is read by none of its reports:
+// the same bytes with every such cell and the distributions replaced. A run whose reports read
+// more is found to read more.
+TEST(StatisticsRead, WhatTheDriftScopeLeavesOutNoReportOfItReads) {
+  struct Case {
+    const char* name;
+    bool graph_mode;
+    std::int16_t kind;  // list kind, or graph kind
+    std::int16_t content;
+  };
+  const Case cases[] = {
+      {"no listing", false, 0, 0},
+      {"statistics dump", false, 1, 0},
+      {"Cartesian means", false, 2, 0},
+      {"polar means", false, 3, 0},
+      {"individual velocities", false, 4, 0},
+      {"distributions", false, 5, 0},
+      {"drift lines", false, 6, 0},
+      {"density graph", true, 1, 1},
+      {"statistics graph", true, 2, 1},
+      {"both graphs", true, 3, 3},
+      {"statistics graph 3", true, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<testing::ReportRecords> r = testing::sample_records();
+    r->opts.GraphMode = c.graph_mode;
+    r->opts.GraphKind = c.graph_mode ? c.kind : std::int16_t{0};
+    r->opts.ListKind = c.graph_mode ? std::int16_t{0} : c.kind;
+    r->opts.GraphContent = c.content;
+    if (c.graph_mode) stats::SCALEDGR(r->scales, c.kind, r->opts.GraphContent, r->opts);
+    auto poisoned = std::make_unique<testing::ReportRecords>(*r);
+    for (int b = 1; b <= sources::kMaxBins; ++b)
+      for (int s = 1; s <= stats::kStatistics; ++s)
+        for (int q = 1; q <= stats::kStatQuantities; ++q)
+          if (!stats::takes(stats::StatsScope::kDrift, s, q)) poisoned->stat(b, s, q) = 4321.5F;
+    for (auto& row : poisoned->stats.Histogram) row.fill(3);
+
+    auto reports = [&c](const testing::ReportRecords& records, const char* which) {
+      const std::string path = test::scratch_path(std::string("statistics_read_") + which + ".prn");
+      util::TextOutFile channel;
+      EXPECT_TRUE(channel.open(path));
+      ReportState state;
+      test::CaptureConsole console;
+      std::string rows;
+      for (std::int16_t bin : {std::int16_t{1}, std::int16_t{2}}) {
+        OUTPUT(bin, state, channel, records.view(), console);
+        rows += velocity_table_row(bin, "CGm", records.view());
+      }
+      channel.close();
+      std::string out = test::read_file(path) + console.out() + rows;
+      std::remove(path.c_str());
+      return out;
+    };
+    const std::string as_taken = reports(*r, "taken");
+    const std::string replaced = reports(*poisoned, "replaced");
+    if (statistics_read(r->opts) == stats::StatsScope::kDrift) {
+      EXPECT_EQ(as_taken, replaced);
+    } else {
+      EXPECT_NE(as_taken, replaced) << "the scope of all statistics is taken needlessly";
+    }
+  }
 }
 
 }  // namespace

@@ -459,5 +459,151 @@ TEST_F(GroupVelTest, BinsAndCountsOutsideTheTablesAreHeld) {
   EXPECT_EQ(at(2, kMean, kQVz), 0.0F);
 }
 
+// Groups of solutions drawn from a few values each, duplicates and all: the order statistics of
+// GROUPVEL against MEDIAN4's full sort, and its drift scope against the whole.
+class GroupVelRandomTest : public GroupVelTest {
+ protected:
+  struct Draw {
+    const char* name;
+    std::vector<float> kinds;  // empty: spread values
+  };
+  static std::vector<Draw> draws() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    return {
+        {"spread values", {}},
+        {"few values", {-3.0F, 1.5F, 2.0F, 40.0F}},
+        {"all equal", {7.0F}},
+        {"+0 among them", {0.0F, -1.0F, 2.0F}},
+        {"zeros of both signs", {0.0F, -0.0F, 1.0F, -2.0F}},
+        {"a NaN among them", {nan, 1.0F, -3.0F, 2.0F}},
+        {"infinities", {inf, -inf, 1.0F, 0.0F}},
+    };
+  }
+  // Fills n 3-D and n line-of-sight solutions; `order` 1 ascending, -1 descending, 0 as drawn.
+  void fill(const Draw& d, std::size_t n, int order, std::mt19937& gen) {
+    std::normal_distribution<float> spread(20.0F, 80.0F);
+    std::uniform_int_distribution<std::size_t> kind(0, d.kinds.empty() ? 0 : d.kinds.size() - 1);
+    auto draw = [&] { return d.kinds.empty() ? spread(gen) : d.kinds[kind(gen)]; };
+    std::array<std::vector<float>, 6> columns;
+    for (auto& c : columns) {
+      c.resize(n);
+      for (float& v : c) v = draw();
+      if (order > 0) std::sort(c.begin(), c.end());
+      if (order < 0) std::sort(c.rbegin(), c.rend());
+    }
+    sol->Count3D = static_cast<std::int16_t>(n);
+    sol->CountLos = static_cast<std::int16_t>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      sol->Vx[i] = columns[0][i];
+      sol->Vy[i] = columns[1][i];
+      sol->Vz[i] = columns[2][i];
+      sol->FitRms[i] = columns[3][i];
+      sol->LosVel[i] = columns[4][i];
+      sol->LosRms[i] = columns[5][i];
+    }
+  }
+  // The values of quantity q of the solutions, in solution order.
+  std::vector<float> values(int q) const {
+    const solver::BinSolutions& v = *sol;
+    std::vector<float> x;
+    const int n = q >= kQLos ? v.CountLos : v.Count3D;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+      switch (q) {
+        case kQVz:
+          x.push_back(v.Vz[i]);
+          break;
+        case kQVh:
+          x.push_back(std::sqrt(v.Vx[i] * v.Vx[i] + v.Vy[i] * v.Vy[i]));
+          break;
+        case kQVa:
+          x.push_back(util::ATAND2(v.Vy[i], v.Vx[i]));
+          break;
+        case kQVx:
+          x.push_back(v.Vx[i]);
+          break;
+        case kQVy:
+          x.push_back(v.Vy[i]);
+          break;
+        case kQRms:
+          x.push_back(v.FitRms[i]);
+          break;
+        case kQLos:
+          x.push_back(v.LosVel[i]);
+          break;
+        default:
+          x.push_back(v.LosRms[i]);
+          break;
+      }
+    }
+    return x;
+  }
+  static constexpr std::size_t kSizes[] = {1, 2, 3, 4, 5, 16, 17, 18, 33, 178, 401, 2000};
+};
+
+TEST_F(GroupVelRandomTest, MediansAndQuartilesAreThoseOfTheSortedGroup) {
+  std::mt19937 gen(2026);
+  const GraphScales scales = make_scales(0, 0);
+  for (const Draw& d : draws()) {
+    SCOPED_TRACE(d.name);
+    for (std::size_t n : kSizes) {
+      for (int order : {0, 1, -1}) {
+        SCOPED_TRACE(::testing::Message() << n << " solutions, order " << order);
+        fill(d, n, order, gen);
+        GROUPVEL(1, *sol, scales, *stats);
+        for (int q = 1; q <= kStatQuantities; ++q) {
+          SCOPED_TRACE(q);
+          std::vector<float> x = values(q);
+          float median = 0;
+          float upper = 0;
+          float lower = 0;
+          MEDIAN4(x, median, upper, lower);
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(at(1, kMedian, Quantity(q))),
+                    std::bit_cast<std::uint32_t>(median));
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(at(1, kUpper, Quantity(q))),
+                    std::bit_cast<std::uint32_t>(upper));
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(at(1, kLower, Quantity(q))),
+                    std::bit_cast<std::uint32_t>(lower));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(GroupVelRandomTest, TheDriftScopeTakesItsCellsAsTheWholeDoesAndNoOther) {
+  std::mt19937 gen(21);
+  const GraphScales scales = make_scales(1, 1);
+  auto whole = std::make_unique<GroupStats>();
+  for (const Draw& d : draws()) {
+    SCOPED_TRACE(d.name);
+    for (std::size_t n : kSizes) {
+      SCOPED_TRACE(n);
+      fill(d, n, 0, gen);
+      GROUPVEL(2, *sol, scales, *whole, StatsScope::kAll);
+      soil(2);
+      for (auto& row : stats->Histogram) row.fill(5);
+      GROUPVEL(2, *sol, scales, *stats, StatsScope::kDrift);
+      for (int s = 1; s <= kStatistics; ++s) {
+        for (int q = 1; q <= kStatQuantities; ++q) {
+          SCOPED_TRACE(::testing::Message() << "statistic " << s << " quantity " << q);
+          const float expected = takes(StatsScope::kDrift, s, q) ? whole->stat(2, s, q) : 0.0F;
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(stats->stat(2, s, q)),
+                    std::bit_cast<std::uint32_t>(expected));
+        }
+      }
+      EXPECT_EQ(stats->Count3DByBin, whole->Count3DByBin);
+      EXPECT_EQ(stats->CountLosByBin, whole->CountLosByBin);
+      for (const auto& row : stats->Histogram)
+        ASSERT_TRUE(std::all_of(row.begin(), row.end(), [](std::int16_t c) { return c == 5; }))
+            << "no distribution is counted";
+    }
+  }
+  // What the drift lines read is in the scope.
+  for (int q : {kQVx, kQVy, kQVa, kQVh, kQVz}) {
+    EXPECT_TRUE(takes(StatsScope::kDrift, kMedian, q));
+    EXPECT_TRUE(takes(StatsScope::kDrift, kSd, q));
+  }
+}
+
 }  // namespace
 }  // namespace qorv::stats
