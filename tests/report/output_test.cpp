@@ -621,7 +621,7 @@ TEST(StatisticsRead, WhatTheDriftScopeLeavesOutNoReportOfItReads) {
           if (!stats::takes(stats::StatsScope::kDrift, s, q)) poisoned->stat(b, s, q) = 4321.5F;
     for (auto& row : poisoned->stats.Histogram) row.fill(3);
 
-    auto reports = [&c](const testing::ReportRecords& records, const char* which) {
+    auto reports = [](const testing::ReportRecords& records, const char* which) {
       const std::string path = test::scratch_path(std::string("statistics_read_") + which + ".prn");
       util::TextOutFile channel;
       EXPECT_TRUE(channel.open(path));
