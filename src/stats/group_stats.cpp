@@ -1,4 +1,4 @@
-// Group statistics: moments, median and quartiles, heap sort and class distributions.
+// Group statistics: moments, median and quartiles (by selection), the sort and class distributions.
 #include "stats/group_stats.h"
 
 #include <algorithm>
@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "util/heap_sort.h"
 #include "util/numeric.h"
