@@ -475,10 +475,18 @@ int open_for_writing_when_read(const fs::path& fifo) {
   return -1;
 }
 
+// Writes all of `bytes` to the FIFO. Between qorv's look at the file (which reads its first line
+// and closes it) and the reader's open there is no reader: a write then fails with EPIPE, writes
+// nothing, and is tried again until the reader is there (10 s at most).
 bool write_all(int fd, const std::string& bytes) {
   std::size_t done = 0;
+  int no_reader = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EPIPE && ++no_reader < 1000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
