@@ -497,7 +497,7 @@ class Planner final : public LoopSteps {
       : ctx_(ctx),
         pipeline_(pipeline),
         current_(&first),
-        reader_(ctx.driver.SkyMapUnit, ctx.input_file.files, first.chunk, ctx.chunk_bytes) {}
+        reader_(ctx.driver.SkyMapUnit, first.chunk, ctx.chunk_bytes) {}
 
   // The records of the pass from the first (in hand) on; false when the pass was given up (a
   // stop request or a failed replay while waiting for room).

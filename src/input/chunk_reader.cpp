@@ -6,17 +6,15 @@
 
 namespace qorv::input {
 
-ChunkReader::ChunkReader(util::TextInFile& file, const std::vector<std::string>& files,
-                         DataChunk& chunk, std::size_t chunk_bytes)
+ChunkReader::ChunkReader(util::TextInFile& file, DataChunk& chunk, std::size_t chunk_bytes)
     : file_in_(file),
-      files_(files),
       // The lines, the read that goes past them and a line that may be cut there.
       room_(chunk_bytes + util::kReadBufferSize + util::kMaxLineLength + 1),
       chunk_(&chunk),
       file_(file.file_index()),
       line_(file.line_number()) {
   chunk_->clear();
-  chunk_->files = &files_;
+  chunk_->files = &file_in_.paths();
   mark(0, file_, line_ + 1);
 }
 
@@ -131,7 +129,7 @@ void ChunkReader::passed_over() {
 }
 
 void ChunkReader::conversion_stop(std::string_view what) {
-  util::conversion_stop(files_[file_], line_, what);
+  util::conversion_stop(file_in_.paths()[file_], line_, what);
 }
 
 void ChunkReader::cut(const Place& from, DataChunk& next) {
@@ -142,7 +140,7 @@ void ChunkReader::cut(const Place& from, DataChunk& next) {
 
   // The next chunk: the lines delivered from `from` on, then the bytes not read as lines yet.
   next.clear();
-  next.files = &files_;
+  next.files = &file_in_.paths();
   const std::size_t lines = keep_ - from.offset;
   const std::size_t unread = filled_ - pos_;
   if (next.bytes.size() < lines + unread + util::kReadBufferSize + 1) {

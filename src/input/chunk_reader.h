@@ -18,11 +18,10 @@ namespace qorv::input {
 class ChunkReader final : public LineSource {
  public:
   // Reads on where `file` stands (the next line is line file.line_number() + 1 of the current
-  // file, `files[file.file_index()]`) into `chunk`. `files` are the files of the stream; chunks
-  // point to them, so they must outlive every chunk. A chunk's buffer is made room for
-  // `chunk_bytes` bytes of lines at once (it grows beyond when needed).
-  ChunkReader(util::TextInFile& file, const std::vector<std::string>& files, DataChunk& chunk,
-              std::size_t chunk_bytes);
+  // file, `file.paths()[file.file_index()]`) into `chunk`. Chunks point to the file's list of
+  // files, so `file` must outlive every chunk. A chunk's buffer is made room for `chunk_bytes`
+  // bytes of lines at once (it grows beyond when needed).
+  ChunkReader(util::TextInFile& file, DataChunk& chunk, std::size_t chunk_bytes);
 
   // The next line, as file.read_line() would give it: at most util::kMaxLineLength bytes (the rest
   // of a longer line is read and dropped), without its line feed and a carriage return before it;
@@ -62,7 +61,6 @@ class ChunkReader final : public LineSource {
   void mark(std::size_t offset, std::size_t file, long line);
 
   util::TextInFile& file_in_;
-  const std::vector<std::string>& files_;
   std::size_t room_;  // the first size of a chunk's buffer
   DataChunk* chunk_;
   // The chunk's bytes: [0, keep_) the lines delivered, as kept; [pos_, filled_) bytes of the

@@ -44,14 +44,6 @@ bool ChunkLines::next(std::string_view& line) {
   return true;
 }
 
-bool ChunkLines::skip(long long n) {
-  for (long long i = 0; i < n; ++i) {
-    if (at_end()) return past_end();
-    (void)take_line();
-  }
-  return true;
-}
-
 void ChunkLines::conversion_stop(std::string_view what) {
   util::conversion_stop((*chunk_.files)[file_], line_, what);
 }

@@ -51,7 +51,6 @@ class ChunkLines final : public LineSource {
   explicit ChunkLines(const DataChunk& chunk) : chunk_(chunk) {}
 
   bool next(std::string_view& line) override;
-  bool skip(long long n) override;
   [[noreturn]] void conversion_stop(std::string_view what) override;
 
   // Every line has been read.

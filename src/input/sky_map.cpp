@@ -221,7 +221,7 @@ bool plain_block(std::string_view line, int count, std::array<T, kChunkSources>&
 // One block line of a chunk: sources first..first+count-1 (0-based), the fields from column 4.
 // Sources past the record's 256 slots are converted (a bad one still stops the run) but dropped.
 // Plain fields take the quick sweep; any other line goes through the field cursor, `slow`.
-// False at the end of the file.
+// False at the end of the data.
 template <typename T, bool (*kPlain)(const char*, T&), typename Slow>
 bool read_block(LineSource& lines, SkyMapRecord& record, int first, int count,
                 T SourcePoint::*field, Slow slow) {

@@ -87,6 +87,8 @@ class TextInFile {
   // The index of the current file among the files of the stream (0 for the first).
   std::size_t file_index() const { return next_path_ > 0 ? next_path_ - 1 : 0; }
   const std::string& path() const { return path_; }
+  // The files of the stream, in the order they are read.
+  const std::vector<std::string>& paths() const { return paths_; }
 
   // Reads through `read` from now on, this file and the ones opened later (empty: read(2)).
   void set_read_function(ReadFunction read) { read_ = std::move(read); }

@@ -66,7 +66,7 @@ Chunked chunked_lines(const std::vector<std::string>& files, std::size_t every) 
   EXPECT_TRUE(file.open_sequence(files));
   std::vector<std::unique_ptr<DataChunk>> chunks;
   chunks.push_back(std::make_unique<DataChunk>());
-  ChunkReader reader(file, files, *chunks.back(), 100);
+  ChunkReader reader(file, *chunks.back(), 100);
   Chunked out;
   std::string_view text;
   std::size_t in_chunk = 0;
@@ -137,7 +137,7 @@ TEST_F(ChunkReaderTest, OfARunOfLinesPassedOverOnlyTheLastIsKept) {
   util::TextInFile in;
   ASSERT_TRUE(in.open(path));
   DataChunk chunk;
-  ChunkReader reader(in, files, chunk, 0);
+  ChunkReader reader(in, chunk, 0);
   std::string_view text;
   std::vector<Line> read;
   while (reader.next(text)) {
@@ -179,7 +179,7 @@ TEST_F(ChunkReaderTest, FailuresAreMetAtTheLineTheFileReaderMeetsThem) {
     ASSERT_TRUE(in.open(path));
     in.set_read_function(test::failing_read(good, EIO));
     DataChunk chunk;
-    ChunkReader reader(in, one_file, chunk, 0);
+    ChunkReader reader(in, chunk, 0);
     std::size_t chunked = 0;
     std::string chunked_error;
     std::string_view text;
@@ -196,7 +196,7 @@ TEST_F(ChunkReaderTest, FailuresAreMetAtTheLineTheFileReaderMeetsThem) {
   util::TextInFile in;
   ASSERT_TRUE(in.open_sequence(files));
   DataChunk chunk;
-  ChunkReader reader(in, files, chunk, 0);
+  ChunkReader reader(in, chunk, 0);
   std::string_view text;
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(reader.next(text));
   try {
