@@ -106,6 +106,11 @@ struct PanelSpec {
   bool from_zero;  // the range starts at 0 (a speed)
 };
 
+// The half length of a record's error bar: its deviation, none when that is not finite.
+double half_bar(const DvlStatistic& s) {
+  return std::isfinite(s.deviation) ? std::fabs(s.deviation) : 0.0;
+}
+
 // The value range of the panel's points and bars, widened a little; [-1, 1] when nothing is
 // finite.
 void panel_range(std::span<const DvlRecord> records, const PanelSpec& panel, double& lo,
@@ -115,7 +120,7 @@ void panel_range(std::span<const DvlRecord> records, const PanelSpec& panel, dou
   for (const auto& r : records) {
     const DvlStatistic& s = r.*panel.statistic;
     if (!std::isfinite(s.median)) continue;
-    const double d = std::isfinite(s.deviation) ? std::fabs(s.deviation) : 0.0;
+    const double d = half_bar(s);
     lo = std::min(lo, s.median - d);
     hi = std::max(hi, s.median + d);
   }
@@ -180,7 +185,7 @@ class Figure {
       if (!std::isfinite(s.median)) continue;
       x.push_back(r.time_s);
       y.push_back(s.median);
-      const double d = std::isfinite(s.deviation) ? std::fabs(s.deviation) : 0.0;
+      const double d = half_bar(s);
       y_lo.push_back(s.median - d);
       y_hi.push_back(s.median + d);
     }

@@ -58,11 +58,11 @@ void report_bin(RunContext& ctx, std::int16_t bin) { report_bin(ctx, bin, report
 // What the solver calls for every bin it has solved.
 class DriverHooks final : public solver::BinHooks {
  public:
-  explicit DriverHooks(RunContext& ctx) : ctx_(ctx) {}
+  explicit DriverHooks(RunContext& ctx)
+      : ctx_(ctx), statistics_(report::statistics_read(ctx.opts)) {}
 
   void group_stats(std::int16_t bin) override {
-    stats::GROUPVEL(bin, ctx_.solutions, ctx_.scales, ctx_.stats,
-                    report::statistics_read(ctx_.opts));
+    stats::GROUPVEL(bin, ctx_.solutions, ctx_.scales, ctx_.stats, statistics_);
   }
   solver::DriftMeans mean_drift(std::int16_t bin) override {
     return stats::mean_drift(ctx_.stats, bin);
@@ -72,6 +72,7 @@ class DriverHooks final : public solver::BinHooks {
 
  private:
   RunContext& ctx_;
+  const stats::StatsScope statistics_;  // what the run's reports read of the statistics
 };
 
 void velcalc(RunContext& ctx, IntervalSolver* workers) {

@@ -39,7 +39,7 @@ class KeepingHooks final : public solver::BinHooks {
       : opts_(opts), plan_(plan), record_(record), w_(w), out_(out) {}
 
   void group_stats(std::int16_t bin) override {
-    stats::GROUPVEL(bin, w_.solutions, *plan_.scales, w_.stats, report::statistics_read(opts_));
+    stats::GROUPVEL(bin, w_.solutions, *plan_.scales, w_.stats, plan_.statistics);
   }
   solver::DriftMeans mean_drift(std::int16_t bin) override {
     return stats::mean_drift(w_.stats, bin);
@@ -107,6 +107,7 @@ ReportPlan report_plan(const RunContext& ctx) {
   const options::RunOptions& o = ctx.opts;
   plan.prepared = o.ListKind == 6 && o.GraphKind == 0 && !(o.option(options::kScreenPlots) > 0.0F);
   plan.table = !ctx.csv_file_name.empty();
+  plan.statistics = report::statistics_read(o);
   plan.dvl_label = ctx.report.DvlCoordLabel;
   plan.table_label = ctx.report.TableCoordLabel;
   const float code = o.option(options::kCoordinateCode);

@@ -80,8 +80,9 @@ struct ReportPlan {
   // graph nor screen plot): the DVL line and the table row are formatted where the bin is solved,
   // and only the bin's statistics are kept (later intervals without sources report bin 1's).
   bool prepared = false;
-  bool table = false;     // a velocity table is written
-  std::string dvl_label;  // the coordinate labels the lines get
+  bool table = false;                                      // a velocity table is written
+  stats::StatsScope statistics = stats::StatsScope::kAll;  // what the reports read of them
+  std::string dvl_label;                                   // the coordinate labels the lines get
   std::string table_label;
 };
 ReportPlan report_plan(const RunContext& ctx);
