@@ -434,9 +434,8 @@ class Pipeline {
     part.sources.restore(part_store_);
     sources::SourceStore& store = crossing_.store;
     for (std::int32_t i = 0; i < part_store_.SourceCount; ++i) {
-      store.SourceCount = std::clamp(store.SourceCount + 1, 1, sources::kMaxSources);
       util::copy_element(sources::StoredSourceFields{}, part_store_, static_cast<std::size_t>(i),
-                         store, util::slot(store.SourceCount));
+                         store, sources::take_slot(store));
     }
     for (std::size_t b = 0; b < part.counts.size(); ++b) {
       const int sum = crossing_.counts[b] + part.counts[b];

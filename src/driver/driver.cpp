@@ -1,11 +1,9 @@
 // The processing driver: passes over the data file, subcases and velocity intervals.
 #include "driver/driver.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <span>
 
 #include "driver/chunked_pass.h"
 #include "driver/interval_solver.h"

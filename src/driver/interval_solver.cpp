@@ -6,12 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "driver/bin_snapshot.h"
 #include "driver/driver.h"
-#include "plot/screen_plot.h"
-#include "report/output.h"
-#include "solver/estimation.h"
-#include "stats/group_stats.h"
 
 namespace qorv::driver {
 

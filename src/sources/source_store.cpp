@@ -167,9 +167,7 @@ void store_sources(const input::SkyMapRecord& record, const options::RunOptions&
     const int in_bins = PARTITION(bins, record_in, zenith, azimuth, list);
     if (in_bins <= 0) continue;
 
-    // The store keeps at most 2000 sources; every further one overwrites the last.
-    store.SourceCount = std::clamp(store.SourceCount + 1, 1, kMaxSources);
-    const auto k = util::slot(store.SourceCount);
+    const std::size_t k = take_slot(store);
     store.Zenith10[k] = static_cast<std::int16_t>(util::IROUND(zenith * 10.0F));
     store.Azimuth10[k] = static_cast<std::int16_t>(util::IROUND(azimuth * 10.0F));
     store.Amplitude[k] = clamp_to_int8(amplitude);

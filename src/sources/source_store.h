@@ -2,7 +2,9 @@
 // store the sources of each record.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "input/sky_map.h"
@@ -26,6 +28,13 @@ struct SourceStore {
   std::array<bool, kMaxSources> Usable{};
   std::array<BinNumbers, kMaxSources> BinList{};  // ended by 0 when fewer than 25
 };
+
+// The slot (0-based) of the next source the store takes: the store keeps at most 2000 sources,
+// every further one overwrites the last.
+inline std::size_t take_slot(SourceStore& store) {
+  store.SourceCount = std::clamp(store.SourceCount + 1, 1, kMaxSources);
+  return static_cast<std::size_t>(store.SourceCount - 1);
+}
 
 // What a copy of the store holds: the count and the first SourceCount sources of every field (a
 // closed interval is handed to a worker thread so).

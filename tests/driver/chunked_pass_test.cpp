@@ -72,9 +72,10 @@ std::string awkward_morning() {
 
 class ChunkCuts : public ThreadedRun {
  protected:
-  // The runs with chunks of every size of kCuts on `threads` threads, each against `one`.
+  // The runs with chunks of every size of kCuts on three threads, each against `one`.
   void expect_every_cut_like(const RunResult& one, const std::vector<std::string>& settings,
-                             const std::string& data, int threads = 3) {
+                             const std::string& data) {
+    constexpr int threads = 3;
     for (const Cuts& c : kCuts) {
       SCOPED_TRACE("chunk " + std::to_string(c.bytes) + ", limit " + std::to_string(c.limit));
       chunk_bytes_ = c.bytes;
