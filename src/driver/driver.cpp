@@ -228,7 +228,7 @@ void run_passes(RunContext& ctx) {
     // worker threads; otherwise the records are read here (or ahead) and the intervals solved
     // and reported on threads of their own.
     const bool records = d.ReaderStatus != -1;
-    if (ctx.threads > 1 && records && chunked_pass_possible(ctx)) {
+    if (ctx.threads > 1 && records && ctx.chunked && chunked_pass_possible(ctx)) {
       run_chunked_pass(ctx, ctx.threads - 1);
     } else {
       std::optional<IntervalSolver> workers;

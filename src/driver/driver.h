@@ -63,6 +63,9 @@ struct RunContext {
   static constexpr std::size_t kChunkLimitBytes = 1024 * 1024;
   std::size_t chunk_bytes = kChunkBytes;
   std::size_t chunk_limit_bytes = kChunkLimitBytes;
+  // Off, a regular data file is read as window mode 2 reads it (ahead, on a thread of its own,
+  // each closed interval solved on a worker) instead of in chunks: the output is the same.
+  bool chunked = true;
   // The folder every output file is written in (DRIFT.DVL, PRN, the screen plots): "." is the
   // working directory. Input files are found as given, whatever it is.
   std::string output_dir = ".";

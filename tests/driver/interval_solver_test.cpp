@@ -63,10 +63,15 @@ TEST_F(ThreadedRun, EveryReportKindIsTheOneThreadReport) {
     SCOPED_TRACE(c.name);
     const RunResult one = run(1, c.settings);
     ASSERT_FALSE(one.dvl.empty() && one.prn.empty());
+    chunked_ = true;
     for (int threads : {2, 3, 9}) {
       SCOPED_TRACE(threads);
       expect_same(one, run(threads, c.settings));
     }
+    // Read ahead, the intervals solved on the workers, as a pipe or window mode 2 is.
+    SCOPED_TRACE("read ahead");
+    chunked_ = false;
+    expect_same(one, run(3, c.settings));
   }
 }
 
@@ -132,9 +137,12 @@ TEST_F(ThreadedRun, ALineOfTheRecordLoopWaitsForTheReportsBeforeIt) {
       "*167<3>", "*168<250>", "*169<200>", "*160<7>", "*136<4>"};
   const RunResult one = run(1, settings, nullptr, "mid.sky", false);
   ASSERT_NE(one.console.find(" ERROR in DOPRES setting = 0\n"), std::string::npos);
-  for (int i = 0; i < 20; ++i) {
-    SCOPED_TRACE(i);
-    expect_same(one, run(3, settings, nullptr, "mid.sky", false));
+  for (bool chunked : {true, false}) {
+    chunked_ = chunked;
+    for (int i = 0; i < 20; ++i) {
+      SCOPED_TRACE(::testing::Message() << "run " << i << ", chunked " << chunked);
+      expect_same(one, run(3, settings, nullptr, "mid.sky", false));
+    }
   }
 }
 

@@ -64,7 +64,8 @@ class ThreadedRun : public RunDirTest {
 
   // One run of the station morning with the reference settings and `settings` on top (the data:
   // `data`, or the files of data_list_ when there are any), with worker threads reading the data
-  // file in chunks of chunk_bytes_ (chunk_limit_) bytes.
+  // file in chunks of chunk_bytes_ (chunk_limit_) bytes, or, without chunked_, ahead of the
+  // record loop with the closed intervals solved on the workers.
   RunResult run(int threads, const std::vector<std::string>& settings,
                 util::Console* console = nullptr, const std::string& data = "day.sky",
                 bool reference_settings = true) {
@@ -83,6 +84,7 @@ class ThreadedRun : public RunDirTest {
       ctx->ids.DataFileList = data_list_;
       ctx->chunk_bytes = chunk_bytes_;
       ctx->chunk_limit_bytes = chunk_limit_;
+      ctx->chunked = chunked_;
       ctx->ids.SettingsFileName =
           (std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/setup.onl").string();
       ctx->threads = threads;
@@ -122,6 +124,7 @@ class ThreadedRun : public RunDirTest {
 
   std::size_t chunk_bytes_ = RunContext::kChunkBytes;
   std::size_t chunk_limit_ = RunContext::kChunkLimitBytes;
+  bool chunked_ = true;
   std::vector<std::string> data_list_;
 };
 
