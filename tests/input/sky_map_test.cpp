@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -354,6 +355,87 @@ TEST(ReadMapData, UnconvertibleDataOrBlockLineStopsTheRun) {
       EXPECT_EQ(stop.status, util::ExitStatus::kInputConversion);
       EXPECT_EQ(stop.message, "qorv: " + path + c.message_tail);
     }
+  }
+}
+
+TEST(ReadMapData, DataLineFieldsReadAsTheFieldLibraryReadsThem) {
+  // Data lines of every form a field may take, plain (the quick way) or not (the field cursor):
+  // each field of the record must get the very value (the same bits) that FieldCursor gives for
+  // it. Layout (3X, I2, 1X, F5.1, F8.4, F6.1, 7I3); the fourth I3 is the source count, 0 here.
+  struct Case {
+    const char* name;
+    std::string line;
+  };
+  const std::string tail = " 18  2 30  0  7  7  0";
+  const Case cases[] = {
+      {"plain", "    1  40.0  4.3000 217.0" + tail},
+      {"signs", "   +1 -40.0 +4.3000-217.0 -8 +2-30  0 -7  7 -0"},
+      {"no points: implied decimals", "    1   400   43000  2170" + tail},
+      {"blanks inside the fields", "    1 4 0.04.3 000 21 7.01 8 2 3 0  0  7  7  0"},
+      {"bare signs and points", "    -    -.       +     ." + tail},
+      {"exponents", "    1 4.0E1 4.30E+0 2.2D2" + tail},
+      {"a short line", "    1  40.0  4.3000 217.0 18  2 30  0"},
+      {"a line cut inside a field", "    1  40.0  4.30"},
+      {"blank fields", "                         " + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = header(1, kPlainDigits, 1, 0) + "\n" + c.line + "\n";
+    Reader rd(test::write_scratch("data_line.sky", text));
+    ASSERT_EQ(rd.next(), 0);
+    util::FieldCursor f(c.line);
+    f.skip(3);
+    auto int16_of = [](long long v) {
+      return static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767));
+    };
+    auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    const SkyMapRecord& r = *rd.record;
+    EXPECT_EQ(r.LineIndex, int16_of(f.read_int(2)));
+    f.skip(1);
+    EXPECT_EQ(bits(r.EdgeZenith), bits(f.read_real(5, 1)));
+    EXPECT_EQ(bits(r.Frequency), bits(f.read_real(8, 4) * 1000.0F));
+    EXPECT_EQ(bits(r.Range), bits(f.read_real(6, 1)));
+    EXPECT_EQ(r.AmplitudeOffset, int16_of(f.read_int(3)));
+    EXPECT_EQ(r.ReferenceLevel, int16_of(f.read_int(3)));
+    EXPECT_EQ(r.PeakAmplitude, int16_of(f.read_int(3)));
+    EXPECT_EQ(f.read_int(3), 0);
+    EXPECT_TRUE(f.ok());
+  }
+}
+
+TEST(ReadMapData, HeaderDigitsReadAsTheFieldLibraryReadsThem) {
+  // The 57 digits of a header line (columns 10-66, Z1 each), plain or not: each slot must get
+  // what FieldCursor's hexadecimal read gives, whichever way the reader went.
+  struct Case {
+    const char* name;
+    std::string digits;
+    std::string ahead;  // columns 1-9: type and the F4.1 field
+  };
+  const std::string upper = "24099160913FFFD782050000000500800460427099114207200088010";
+  std::string lower = upper;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string blanks = upper;
+  for (std::size_t i = 0; i < blanks.size(); i += 5) blanks[i] = ' ';
+  const Case cases[] = {
+      {"upper case", upper, "  1  5.1 "},
+      {"lower case", lower, "  1  5.1 "},
+      {"blank digits", blanks, "  1  5.1 "},
+      {"an exponent before them", upper, "  1 5E-1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.digits.size(), static_cast<std::size_t>(kDigitsRead));
+    const std::string line = c.ahead + c.digits + "  1 5   4  0";
+    const std::string text = line + "\n" + data_line(1, "  2.8000 220.0", 0) + "\n";
+    Reader rd(test::write_scratch("header.sky", text));
+    ASSERT_EQ(rd.next(), 0);
+    util::FieldCursor f(line);
+    f.skip(9);
+    for (int n = 1; n <= kDigitsRead; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(rd.record->HeaderDigits.D(n), static_cast<std::int16_t>(f.read_hex(1)));
+    }
+    EXPECT_TRUE(f.ok());
   }
 }
 
