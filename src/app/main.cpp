@@ -21,7 +21,7 @@
 #include "driver/driver.h"
 #include "options/run_options.h"
 #include "options/settings_file.h"
-#include "plot/svg_surface.h"
+#include "screen_plot/svg_surface.h"
 #include "util/clock.h"
 #include "util/console.h"
 #include "util/folder_lock.h"
@@ -322,7 +322,7 @@ int run(int argc, char** argv) {
   // Held until every output file is closed: it outlives the surface and the run context.
   std::optional<qorv::util::FolderLock> output_folder;
   qorv::util::SystemClock clock;
-  qorv::plot::SvgSurface surface(qorv::driver::output_path(cl.output_dir, ""));
+  qorv::screen_plot::SvgSurface surface(qorv::driver::output_path(cl.output_dir, ""));
   auto ctx = std::make_unique<qorv::driver::RunContext>(
       console, clock, surface, qorv::util::ProgressLine::stderr_is_terminal());
   ctx->output_dir = cl.output_dir;

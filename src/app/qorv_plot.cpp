@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "drift_plot/drift_figure.h"
-#include "drift_plot/dvl_input.h"
+#include "figure/drift_figure.h"
+#include "figure/dvl_input.h"
 #include "util/internal_error.h"
 #include "util/run_stop.h"
 #include "util/text_file.h"
@@ -81,7 +81,7 @@ int run(int argc, char** argv) {
     return status(ExitStatus::kUsage);
   }
 
-  const auto format = qorv::drift_plot::picture_format(output);
+  const auto format = qorv::figure::picture_format(output);
   if (!format) {
     std::fprintf(stderr, "qorv-plot: '%s': the picture's name must end in .svg, .png or .pdf\n%s\n",
                  output.c_str(), kUsage);
@@ -90,10 +90,10 @@ int run(int argc, char** argv) {
 
   std::vector<std::string> files;
   std::vector<std::string> empty_folders;
-  qorv::drift_plot::DvlInputError error;
-  qorv::drift_plot::DvlInput input;
-  if (!qorv::drift_plot::list_dvl_files(inputs, files, empty_folders, error) ||
-      !qorv::drift_plot::read_dvl_files(files, input, error)) {
+  qorv::figure::DvlInputError error;
+  qorv::figure::DvlInput input;
+  if (!qorv::figure::list_dvl_files(inputs, files, empty_folders, error) ||
+      !qorv::figure::read_dvl_files(files, input, error)) {
     qorv::util::read_stop(error.path, error.error_number);
   }
   for (const auto& folder : empty_folders) {
@@ -112,7 +112,7 @@ int run(int argc, char** argv) {
     return status(ExitStatus::kNoData);
   }
 
-  const std::string picture = qorv::drift_plot::draw_drift_figure(input.records, *format, title);
+  const std::string picture = qorv::figure::draw_drift_figure(input.records, *format, title);
   errno = 0;
   if (!write_picture(output, picture)) {
     qorv::util::write_stop(output, errno != 0 ? errno : EIO);

@@ -9,10 +9,10 @@
 #include "driver/interval_solver.h"
 #include "input/record_prefetch.h"
 #include "options/run_options.h"
-#include "plot/screen_plot.h"
 #include "report/output.h"
 #include "report/printer_setup.h"
 #include "report/velocity_table.h"
+#include "screen_plot/screen_plot.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
 #include "util/run_stop.h"
@@ -47,8 +47,8 @@ void open_velocity_table(RunContext& ctx) {
 }
 
 void plot_bin(RunContext& ctx, std::int16_t bin) {
-  plot::PlotView view{ctx.opts, ctx.stats, ctx.record, ctx.times};
-  plot::OUTPUTGR(bin, ctx.plot, ctx.surface, view, ctx.console);
+  screen_plot::PlotView view{ctx.opts, ctx.stats, ctx.record, ctx.times};
+  screen_plot::OUTPUTGR(bin, ctx.plot, ctx.surface, view, ctx.console);
 }
 
 void report_bin(RunContext& ctx, std::int16_t bin) { report_bin(ctx, bin, report_view(ctx)); }

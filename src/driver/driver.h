@@ -10,9 +10,9 @@
 #include "input/input_file.h"
 #include "input/sky_map.h"
 #include "options/run_options.h"
-#include "plot/drawing_surface.h"
-#include "plot/screen_plot.h"
 #include "report/output.h"
+#include "screen_plot/drawing_surface.h"
+#include "screen_plot/screen_plot.h"
 #include "solver/doppler_filter.h"
 #include "solver/estimation.h"
 #include "solver/normal_sums.h"
@@ -42,13 +42,13 @@ struct DriverState : LoopState {
 
 // Every run record, one instance for the whole run (large: create it on the heap).
 struct RunContext {
-  RunContext(util::Console& console_, util::Clock& clock_, plot::DrawingSurface& surface_,
+  RunContext(util::Console& console_, util::Clock& clock_, screen_plot::DrawingSurface& surface_,
              bool show_progress = false)
       : console(console_), clock(clock_), surface(surface_), progress(show_progress) {}
 
   util::Console& console;
   util::Clock& clock;
-  plot::DrawingSurface& surface;
+  screen_plot::DrawingSurface& surface;
   util::ProgressLine progress;  // stderr only, never stdout
   // Threads of the analysis: 1 does everything on the calling thread; n above 1 reads a regular
   // data file in chunks that n - 1 worker threads take apart and solve, the reports being written
@@ -90,7 +90,7 @@ struct RunContext {
   stats::GroupStats stats;
   stats::GraphScales scales;
   report::ReportState report;
-  plot::PlotState plot;
+  screen_plot::PlotState plot;
 };
 
 // The path of the output file `name` in the output folder `output_dir` ("." gives the name alone;

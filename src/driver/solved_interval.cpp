@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "driver/driver.h"
-#include "plot/screen_plot.h"
 #include "report/listing.h"
 #include "report/output.h"
 #include "report/velocity_table.h"
+#include "screen_plot/screen_plot.h"
 #include "util/console.h"
 #include "util/slot.h"
 
@@ -164,8 +164,8 @@ void replay_interval(RunContext& ctx, const SolvedInterval& interval,
           interval.snapshots[step.snapshot].restore(step.bin, ctx.solutions, ctx.stats, ctx.filter);
         }
         if (step.kind == Step::kPlot) {
-          const plot::PlotView plot_view{ctx.opts, ctx.stats, scratch, c.times};
-          plot::OUTPUTGR(step.bin, ctx.plot, ctx.surface, plot_view, ctx.console);
+          const screen_plot::PlotView plot_view{ctx.opts, ctx.stats, scratch, c.times};
+          screen_plot::OUTPUTGR(step.bin, ctx.plot, ctx.surface, plot_view, ctx.console);
           break;
         }
         view.prepared = prepared ? &interval.prepared[step.snapshot] : nullptr;

@@ -15,8 +15,8 @@
 
 #include "driver/driver.h"
 #include "options/settings_file.h"
-#include "plot/drawing_surface.h"
 #include "run_dir.h"
+#include "screen_plot/drawing_surface.h"
 #include "support/capture_console.h"
 #include "support/fake_clock.h"
 #include "support/files.h"
@@ -27,7 +27,7 @@
 namespace qorv::driver {
 
 // A surface that writes every call down.
-class RecordingSurface final : public plot::DrawingSurface {
+class RecordingSurface final : public screen_plot::DrawingSurface {
  public:
   void clear() override { log << "clear\n"; }
   void select_font(std::string_view d) override { log << "font " << d << '\n'; }

@@ -1,5 +1,5 @@
 // The drawing surface rendered into SVG pictures, written in place after every flush.
-#include "plot/svg_surface.h"
+#include "screen_plot/svg_surface.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include "util/stop_request.h"
 #include "util/text_file.h"
 
-namespace qorv::plot {
+namespace qorv::screen_plot {
 namespace {
 
 constexpr std::string_view kClosingTag = "</svg>\n";
@@ -304,4 +304,4 @@ void SvgSurface::fail(int error) {
   util::write_stop(picture_path(number_).string(), error);
 }
 
-}  // namespace qorv::plot
+}  // namespace qorv::screen_plot

@@ -1,5 +1,5 @@
 // Tests of the drift figure: the format by name, the time axis, the title lines and the pictures.
-#include "drift_plot/drift_figure.h"
+#include "figure/drift_figure.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "support/xml_check.h"
 #include "util/calendar.h"
 
-namespace qorv::drift_plot {
+namespace qorv::figure {
 namespace {
 
 TEST(PictureFormat, ByTheExtensionInAnyCase) {
@@ -184,4 +184,4 @@ TEST(DriftPicture, OneRecordAndMissingValuesDraw) {
 }
 
 }  // namespace
-}  // namespace qorv::drift_plot
+}  // namespace qorv::figure

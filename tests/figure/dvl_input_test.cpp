@@ -1,5 +1,5 @@
 // Tests of the DVL input: files and archive folders, line ends, skipped lines, time order.
-#include "drift_plot/dvl_input.h"
+#include "figure/dvl_input.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "support/files.h"
 #include "support/scratch_dir.h"
 
-namespace qorv::drift_plot {
+namespace qorv::figure {
 namespace {
 
 using qorv::test::write_file;
@@ -111,4 +111,4 @@ TEST_F(DvlInputTest, MissingNamesAndUnreadableFilesAreErrors) {
 }
 
 }  // namespace
-}  // namespace qorv::drift_plot
+}  // namespace qorv::figure

@@ -1,5 +1,5 @@
 // The drift figure drawn with PLplot: five panels over one UT axis, written to memory.
-#include "drift_plot/drift_figure.h"
+#include "figure/drift_figure.h"
 
 #include <plplot.h>
 #include <stdio.h>  // open_memstream
@@ -16,7 +16,7 @@
 
 #include "util/calendar.h"
 
-namespace qorv::drift_plot {
+namespace qorv::figure {
 
 namespace {
 
@@ -425,4 +425,4 @@ std::string draw_drift_figure(std::span<const DvlRecord> records, PictureFormat 
   return bytes;
 }
 
-}  // namespace qorv::drift_plot
+}  // namespace qorv::figure

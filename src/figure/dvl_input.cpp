@@ -1,5 +1,5 @@
 // The DVL files and folders read into time-ordered records.
-#include "drift_plot/dvl_input.h"
+#include "figure/dvl_input.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 
 #include "util/text_file.h"
 
-namespace qorv::drift_plot {
+namespace qorv::figure {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlI
   return true;
 }
 
-}  // namespace qorv::drift_plot
+}  // namespace qorv::figure

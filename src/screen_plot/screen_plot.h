@@ -11,12 +11,12 @@
 
 #include "input/sky_map.h"
 #include "options/run_options.h"
-#include "plot/drawing_surface.h"
+#include "screen_plot/drawing_surface.h"
 #include "stats/group_stats.h"
 #include "util/console.h"
 #include "util/time_code.h"
 
-namespace qorv::plot {
+namespace qorv::screen_plot {
 
 struct PlotState {
   bool PlotStarted = false;
@@ -118,4 +118,4 @@ void PLTVELD(std::int16_t code, std::int16_t a, std::int32_t g, float e, float f
 // decreasing y, 1.571 towards increasing x).
 void PLTLINE(int style, float x0, float y0, float angle, float length, DrawingSurface& surface);
 
-}  // namespace qorv::plot
+}  // namespace qorv::screen_plot

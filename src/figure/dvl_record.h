@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace qorv::drift_plot {
+namespace qorv::figure {
 
 // A statistic and its deviation as the line holds them; NaN where the field is asterisks (a value
 // too wide for its ten columns).
@@ -49,4 +49,4 @@ inline constexpr std::size_t kDvlLineLength = 182;
 // no time, or a number field that holds neither a number nor asterisks.
 std::optional<DvlRecord> parse_dvl_line(std::string_view line);
 
-}  // namespace qorv::drift_plot
+}  // namespace qorv::figure

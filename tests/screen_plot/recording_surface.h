@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "plot/drawing_surface.h"
+#include "screen_plot/drawing_surface.h"
 
-namespace qorv::plot::testing {
+namespace qorv::screen_plot::testing {
 
 // Coordinates kept in double precision for the tests' arithmetic.
 struct Segment {
@@ -69,4 +69,4 @@ class RecordingSurface final : public DrawingSurface {
   std::string font_;
 };
 
-}  // namespace qorv::plot::testing
+}  // namespace qorv::screen_plot::testing

@@ -1,6 +1,6 @@
 // Tests of the DVL V2 line read back: every field of a line qorv wrote, and the lines that are not
 // DVL V2 lines.
-#include "drift_plot/dvl_record.h"
+#include "figure/dvl_record.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "util/calendar.h"
 
-namespace qorv::drift_plot {
+namespace qorv::figure {
 namespace {
 
 // The DVL line of the bundled example (tests/golden/cases/real-dvl).
@@ -109,4 +109,4 @@ TEST(DvlLine, DayOfTheYearCountsNotTheMonthAndDayBesideIt) {
 }
 
 }  // namespace
-}  // namespace qorv::drift_plot
+}  // namespace qorv::figure

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "drift_plot/dvl_record.h"
+#include "figure/dvl_record.h"
 
-namespace qorv::drift_plot {
+namespace qorv::figure {
 
 // A line that is not a DVL V2 line: it is skipped, and the reader says where it was.
 struct SkippedLine {
@@ -38,4 +38,4 @@ bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::stri
 // error while reading stops with util::RunStop (util::read_stop, exit status 7).
 bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error);
 
-}  // namespace qorv::drift_plot
+}  // namespace qorv::figure

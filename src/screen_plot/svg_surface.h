@@ -18,9 +18,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "plot/drawing_surface.h"
+#include "screen_plot/drawing_surface.h"
 
-namespace qorv::plot {
+namespace qorv::screen_plot {
 
 // A font of the surface, from a description text such as "T'TMS RMN'H13W9B": T'typeface',
 // H height and W width in surface units, B bold, I italic; blanks are ignored.
@@ -86,4 +86,4 @@ class SvgSurface final : public DrawingSurface {
   SurfaceFont font_;
 };
 
-}  // namespace qorv::plot
+}  // namespace qorv::screen_plot

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace qorv::plot {
+namespace qorv::screen_plot {
 
 class DrawingSurface {
  public:
@@ -20,4 +20,4 @@ class DrawingSurface {
   virtual void close() {}
 };
 
-}  // namespace qorv::plot
+}  // namespace qorv::screen_plot

@@ -1,13 +1,13 @@
 // The SVG drawing surface: pictures per clear, complete documents after every flush.
-#include "plot/svg_surface.h"
+#include "screen_plot/svg_surface.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "plot/screen_plot.h"
 #include "recording_surface.h"
+#include "screen_plot/screen_plot.h"
 #include "support/capture_console.h"
 #include "support/file_faults.h"
 #include "support/files.h"
@@ -16,7 +16,7 @@
 #include "util/run_stop.h"
 #include "util/slot.h"
 
-namespace qorv::plot {
+namespace qorv::screen_plot {
 namespace {
 
 namespace fs = std::filesystem;
@@ -337,4 +337,4 @@ TEST_F(SvgTest, PlotRunGivesOneLineElementPerSegment) {
 }
 
 }  // namespace
-}  // namespace qorv::plot
+}  // namespace qorv::screen_plot

@@ -1,5 +1,5 @@
 // The screen plot commands: time positions, the wrap pause, the marks of the four dials, the grid.
-#include "plot/screen_plot.h"
+#include "screen_plot/screen_plot.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "support/capture_console.h"
 #include "util/slot.h"
 
-namespace qorv::plot {
+namespace qorv::screen_plot {
 namespace {
 
 using testing::RecordingSurface;
@@ -583,4 +583,4 @@ TEST_F(PlotTest, ZeroMeansLeaveTheQualityMarkOutButNotTheScaleText) {
 }
 
 }  // namespace
-}  // namespace qorv::plot
+}  // namespace qorv::screen_plot

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "drift_plot/dvl_record.h"
+#include "figure/dvl_record.h"
 
-namespace qorv::drift_plot {
+namespace qorv::figure {
 
 enum class PictureFormat { kSvg, kPng, kPdf };
 
@@ -50,4 +50,4 @@ std::string default_title(std::span<const DvlRecord> records);
 std::string draw_drift_figure(std::span<const DvlRecord> records, PictureFormat format,
                               std::string_view title);
 
-}  // namespace qorv::drift_plot
+}  // namespace qorv::figure

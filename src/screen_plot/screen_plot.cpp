@@ -1,5 +1,5 @@
 // Screen plots: the plot commands of each reported bin and the drawing routines behind them.
-#include "plot/screen_plot.h"
+#include "screen_plot/screen_plot.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include "util/slot.h"
 #include "util/text_field.h"
 
-namespace qorv::plot {
+namespace qorv::screen_plot {
 namespace {
 
 // pi in single precision, for the degree-to-radian conversions (x pi / 180).
@@ -389,4 +389,4 @@ void PLTLINE(int style, float x0, float y0, float angle, float length, DrawingSu
                   y0 + length * std::sin(angle - kQuarterTurn));
 }
 
-}  // namespace qorv::plot
+}  // namespace qorv::screen_plot

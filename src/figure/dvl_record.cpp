@@ -1,5 +1,5 @@
 // The DVL V2 line read back, column by column.
-#include "drift_plot/dvl_record.h"
+#include "figure/dvl_record.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "util/calendar.h"
 
-namespace qorv::drift_plot {
+namespace qorv::figure {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::optional<DvlRecord> parse_dvl_line(std::string_view line) {
   return r;
 }
 
-}  // namespace qorv::drift_plot
+}  // namespace qorv::figure
