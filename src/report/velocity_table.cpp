@@ -91,6 +91,8 @@ std::string velocity_table_row(std::int16_t bin, const std::string& coord_label,
   const std::string start = util::CTIME_(2, view.times);
 
   std::string row = csv_text(station);
+  row += ',' + csv_real(view.opts.option(options::kStationPosition1));
+  row += ',' + csv_real(east_longitude(view.opts.option(options::kStationPosition2)));
   row += ',';
   // A pass that read no record has no interval start time: an empty field.
   if (start.find_first_not_of(' ') != std::string::npos) {

@@ -13,10 +13,13 @@
 namespace qorv::report {
 
 // The header row, the columns in their order. Units: m/s and degrees (clockwise from North), km,
-// MHz; time is the interval start in ISO 8601 UTC.
+// MHz; time is the interval start in ISO 8601 UTC. The station position is that of the DVL line
+// (settings 185 and 186, the longitude as east longitude 0..360), so that the tables of several
+// stations can be put together.
 inline constexpr std::string_view kVelocityTableHeader =
-    "station,time,bin,vx_mps,vx_sd_mps,vy_mps,vy_sd_mps,az_deg,az_sd_deg,vh_mps,vh_sd_mps,vz_mps,"
-    "vz_sd_mps,coordinates,range_min_km,range_max_km,freq_min_mhz,freq_max_mhz,solutions,"
+    "station,station_lat_deg,station_lon_deg,time,bin,vx_mps,vx_sd_mps,vy_mps,vy_sd_mps,az_deg,"
+    "az_sd_deg,vh_mps,vh_sd_mps,vz_mps,vz_sd_mps,coordinates,range_min_km,range_max_km,freq_min_"
+    "mhz,freq_max_mhz,solutions,"
     "az_circ_deg,az_circ_sd_deg,interval_range_min_km,interval_range_max_km,"
     "interval_freq_min_mhz,interval_freq_max_mhz";
 

@@ -190,7 +190,8 @@ TEST_F(CommandLine, OptionsUsageErrorsAndTheLegacyForms) {
     names.erase("DRIFT.DVL");
     // --csv FILE: the velocity table, its header row first.
     if (names.erase("velocities.csv") > 0) {
-      EXPECT_TRUE(qorv::test::read_file(dir_ / "velocities.csv").starts_with("station,time,bin,"));
+      EXPECT_TRUE(qorv::test::read_file(dir_ / "velocities.csv")
+                      .starts_with("station,station_lat_deg,station_lon_deg,time,bin,"));
       fs::remove(dir_ / "velocities.csv");
     }
     EXPECT_EQ(names, (std::set<std::string>{"a.sky", "b.sky", "setup.onl"}));

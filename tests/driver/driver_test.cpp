@@ -218,10 +218,10 @@ TEST_F(DriverRun, TheVelocityTableTakesTheSpanOfEachIntervalsOwnLines) {
   const std::vector<std::string> rows = test::text_lines(table);
   ASSERT_EQ(rows.size(), 3U) << table;
   // Station, time and bin; the running span as the DVL line has it; the interval's own.
-  EXPECT_TRUE(rows[1].starts_with("TEST,2010-08-19T07:00:00Z,1,")) << rows[1];
+  EXPECT_TRUE(rows[1].starts_with("TEST,0,0,2010-08-19T07:00:00Z,1,")) << rows[1];
   EXPECT_NE(rows[1].find(",CGm,220,300,4.3,4.3,"), std::string::npos) << rows[1];
   EXPECT_TRUE(rows[1].ends_with(",220,222.5,4.3,4.3")) << rows[1];
-  EXPECT_TRUE(rows[2].starts_with("TEST,2010-08-19T07:04:00Z,1,")) << rows[2];
+  EXPECT_TRUE(rows[2].starts_with("TEST,0,0,2010-08-19T07:04:00Z,1,")) << rows[2];
   EXPECT_NE(rows[2].find(",CGm,220,310,4.3,4.3,"), std::string::npos) << rows[2];
   EXPECT_TRUE(rows[2].ends_with(",300,310,4.3,4.3")) << rows[2];
 }

@@ -118,47 +118,50 @@ void expect_rows_are_the_dvl_lines(const std::string& table, const std::string& 
     SCOPED_TRACE("DVL line " + std::to_string(i + 1));
     const std::string& line = lines[i];
     const std::vector<std::string> f = split_csv(rows[i + 1]);
-    ASSERT_EQ(f.size(), 25U) << rows[i + 1];
+    ASSERT_EQ(f.size(), 27U) << rows[i + 1];
     std::string station = line.substr(11, 5);
     while (!station.empty() && station.back() == ' ') station.pop_back();
     EXPECT_EQ(f[0], station);
+    // The station position as the DVL line holds it.
+    EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[1])), 5, 1), line.substr(17, 5));
+    EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[2])), 5, 1), line.substr(23, 5));
     // 2010/08/19 231 07:05:00 is 2010-08-19T07:05:00Z.
     const std::string d = line.substr(29, 23);
-    EXPECT_EQ(f[1], d.substr(0, 4) + "-" + d.substr(5, 2) + "-" + d.substr(8, 2) + "T" +
+    EXPECT_EQ(f[3], d.substr(0, 4) + "-" + d.substr(5, 2) + "-" + d.substr(8, 2) + "T" +
                         d.substr(15, 8) + "Z");
-    const int bin = std::atoi(f[2].c_str());
+    const int bin = std::atoi(f[4].c_str());
     EXPECT_GE(bin, 1);
     EXPECT_LE(bin, 25);
     for (std::size_t k = 0; k < 10; ++k) {
-      EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[3 + k])), 10, 2),
+      EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[5 + k])), 10, 2),
                 line.substr(52 + 10 * k, 10))
           << "column " << k;
     }
     std::string coordinates = line.substr(153, 3);
     while (!coordinates.empty() && coordinates.back() == ' ') coordinates.pop_back();
-    EXPECT_EQ(f[13], coordinates);
-    EXPECT_EQ(util::format_int(std::atoll(f[14].c_str()), 6), line.substr(156, 6));
-    EXPECT_EQ(util::format_int(std::atoll(f[15].c_str()), 6), line.substr(162, 6));
-    EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[16])), 7, 2), line.substr(168, 7));
-    EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[17])), 7, 2), line.substr(175, 7));
+    EXPECT_EQ(f[15], coordinates);
+    EXPECT_EQ(util::format_int(std::atoll(f[16].c_str()), 6), line.substr(156, 6));
+    EXPECT_EQ(util::format_int(std::atoll(f[17].c_str()), 6), line.substr(162, 6));
+    EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[18])), 7, 2), line.substr(168, 7));
+    EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[19])), 7, 2), line.substr(175, 7));
     // The interval's own span lies within the run's span so far.
-    const int solutions = std::atoi(f[18].c_str());
+    const int solutions = std::atoi(f[20].c_str());
     EXPECT_GE(solutions, 0);
     if (solutions == 0) {
-      EXPECT_EQ(f[19], "");
-      EXPECT_EQ(f[20], "");
+      EXPECT_EQ(f[21], "");
+      EXPECT_EQ(f[22], "");
     } else {
-      const float mean = to_float(f[19]);
+      const float mean = to_float(f[21]);
       EXPECT_GE(mean, 0.0F);
       EXPECT_LT(mean, 360.0F);
-      EXPECT_GE(to_float(f[20]), 0.0F);
+      EXPECT_GE(to_float(f[22]), 0.0F);
     }
-    if (!f[21].empty()) {
-      EXPECT_GE(to_float(f[21]), to_float(f[14]));
-      EXPECT_LE(to_float(f[21]), to_float(f[22]));
+    if (!f[23].empty()) {
       EXPECT_GE(to_float(f[23]), to_float(f[16]));
       EXPECT_LE(to_float(f[23]), to_float(f[24]));
-      EXPECT_LE(to_float(f[24]), to_float(f[17]));
+      EXPECT_GE(to_float(f[25]), to_float(f[18]));
+      EXPECT_LE(to_float(f[25]), to_float(f[26]));
+      EXPECT_LE(to_float(f[26]), to_float(f[19]));
     }
   }
 }
@@ -229,7 +232,7 @@ TEST_F(VelocityTableRun, GraphModeOnATimeGridKeepsTheGridIntervals) {
   const std::vector<std::string> rows = test::text_lines(graph.table);
   ASSERT_GT(rows.size(), 1U);
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    const std::string time = split_csv(rows[i])[1];
+    const std::string time = split_csv(rows[i])[3];
     EXPECT_EQ(time.substr(time.size() - 3), "00Z") << rows[i];           // on whole minutes
     EXPECT_EQ(std::atoi(time.substr(14, 2).c_str()) % 5, 0) << rows[i];  // of the 5-minute grid
   }

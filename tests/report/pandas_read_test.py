@@ -2,19 +2,14 @@
 """The velocity table as a pandas user reads it: a datetime column and float columns.
 
 usage: pandas_read_test.py TABLE.csv   (the sample table of the velocity-table test)
-Exits 77 (skipped) when pandas is not installed.
 """
 import math
 import sys
 
-try:
-    import pandas
-except ImportError:
-    print("pandas is not installed: skipped")
-    sys.exit(77)
+import pandas
 
 FLOAT_COLUMNS = [
-    "vx_mps", "vx_sd_mps", "vy_mps", "vy_sd_mps", "az_deg", "az_sd_deg", "vh_mps", "vh_sd_mps",
+    "station_lon_deg", "vx_mps", "vx_sd_mps", "vy_mps", "vy_sd_mps", "az_deg", "az_sd_deg", "vh_mps", "vh_sd_mps",
     "vz_mps", "vz_sd_mps", "freq_min_mhz", "freq_max_mhz", "az_circ_deg", "az_circ_sd_deg",
     "interval_range_min_km", "interval_range_max_km", "interval_freq_min_mhz",
     "interval_freq_max_mhz",
@@ -31,7 +26,7 @@ def check(condition, what):
 with open(sys.argv[1], newline="") as f:
     table = pandas.read_csv(f, parse_dates=["time"])
 
-check(len(table.columns) == 25, "25 columns, got %d" % len(table.columns))
+check(len(table.columns) == 27, "27 columns, got %d" % len(table.columns))
 check(len(table) == 5, "5 rows, got %d" % len(table))
 check(pandas.api.types.is_datetime64_any_dtype(table["time"]), "time is a datetime column")
 check(str(table["time"][0]) == "2010-08-19 07:05:00+00:00", "time in UTC: %s" % table["time"][0])
@@ -42,6 +37,10 @@ for column in INT_COLUMNS:
     check(table[column].dtype == "int64", "%s is int64, got %s" % (column, table[column].dtype))
 check(table["vx_mps"][0] == 243.25, "vx_mps of the first row")
 check(math.isnan(table["az_circ_deg"][2]), "no circular mean without solutions")
+check(list(table.columns[:4]) == ["station", "station_lat_deg", "station_lon_deg", "time"],
+      "the station and its position first: %s" % list(table.columns[:4]))
+check(list(table["station_lat_deg"]) == [50] * 5, "latitudes")
+check(list(table["station_lon_deg"]) == [14.6, 14.6, 14.6, 254.7, 254.7], "east longitudes")
 check(table["station"][3] == "X,Y", "a quoted station code: %r" % table["station"][3])
 check(list(table["coordinates"]) == ["Geo", "Geo", "Geo", "CGm", "CGm"], "coordinates")
 print("ok")

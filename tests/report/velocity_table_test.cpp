@@ -105,7 +105,8 @@ TEST(CsvFields, TextsAreQuotedOnlyWhenTheyMustBe) {
 }
 
 // The sample interval: bin 2 (three solutions), bin 1, then an interval without sources; the
-// station code needs quotes; the last row comes from a pass that read no record.
+// station code needs quotes and its station lies west of Greenwich; the last row comes from a pass
+// that read no record.
 TEST(VelocityTableRow, SampleRowsByteForByte) {
   auto r = sample_records();
   ReportState state;
@@ -115,6 +116,8 @@ TEST(VelocityTableRow, SampleRowsByteForByte) {
   write_velocity_table_row(1, state, file.channel, r->view());
   write_velocity_table_row(-1, state, file.channel, r->view());
   r->ids.StationCode = "X,Y  ";
+  // A west longitude is written as the east longitude of the DVL line.
+  r->opts.OptionTable[options::kStationPosition2] = -105.3F;
   r->opts.OptionTable[options::kCoordinateCode] = 1.0F;
   r->interval_span = input::RangeFreqSpan{};
   write_velocity_table_row(2, state, file.channel, r->view());

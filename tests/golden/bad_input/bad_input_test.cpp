@@ -535,7 +535,7 @@ TEST_F(BadInputRun, AVelocityTableThatCannotBeWrittenStopsTheRun) {
   EXPECT_EQ(o.status, 0) << o.err;
   const std::vector<std::string> rows = text_lines(read_file(dir.path() / "out/t.csv"));
   ASSERT_FALSE(rows.empty());
-  EXPECT_TRUE(rows[0].starts_with("station,time,bin,"));
+  EXPECT_TRUE(rows[0].starts_with("station,station_lat_deg,station_lon_deg,time,bin,"));
   EXPECT_EQ(rows.size(), text_lines(read_file(dir.path() / "out/DRIFT.DVL")).size() + 1);
 }
 
