@@ -107,8 +107,30 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "qorv-plot: %zu more lines that are not DVL V2 lines skipped\n",
                  input.skipped.size() - kNamedSkips);
   }
+  // Lines that are no measurement, counted per file: the first files by name, then the rest.
+  std::size_t more_lines = 0;
+  for (std::size_t i = 0; i < input.left_out.size(); ++i) {
+    const auto& file = input.left_out[i];
+    if (i >= kNamedSkips) {
+      more_lines += file.count;
+    } else if (file.count == 1) {
+      std::fprintf(stderr, "qorv-plot: %s: 1 line repeats the line before and is left out\n",
+                   file.path.c_str());
+    } else {
+      std::fprintf(stderr, "qorv-plot: %s: %zu lines repeat the line before and are left out\n",
+                   file.path.c_str(), file.count);
+    }
+  }
+  if (more_lines > 0) {
+    std::fprintf(stderr,
+                 "qorv-plot: %zu more lines in %zu more files repeat the line before and are left "
+                 "out\n",
+                 more_lines, input.left_out.size() - kNamedSkips);
+  }
   if (input.records.empty()) {
-    std::fprintf(stderr, "qorv-plot: no DVL V2 line in the input\n");
+    std::fprintf(stderr, input.left_out.empty()
+                             ? "qorv-plot: no DVL V2 line in the input\n"
+                             : "qorv-plot: no DVL V2 line in the input carries a measurement\n");
     return status(ExitStatus::kNoData);
   }
 

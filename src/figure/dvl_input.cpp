@@ -61,6 +61,7 @@ bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::stri
 }
 
 bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error) {
+  MeasuredLines measured;
   for (const std::string& path : files) {
     util::TextInFile file;
     if (!file.open(path)) {
@@ -68,14 +69,20 @@ bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlI
       return false;
     }
     std::string line;
+    std::size_t left_out = 0;
     while (file.read_line(line)) {
       if (is_blank(line)) continue;
       if (auto record = parse_dvl_line(line)) {
-        input.records.push_back(std::move(*record));
+        if (measured.measured(*record)) {
+          input.records.push_back(std::move(*record));
+        } else {
+          ++left_out;
+        }
       } else {
         input.skipped.push_back({path, file.line_number()});
       }
     }
+    if (left_out > 0) input.left_out.push_back({path, left_out});
   }
   std::stable_sort(input.records.begin(), input.records.end(),
                    [](const DvlRecord& a, const DvlRecord& b) { return a.time_s < b.time_s; });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "figure/dvl_record.h"
+#include "figure/measured_lines.h"
 
 namespace qorv::figure {
 
@@ -16,9 +17,16 @@ struct SkippedLine {
   long line = 0;  // 1-based
 };
 
+// The lines of a file that were left out as no measurement (MeasuredLines).
+struct LeftOutLines {
+  std::string path;
+  std::size_t count = 0;
+};
+
 struct DvlInput {
   std::vector<DvlRecord> records;  // in time order; lines of the same time keep their file order
   std::vector<SkippedLine> skipped;
+  std::vector<LeftOutLines> left_out;  // the files that had such lines, in reading order
 };
 
 // Why the reading stopped.
@@ -34,8 +42,10 @@ bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::stri
                     std::vector<std::string>& empty_folders, DvlInputError& error);
 
 // Reads the files line by line (LF or CR LF line ends). Blank lines are passed over; any other
-// line that is not a DVL V2 line is skipped and noted. False when a file cannot be opened; an I/O
-// error while reading stops with util::RunStop (util::read_stop, exit status 7).
+// line that is not a DVL V2 line is skipped and noted. A DVL line that is no measurement (all its
+// velocity values zero, or those of the line before of its station and bin, the files taken in
+// their order as one series) is left out and counted for its file. False when a file cannot be
+// opened; an I/O error while reading stops with util::RunStop (util::read_stop, exit status 7).
 bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error);
 
 }  // namespace qorv::figure

@@ -72,11 +72,10 @@ class PlotCommand : public ::testing::Test {
     EXPECT_EQ(run(QORV_EXE, station + " " + station + ".SKY example.onl", out, err), 0) << err;
     return dir_ + "/DRIFT.DVL";
   }
-  // The lines of the reference case with 250 DVL lines, one per file, as a station archive holds
-  // them: names in mixed case, CR LF and LF line ends.
+  // The DVL lines of the generated morning (a line a sounding, each a measurement), one per
+  // file, as a station archive holds them: names in mixed case, CR LF and LF line ends.
   std::size_t archive(const std::string& folder) const {
-    const std::string lines = read_file(std::string(QORV_SOURCE_DIR) +
-                                        "/tests/golden/cases/window-sectors/expected/DRIFT.DVL");
+    const std::string lines = read_file(bundled_example("SYNTH"));
     fs::create_directory(dir_ + "/" + folder);
     std::istringstream in(lines);
     std::string line;
@@ -85,9 +84,10 @@ class PlotCommand : public ::testing::Test {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       ++n;
       char name[32];
-      std::snprintf(name, sizeof name, n % 2 == 0 ? "/TST01_%03zu.DVL" : "/tst01_%03zu.dvl", n);
+      std::snprintf(name, sizeof name, n % 2 == 0 ? "/SYNTH_%03zu.DVL" : "/synth_%03zu.dvl", n);
       write_file(dir_ + "/" + folder + name, line + (n % 3 == 0 ? "\n" : "\r\n"));
     }
+    fs::remove(dir_ + "/DRIFT.DVL");
     return n;
   }
 
@@ -123,7 +123,7 @@ TEST_F(PlotCommand, BundledExampleInEveryFormat) {
 
 TEST_F(PlotCommand, ArchiveFolderOfOneRecordFiles) {
   const std::size_t files = archive("archive");
-  ASSERT_EQ(files, 250U);
+  ASSERT_EQ(files, 122U);
   write_file(dir_ + "/archive/notes.txt", "not a DVL file, not read\n");
   std::string out, err;
   for (const std::string name : {"archive.svg", "archive.png", "archive.pdf"}) {
@@ -135,11 +135,11 @@ TEST_F(PlotCommand, ArchiveFolderOfOneRecordFiles) {
 
 TEST_F(PlotCommand, LineThatIsNotADvlLineIsWarnedAndSkipped) {
   archive("archive");
-  write_file(dir_ + "/archive/tst01_500.dvl",
-             "DVL V2 but cut short\r\n" + read_file(dir_ + "/archive/tst01_001.dvl"));
+  write_file(dir_ + "/archive/synth_500.dvl",
+             "DVL V2 but cut short\r\n" + read_file(dir_ + "/archive/synth_001.dvl"));
   std::string out, err;
   EXPECT_EQ(plot("-o skipped.png archive", out, err), 0);
-  EXPECT_EQ(err, "qorv-plot: archive/tst01_500.dvl:1: not a DVL V2 line, skipped\n");
+  EXPECT_EQ(err, "qorv-plot: archive/synth_500.dvl:1: not a DVL V2 line, skipped\n");
   expect_valid_picture(dir_ + "/skipped.png");
 }
 
@@ -152,6 +152,47 @@ TEST_F(PlotCommand, ManyBadLinesAreNamedUpToTenThenCounted) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 11);
   EXPECT_NE(err.find("qorv-plot: bad.dvl:10: not a DVL V2 line, skipped\n"), std::string::npos);
   EXPECT_TRUE(err.ends_with("qorv-plot: 15 more lines that are not DVL V2 lines skipped\n"));
+}
+
+TEST_F(PlotCommand, LinesWithoutAMeasurementAreLeftOutWithOneWarningAFile) {
+  // The generated morning as written before the intervals without a solution were left out:
+  // zeros in the first two intervals (before the first solution), and the line of the fifth
+  // interval repeated in the sixth and seventh (without sources).
+  std::istringstream in(read_file(bundled_example("SYNTH")));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+  ASSERT_GT(lines.size(), 10U);
+  // Line i with the ten values of line `values`, or zeros.
+  auto with_values_of = [&](std::size_t i, std::size_t values) {
+    return lines[i].substr(0, 52) + lines[values].substr(52, 100) + lines[i].substr(152);
+  };
+  auto zeros = [&](std::size_t i) {
+    std::string line = lines[i];
+    for (std::size_t k = 0; k < 10; ++k) line.replace(52 + 10 * k, 10, "      0.00");
+    return line;
+  };
+  std::string old = zeros(0) + zeros(1);
+  std::string measured;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    const bool gap = i == 5 || i == 6;
+    old += gap ? with_values_of(i, 4) : lines[i];
+    if (!gap) measured += lines[i];
+  }
+  write_file(dir_ + "/day.dvl", old);
+  write_file(dir_ + "/measured.dvl", measured);
+  write_file(dir_ + "/zeros.dvl", zeros(0) + zeros(1));
+  std::string out, err;
+  EXPECT_EQ(plot("--title T -o old.svg day.dvl", out, err), 0);
+  EXPECT_EQ(err, "qorv-plot: day.dvl: 4 lines repeat the line before and are left out\n");
+  EXPECT_EQ(plot("--title T -o measured.svg measured.dvl", out, err), 0);
+  EXPECT_EQ(err, "");
+  // No point where nothing was measured: the picture of the measured lines alone.
+  EXPECT_TRUE(read_file(dir_ + "/old.svg") == read_file(dir_ + "/measured.svg"));
+  // Nothing measured: no data.
+  EXPECT_EQ(plot("zeros.dvl", out, err), 5);
+  EXPECT_EQ(err,
+            "qorv-plot: zeros.dvl: 2 lines repeat the line before and are left out\n"
+            "qorv-plot: no DVL V2 line in the input carries a measurement\n");
 }
 
 TEST_F(PlotCommand, ExitStatuses) {

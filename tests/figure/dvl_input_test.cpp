@@ -16,12 +16,15 @@ namespace {
 
 using qorv::test::write_file;
 
-// A DVL line of station `station` at hh:mm on 2024-04-08.
+// A DVL line of station `station` at hh:mm on 2024-04-08; its Vx is hh.mm m/s, so that the lines
+// of different times differ.
 std::string dvl_line(const std::string& station, int hour, int minute) {
   char time[16];
   std::snprintf(time, sizeof time, "%02d:%02d:13", hour, minute);
-  return "DVL V2 991 " + station + "  33.4 126.3 2024/04/08 099 " + time +
-         "      4.42      2.05      4.03      1.92     43.08     10.49      6.18      2.41     "
+  char vx[16];
+  std::snprintf(vx, sizeof vx, "%7d.%02d", hour, minute);
+  return "DVL V2 991 " + station + "  33.4 126.3 2024/04/08 099 " + time + vx +
+         "      2.05      4.03      1.92     43.08     10.49      6.18      2.41     "
          "-0.41      0.14 Geo   150   615   4.30   4.65";
 }
 
@@ -93,6 +96,35 @@ TEST_F(DvlInputTest, RecordsOfTheSameTimeKeepTheirOrder) {
   EXPECT_EQ(input.records[0].station, "EARLY");
   EXPECT_EQ(input.records[1].station, "FIRST");
   EXPECT_EQ(input.records[2].station, "SECND");
+}
+
+TEST_F(DvlInputTest, LinesWithoutAMeasurementAreLeftOutAndCountedPerFile) {
+  // One file with a line of zeros and two repeats; then one-record files in which the second
+  // repeats the line of the file before it.
+  std::string zero_line = dvl_line("KR835", 15, 0);
+  for (std::size_t k = 0; k < 10; ++k) zero_line.replace(52 + 10 * k, 10, "      0.00");
+  // Vx of the line at 15:10 written at 15:20 and 15:30.
+  const std::string repeat = dvl_line("KR835", 15, 10).substr(52, 10);
+  write_file(path("day.dvl"), zero_line + "\r\n" + dvl_line("KR835", 15, 10) + "\r\n" +
+                                  dvl_line("KR835", 15, 20).replace(52, 10, repeat) + "\r\n" +
+                                  dvl_line("KR835", 15, 30).replace(52, 10, repeat) + "\r\n");
+  write_file(path("one.dvl"), dvl_line("AB123", 16, 0) + "\n");
+  write_file(
+      path("two.dvl"),
+      dvl_line("AB123", 16, 10).replace(52, 10, dvl_line("AB123", 16, 0).substr(52, 10)) + "\n");
+  DvlInput input;
+  DvlInputError error;
+  ASSERT_TRUE(read_dvl_files({path("day.dvl"), path("one.dvl"), path("two.dvl")}, input, error));
+  ASSERT_EQ(input.records.size(), 2U);
+  EXPECT_EQ(input.records[0].station, "KR835");
+  EXPECT_EQ(input.records[0].minute, 10);
+  EXPECT_EQ(input.records[1].station, "AB123");
+  EXPECT_EQ(input.records[1].minute, 0);
+  ASSERT_EQ(input.left_out.size(), 2U);
+  EXPECT_EQ(input.left_out[0].path, path("day.dvl"));
+  EXPECT_EQ(input.left_out[0].count, 3U);
+  EXPECT_EQ(input.left_out[1].path, path("two.dvl"));
+  EXPECT_EQ(input.left_out[1].count, 1U);
 }
 
 TEST_F(DvlInputTest, MissingNamesAndUnreadableFilesAreErrors) {
