@@ -64,9 +64,8 @@ void LoopRecords::take(const LoopIo& io) {
 void LoopSteps::check_stop() { util::throw_if_stop_requested(); }
 
 void store_sources(LoopIo& io, util::Console& console) {
-  sources::FILTER(io.record, io.opts, io.loop.DopplerHalfWidth);
-  sources::CORRECT(io.record, io.opts, io.loop.DopplerHalfWidth);
-  sources::SAVESOURCE(io.record, io.opts, io.loop.DopplerHalfWidth, io.bins, io.store, console);
+  sources::extract_sources(io.record, io.opts, io.loop.DopplerHalfWidth, io.bins, io.store, console,
+                           nullptr);
 }
 
 bool TIMEBREAK(const options::RunOptions& opts, const util::RunTimes& t) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "input/doppler_resolution.h"
 #include "util/numeric.h"
@@ -54,9 +56,28 @@ bool record_passes(const input::SkyMapRecord& record, const options::RunOptions&
   return record.SourceTotal != 0 && record.PeakAmplitude - record.ReferenceLevel >= opts.CaseSNR;
 }
 
-void FILTER(input::SkyMapRecord& record, const options::RunOptions& opts,
-            std::int16_t DopplerHalfWidth) {
+SourceStatus limit_status(const input::SourcePoint& p, const input::SkyMapRecord& record,
+                          const options::RunOptions& opts, int max_doppler) {
+  const int doppler = std::abs(static_cast<int>(p.DopplerNumber));
+  if (doppler < opts.MinDop) return SourceStatus::kDopplerMin;
+  if (doppler > max_doppler) return SourceStatus::kDopplerMax;
+  if (p.Amplitude < opts.SrcSNR) return SourceStatus::kAmplitude;
+  if (p.Error > opts.SrcErr) return SourceStatus::kError;
+  if (record.PeakAmplitude - p.Amplitude > opts.MinLobe) return SourceStatus::kLobe;
+  return SourceStatus::kStored;
+}
+
+namespace {
+
+// The statuses of a record's sources, as far as the steps have decided them.
+using RecordStatuses = std::array<SourceStatus, input::kMaxPoints>;
+
+// FILTER; with `statuses`, the limit each source failed goes there.
+template <bool kTell>
+void filter_sources(input::SkyMapRecord& record, const options::RunOptions& opts,
+                    std::int16_t DopplerHalfWidth, RecordStatuses* statuses) {
   if (!record_passes(record, opts)) {
+    if constexpr (kTell) statuses->fill(SourceStatus::kRecord);
     record.SourceTotal = 0;
     return;
   }
@@ -66,12 +87,17 @@ void FILTER(input::SkyMapRecord& record, const options::RunOptions& opts,
   const int n = sources_of(record);
   for (int i = 1; i <= n; ++i) {
     input::SourcePoint& p = point(record, i);
-    const int doppler = std::abs(static_cast<int>(p.DopplerNumber));
-    const bool passes = doppler >= opts.MinDop && doppler <= max_doppler &&
-                        p.Amplitude >= opts.SrcSNR && p.Error <= opts.SrcErr &&
-                        record.PeakAmplitude - p.Amplitude <= opts.MinLobe;
-    if (!passes) p.rejected = true;
+    const SourceStatus status = limit_status(p, record, opts, max_doppler);
+    if (status != SourceStatus::kStored) p.rejected = true;
+    if constexpr (kTell) (*statuses)[util::slot(i)] = status;
   }
+}
+
+}  // namespace
+
+void FILTER(input::SkyMapRecord& record, const options::RunOptions& opts,
+            std::int16_t DopplerHalfWidth) {
+  filter_sources<false>(record, opts, DopplerHalfWidth, nullptr);
 }
 
 void CORRECT(input::SkyMapRecord& record, const options::RunOptions& opts,
@@ -148,26 +174,59 @@ bool source_direction(float map_x1, float map_x2, float edge_zenith, float& zeni
   return direction_from_edge_sine(map_x1, map_x2, util::sind(edge_zenith), zenith, azimuth);
 }
 
-void store_sources(const input::SkyMapRecord& record, const options::RunOptions& opts,
-                   float resolution_hz, BinTable& bins, SourceStore& store) {
-  const int n = sources_of(record);
+namespace {
+
+// store_sources for the first n sources of the record; with a sink, every one of them is told
+// (`statuses` holds what FILTER and CORRECT decided). `dropped`: the record failed its own limit,
+// none of its sources goes further.
+template <bool kTell>
+int store_record(const input::SkyMapRecord& record, int n, bool dropped,
+                 const options::RunOptions& opts, float resolution_hz, BinTable& bins,
+                 SourceStore& store, const RecordStatuses* statuses, SourceSink* sink) {
   // The record's frequency and range decide its candidate bins once for all its sources.
   RecordBins record_in = record_bins(bins, opts, record.EdgeZenith, record.Frequency, record.Range);
   const float edge_sine = util::sind(record.EdgeZenith);
+  int taken = 0;
   for (int i = 1; i <= n; ++i) {
     const input::SourcePoint& p = point(record, i);
-    if (p.rejected) continue;
+    [[maybe_unused]] SourceRow row;
+    if constexpr (kTell) {
+      row.index = i;
+      row.status = (*statuses)[util::slot(i)];
+      row.amplitude_db = p.Amplitude + record.AmplitudeOffset;
+      row.los_velocity_mps = los_velocity(p.DopplerNumber, resolution_hz, record.Frequency);
+      row.on_map =
+          direction_from_edge_sine(p.MapX1, p.MapX2, edge_sine, row.zenith_deg, row.azimuth_deg);
+    }
+    if (dropped || p.rejected) {
+      if constexpr (kTell) sink->source(record, p, row);
+      continue;
+    }
     float zenith = 0.0F;
     float azimuth = 0.0F;
-    if (!direction_from_edge_sine(p.MapX1, p.MapX2, edge_sine, zenith, azimuth)) continue;
+    if (!direction_from_edge_sine(p.MapX1, p.MapX2, edge_sine, zenith, azimuth)) {
+      if constexpr (kTell) {
+        row.status = SourceStatus::kOffMap;
+        sink->source(record, p, row);
+      }
+      continue;
+    }
     const int amplitude = p.Amplitude + record.AmplitudeOffset;
     const float velocity = los_velocity(p.DopplerNumber, resolution_hz, record.Frequency);
 
     BinNumbers list{};
     const int in_bins = PARTITION(bins, record_in, zenith, azimuth, list);
-    if (in_bins <= 0) continue;
+    if (in_bins <= 0) {
+      if constexpr (kTell) {
+        row.status = SourceStatus::kNoBin;
+        sink->source(record, p, row);
+      }
+      continue;
+    }
 
+    const bool full = store.SourceCount >= kMaxSources;
     const std::size_t k = take_slot(store);
+    ++taken;
     store.Zenith10[k] = static_cast<std::int16_t>(util::IROUND(zenith * 10.0F));
     store.Azimuth10[k] = static_cast<std::int16_t>(util::IROUND(azimuth * 10.0F));
     store.Amplitude[k] = clamp_to_int8(amplitude);
@@ -175,15 +234,102 @@ void store_sources(const input::SkyMapRecord& record, const options::RunOptions&
     store.LosVelocity[k] = velocity;
     store.Usable[k] = true;
     store.BinList[k] = list;  // the entries after the last bin are 0
+    if constexpr (kTell) {
+      row.status = full ? SourceStatus::kStoreFull : SourceStatus::kStored;
+      row.bin_count = in_bins;
+      row.bins = list;
+      sink->source(record, p, row);
+    }
   }
+  return taken;
 }
 
-void SAVESOURCE(input::SkyMapRecord& record, const options::RunOptions& opts,
-                std::int16_t& DopplerHalfWidth, BinTable& bins, SourceStore& store,
-                util::Console& console) {
-  if (record.SourceTotal <= 0) return;
+// The Doppler resolution of a record for its sink alone: no console lines, DopplerHalfWidth kept.
+float quiet_resolution(const input::SkyMapRecord& record, const options::RunOptions& opts,
+                       std::int16_t DopplerHalfWidth) {
+  class Quiet final : public util::Console {
+   public:
+    void line(std::string_view /*text*/) override {}
+    void text(std::string_view /*text*/) override {}
+    std::string read_line() override { return {}; }
+    void note(std::string_view /*text*/) override {}
+  } quiet;
+  std::int16_t half_width = DopplerHalfWidth;
+  return input::DOPRES(record, opts, half_width, quiet);
+}
+
+}  // namespace
+
+int store_sources(const input::SkyMapRecord& record, const options::RunOptions& opts,
+                  float resolution_hz, BinTable& bins, SourceStore& store) {
+  return store_record<false>(record, sources_of(record), false, opts, resolution_hz, bins, store,
+                             nullptr, nullptr);
+}
+
+int SAVESOURCE(input::SkyMapRecord& record, const options::RunOptions& opts,
+               std::int16_t& DopplerHalfWidth, BinTable& bins, SourceStore& store,
+               util::Console& console) {
+  if (record.SourceTotal <= 0) return 0;
   const float resolution_hz = input::DOPRES(record, opts, DopplerHalfWidth, console);
-  store_sources(record, opts, resolution_hz, bins, store);
+  return store_sources(record, opts, resolution_hz, bins, store);
+}
+
+int extract_sources(input::SkyMapRecord& record, const options::RunOptions& opts,
+                    std::int16_t& DopplerHalfWidth, BinTable& bins, SourceStore& store,
+                    util::Console& console, SourceSink* sink) {
+  if (sink == nullptr) {
+    FILTER(record, opts, DopplerHalfWidth);
+    CORRECT(record, opts, DopplerHalfWidth);
+    return SAVESOURCE(record, opts, DopplerHalfWidth, bins, store, console);
+  }
+  const std::int16_t read_total = record.SourceTotal;
+  RecordStatuses statuses{};
+  filter_sources<true>(record, opts, DopplerHalfWidth, &statuses);
+  if (record.SourceTotal == 0) {
+    // FILTER dropped the record (or it had no sources): none reaches the store, every one is
+    // told with its direction and velocity.
+    const int n = std::clamp<int>(read_total, 0, input::kMaxPoints);
+    if (n == 0) return 0;
+    const float resolution_hz = quiet_resolution(record, opts, DopplerHalfWidth);
+    store_record<true>(record, n, true, opts, resolution_hz, bins, store, &statuses, sink);
+    return 0;
+  }
+  CORRECT(record, opts, DopplerHalfWidth);
+  const int n = sources_of(record);
+  for (int i = 1; i <= n; ++i) {
+    SourceStatus& status = statuses[util::slot(i)];
+    if (point(record, i).rejected && status == SourceStatus::kStored) status = SourceStatus::kImage;
+  }
+  const float resolution_hz = input::DOPRES(record, opts, DopplerHalfWidth, console);
+  return store_record<true>(record, n, false, opts, resolution_hz, bins, store, &statuses, sink);
+}
+
+std::string_view status_name(SourceStatus status) {
+  switch (status) {
+    case SourceStatus::kStored:
+      return "stored";
+    case SourceStatus::kRecord:
+      return "record";
+    case SourceStatus::kDopplerMin:
+      return "doppler_min";
+    case SourceStatus::kDopplerMax:
+      return "doppler_max";
+    case SourceStatus::kAmplitude:
+      return "amplitude";
+    case SourceStatus::kError:
+      return "error";
+    case SourceStatus::kLobe:
+      return "lobe";
+    case SourceStatus::kImage:
+      return "image";
+    case SourceStatus::kOffMap:
+      return "off_map";
+    case SourceStatus::kNoBin:
+      return "no_bin";
+    case SourceStatus::kStoreFull:
+      return "store_full";
+  }
+  return "stored";
 }
 
 std::int16_t ISGN(std::int16_t n) { return static_cast<std::int16_t>((n > 0) - (n < 0)); }

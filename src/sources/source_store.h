@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "input/sky_map.h"
 #include "options/run_options.h"
@@ -45,6 +46,62 @@ using StoredSourceFields =
 static_assert(util::field_count<SourceStore>() == StoredSourceFields::size,
               "every field of SourceStore is in StoredSourceFields");
 
+// What became of one source of a record: stored, or the first reason it was not, in the order the
+// steps test them (the record's own limit, the five source limits, the image correction, the
+// map's edge, the bins) and kStoreFull when it took the place of the interval's last stored
+// source (the store was full).
+enum class SourceStatus : std::uint8_t {
+  kStored,
+  kRecord,      // the record failed its signal-to-noise limit (CaseSNR)
+  kDopplerMin,  // abs(DopplerNumber) < MinDop
+  kDopplerMax,  // abs(DopplerNumber) beyond the Doppler limit
+  kAmplitude,   // Amplitude < SrcSNR
+  kError,       // Error > SrcErr
+  kLobe,        // PeakAmplitude - Amplitude > MinLobe
+  kImage,       // rejected by the image correction
+  kOffMap,      // beyond the map's edge: no direction
+  kNoBin,       // in no frequency-range bin
+  kStoreFull,   // stored in the last slot of a full store, in the place of the source there
+};
+inline constexpr int kSourceStatusCount = 11;
+// The status as the source table writes it: "stored", "record", "doppler_min", ...
+std::string_view status_name(SourceStatus status);
+
+// One source of a record as the steps saw it: its status and the values derived from it where
+// they are defined (a rejected source keeps its direction and velocity, so that it can be drawn).
+struct SourceRow {
+  int index = 0;  // 1.. in the record
+  SourceStatus status = SourceStatus::kStored;
+  bool on_map = false;  // the direction is defined
+  float zenith_deg = 0.0F;
+  float azimuth_deg = 0.0F;
+  float los_velocity_mps = 0.0F;
+  int amplitude_db = 0;  // the record's amplitude offset added
+  int bin_count = 0;     // the bins the source was counted in (stored sources only)
+  BinNumbers bins{};
+};
+
+// Told every source of every record that goes through extract_sources with a sink, in record
+// order.
+class SourceSink {
+ public:
+  virtual ~SourceSink() = default;
+  // `record` is the record as the steps left it (frequency in Hz, range in metres); `point` the
+  // source as read (its rejected mark set by the steps).
+  virtual void source(const input::SkyMapRecord& record, const input::SourcePoint& point,
+                      const SourceRow& row) = 0;
+};
+
+// FILTER, CORRECT and SAVESOURCE for the current record; returns how many sources the store took
+// (those beyond a full store included). With a sink, every source of the record is told with its
+// status, by the same steps (the same tests, the same arithmetic, the same bins); without one,
+// the steps do no work for the sink. A record that fails its own limit keeps its sources out of
+// the store as always; for the sink its Doppler resolution is still taken (without its console
+// lines and without changing DopplerHalfWidth) so that their velocities are told.
+int extract_sources(input::SkyMapRecord& record, const options::RunOptions& opts,
+                    std::int16_t& DopplerHalfWidth, BinTable& bins, SourceStore& store,
+                    util::Console& console, SourceSink* sink);
+
 // FILTER's test of the record as a whole: false when it has no sources or its peak stands less
 // than CaseSNR above its reference level (FILTER then drops every source).
 bool record_passes(const input::SkyMapRecord& record, const options::RunOptions& opts);
@@ -54,10 +111,11 @@ void FILTER(input::SkyMapRecord& record, const options::RunOptions& opts,
 // CORRECT: rejects the sources around the spectral image of the strongest echo.
 void CORRECT(input::SkyMapRecord& record, const options::RunOptions& opts,
              std::int16_t DopplerHalfWidth);
-// SAVESOURCE: appends the record's remaining sources to the store (evaluates DOPRES first).
-void SAVESOURCE(input::SkyMapRecord& record, const options::RunOptions& opts,
-                std::int16_t& DopplerHalfWidth, BinTable& bins, SourceStore& store,
-                util::Console& console);
+// SAVESOURCE: appends the record's remaining sources to the store (evaluates DOPRES first);
+// returns how many the store took.
+int SAVESOURCE(input::SkyMapRecord& record, const options::RunOptions& opts,
+               std::int16_t& DopplerHalfWidth, BinTable& bins, SourceStore& store,
+               util::Console& console);
 // ISGN: -1, 0 or 1.
 std::int16_t ISGN(std::int16_t n);
 
@@ -69,8 +127,12 @@ float los_velocity(std::int16_t doppler_number, float resolution_hz, float frequ
 // Zenith angle and azimuth, degrees, of a map position; false when the position lies beyond the
 // map's edge (the sine of the zenith would exceed 1), which leaves both untouched.
 bool source_direction(float map_x1, float map_x2, float edge_zenith, float& zenith, float& azimuth);
-// SAVESOURCE for a Doppler resolution already known (Hz).
-void store_sources(const input::SkyMapRecord& record, const options::RunOptions& opts,
-                   float resolution_hz, BinTable& bins, SourceStore& store);
+// The first of the five source limits a source fails (kStored when it passes them all), for the
+// Doppler limit `max_doppler` of FILTER.
+SourceStatus limit_status(const input::SourcePoint& point, const input::SkyMapRecord& record,
+                          const options::RunOptions& opts, int max_doppler);
+// SAVESOURCE for a Doppler resolution already known (Hz); returns how many sources the store took.
+int store_sources(const input::SkyMapRecord& record, const options::RunOptions& opts,
+                  float resolution_hz, BinTable& bins, SourceStore& store);
 
 }  // namespace qorv::sources

@@ -292,6 +292,13 @@ void TextOutFile::raw(std::string_view bytes) {
   if (buffer_.size() >= kWriteBufferSize) flush();
 }
 
+void TextOutFile::lines(std::string_view bytes) {
+  if (fd_ < 0 || bytes.empty()) return;
+  buffer_.append(bytes);
+  line_ends_.push_back(buffer_.size());
+  if (buffer_.size() >= kWriteBufferSize) flush();
+}
+
 void TextOutFile::line(std::string_view bytes) {
   if (fd_ < 0) return;
   buffer_.append(bytes);

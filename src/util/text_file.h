@@ -157,6 +157,8 @@ class TextOutFile {
   void line(std::string_view bytes);
   // Writes the bytes without a line end: they are the start of a line that line() ends.
   void raw(std::string_view bytes);
+  // Writes whole lines, each ended by its CR LF already (nothing when `bytes` is empty).
+  void lines(std::string_view bytes);
   // Writes out what waits.
   void flush();
   const std::string& path() const { return path_; }
