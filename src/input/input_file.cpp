@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kSecondsPerDay = 86400;
 constexpr int kScanWaitMinutes = 2;  // between two looks for a missing data file
-constexpr int kOpenWaitMinutes = 1;  // between two tries to open the data file for the reader
 
 // The name as the file system sees it: a blank-padded name loses its trailing blanks.
 std::string file_name(const std::string& data_file_name) {
@@ -91,42 +90,32 @@ std::string data_label(const options::RunIdentities& ids) {
 
 void INPUTFILE(InputFileState& state, const options::RunIdentities& ids,
                util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console) {
-  state.FirstTimeCode = SORTINGF(state, ids, clock, console);
-  open_sky_map_unit(sky_map_unit, state.files, waits_for_data(ids), state.wait, clock, console);
+  state.FirstTimeCode = SORTINGF(state, ids, sky_map_unit, clock, console);
 }
 
-void open_sky_map_unit(util::TextInFile& sky_map_unit, const std::vector<std::string>& files,
-                       bool may_wait, WaitState& wait, util::Clock& clock, util::Console& console) {
-  // The scan has just seen the file, so it is not created here: an empty file made in its place
-  // would be taken for a data file without records at every later pass.
-  for (bool first = true; !sky_map_unit.open_sequence(files); first = false) {
-    if (!may_wait) util::data_file_stop(files.front(), sky_map_unit.open_error());
-    if (first) console.note(util::open_retry_note(files.front(), sky_map_unit.open_error()));
-    console.line(" FILE *.SKY NOT READY");
-    WAIT(kOpenWaitMinutes, wait, clock);
-  }
+std::string first_time_code(util::TextInFile& data) {
+  // A file whose first line is no header is still a candidate, with a blank code.
+  std::string code(8, ' ');
+  data.begin_look();
+  DigitSlots digits;
+  if (READMAPHD(data, digits)) code = CDFILE(digits);
+  data.end_look();
+  return code;
 }
 
-std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids, util::Clock& clock,
-                     util::Console& console) {
+std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids,
+                     util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console) {
   for (bool first = true;; first = false) {
     state.candidate_count = 0;
     state.files = data_stream_files(ids);
-    {
-      // The time code of the stream's first line: an empty first file gives the next one's.
-      util::TextInFile probe;
-      if (probe.open_sequence(state.files)) {
-        // A file whose first line is no header is still a candidate, with a blank code.
-        std::string& code = state.candidates[0];
-        code = std::string(8, ' ');
-        DigitSlots digits;
-        if (READMAPHD(probe, digits)) code = CDFILE(digits);
-        state.candidate_count = 1;
-      } else if (!waits_for_data(ids)) {
-        util::data_file_stop(state.files.front(), probe.open_error());
-      }
-    }  // the probe is closed here
-    if (state.candidate_count > 0) break;
+    // The stream is opened once, for the look and the reader: a pipe read twice would have lost
+    // its start.
+    if (sky_map_unit.open_sequence(state.files)) {
+      state.candidates[0] = first_time_code(sky_map_unit);
+      state.candidate_count = 1;
+      break;
+    }
+    if (!waits_for_data(ids)) util::data_file_stop(state.files.front(), sky_map_unit.open_error());
     // The data file is missing: look again later. Only the first miss is told.
     if (first) {
       console.note("qorv: waiting for the data file '" + state.files.front() +

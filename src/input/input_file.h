@@ -45,23 +45,21 @@ bool waits_for_data(const options::RunIdentities& ids);
 // The data as messages name them: 'data.sky', or 'a.sky', 'day100' for a list.
 std::string data_label(const options::RunIdentities& ids);
 
-// INPUTFILE: waits for the data file, sets FirstTimeCode and opens `sky_map_unit` at the first
-// line of the data stream.
+// INPUTFILE: waits for the data file, sets FirstTimeCode and leaves `sky_map_unit` open at the
+// first line of the data stream.
 void INPUTFILE(InputFileState& state, const options::RunIdentities& ids,
                util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console);
-// Opens `sky_map_unit` on the files of the data stream; while that fails, writes " FILE *.SKY NOT
-// READY", waits a minute and tries again (step 2 of INPUTFILE), or, when `may_wait` is false,
-// stops the run (util::data_file_stop). The first failure of a wait also notes on stderr what is
-// waited for: "qorv: cannot open '<file>': <reason>; trying again every minute".
-void open_sky_map_unit(util::TextInFile& sky_map_unit, const std::vector<std::string>& files,
-                       bool may_wait, WaitState& wait, util::Clock& clock, util::Console& console);
-// SORTINGF: the scan; returns the time code of the first sounding of the data stream, waiting
-// while the data file is missing (or stopping the run when it is not waited for). Notes the files
-// of the stream in `state.files`. The first look of a wait that misses the file notes on stderr:
-// "qorv: waiting for the data file '<file>' (looking again every 2 minutes; Ctrl-C stops)"; the
-// later looks are silent.
-std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids, util::Clock& clock,
-                     util::Console& console);
+// The look at a data stream just opened: the time code of its first line (CDFILE of the header
+// READMAPHD reads there), blank when that line is no header. Whatever the look reads is kept:
+// `data` is left at its first line, nothing of a pipe used up.
+std::string first_time_code(util::TextInFile& data);
+// SORTINGF: the scan; opens `sky_map_unit` on the files of the data stream, notes them in
+// `state.files` and returns the time code of its first sounding, waiting while the data file is
+// missing (or stopping the run when it is not waited for: util::data_file_stop). The first look
+// of a wait that misses the file notes on stderr: "qorv: waiting for the data file '<file>'
+// (looking again every 2 minutes; Ctrl-C stops)"; the later looks are silent.
+std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids,
+                     util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console);
 // CDFILE: the 8-character time code of header digits D1..D11.
 std::string CDFILE(const DigitSlots& digits);
 // CHARSORT: sorts the first n codes ascending, byte by byte as unsigned values.

@@ -79,6 +79,7 @@ TextInFile::TextInFile(TextInFile&& other) noexcept
       size_(other.size_),
       filled_(other.filled_),
       at_end_(other.at_end_),
+      looking_(other.looking_),
       buffer_(std::move(other.buffer_)),
       begin_(std::exchange(other.begin_, 0)),
       end_(std::exchange(other.end_, 0)),
@@ -97,6 +98,7 @@ TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
     size_ = other.size_;
     filled_ = other.filled_;
     at_end_ = other.at_end_;
+    looking_ = other.looking_;
     buffer_ = std::move(other.buffer_);
     begin_ = std::exchange(other.begin_, 0);
     end_ = std::exchange(other.end_, 0);
@@ -115,6 +117,7 @@ bool TextInFile::open_sequence(std::vector<std::string> paths) {
   line_number_ = 0;
   filled_ = 0;
   at_end_ = false;
+  looking_ = false;
   // The size of the stream is known when every file is a regular one.
   size_ = 0;
   for (const std::string& p : paths_) {
@@ -141,6 +144,8 @@ bool TextInFile::open_sequence(std::vector<std::string> paths) {
 
 bool TextInFile::open_next() {
   if (next_path_ >= paths_.size()) return false;
+  // A look keeps the bytes of one file only.
+  if (looking_ && end_ > 0) return false;
   ::close(fd_);
   path_ = paths_[next_path_++];
   line_number_ = 0;
@@ -166,11 +171,11 @@ void TextInFile::close() {
   end_ = 0;
 }
 
-std::size_t TextInFile::read_file(char* to) {
-  if (fd_ < 0 || at_end_) return 0;
+std::size_t TextInFile::read_file(char* to, std::size_t room) {
+  if (fd_ < 0 || at_end_ || room == 0) return 0;
   for (;;) {
     throw_if_stop_requested();
-    const long long n = read_ ? read_(fd_, to, kReadBufferSize) : ::read(fd_, to, kReadBufferSize);
+    const long long n = read_ ? read_(fd_, to, room) : ::read(fd_, to, room);
     if (n > 0) {
       filled_ += n;
       return static_cast<std::size_t>(n);
@@ -185,9 +190,31 @@ std::size_t TextInFile::read_file(char* to) {
 }
 
 bool TextInFile::fill() {
+  if (looking_) {
+    // The bytes looked at stay where they are; the new ones follow them.
+    const std::size_t n = read_file(buffer_.get() + end_, kReadBufferSize - end_);
+    end_ += n;
+    return n > 0;
+  }
   begin_ = 0;
-  end_ = read_file(buffer_.get());
+  end_ = read_file(buffer_.get(), kReadBufferSize);
   return end_ > 0;
+}
+
+void TextInFile::begin_look() {
+  // The stream has just been opened: nothing is in the buffer yet.
+  begin_ = 0;
+  end_ = 0;
+  looking_ = open_;
+}
+
+void TextInFile::end_look() {
+  if (!looking_) return;
+  looking_ = false;
+  // The file the bytes looked at came from is the current one (the look passed only files that
+  // gave none), read again from its first line.
+  begin_ = 0;
+  line_number_ = 0;
 }
 
 std::size_t TextInFile::read_bytes(char* to) {
@@ -199,7 +226,7 @@ std::size_t TextInFile::read_bytes(char* to) {
     end_ = 0;
     return n;
   }
-  return read_file(to);
+  return read_file(to, kReadBufferSize);
 }
 
 bool TextInFile::next_file() { return open_ && open_next(); }

@@ -69,6 +69,14 @@ class TextInFile {
   // Share of the file read so far, 0..1 (negative when the size is unknown).
   double fraction_read() const;
 
+  // A look at the first lines of a stream just opened, that uses nothing up: from begin_look()
+  // on, read_line() keeps every byte it reads in the buffer (at most kReadBufferSize bytes: a
+  // look that needs more meets the end of its data there), and goes on to the next file only past
+  // files that gave no byte; end_look() puts the stream back at its first line, and those bytes
+  // are read again from the buffer. A pipe or a FIFO is read once, so nothing of it is lost.
+  void begin_look();
+  void end_look();
+
   // For a reader that cuts the lines itself (the data file read in chunks): the bytes read_line
   // has read and not delivered yet, once, then the next bytes of the current file, read exactly
   // as read_line reads them (a read(2) of kReadBufferSize bytes at a time, the same checks: an
@@ -94,9 +102,9 @@ class TextInFile {
   void set_read_function(ReadFunction read) { read_ = std::move(read); }
 
  private:
-  // Reads the next bytes of the current file into `to` (kReadBufferSize bytes of room): their
-  // number, 0 at its end (which sets at_end_).
-  std::size_t read_file(char* to);
+  // Reads the next bytes of the current file into `to` (`room` bytes of room): their number, 0
+  // at its end (which sets at_end_).
+  std::size_t read_file(char* to, std::size_t room);
   // Refills the buffer from the file; false when the file has no more bytes.
   bool fill();
   // Refills the buffer, from the next files of the sequence once the current one is used up; false
@@ -115,6 +123,7 @@ class TextInFile {
   long long size_ = -1;
   long long filled_ = 0;  // bytes read from the file into the buffer so far
   bool at_end_ = false;   // the current file has ended: it is not read again
+  bool looking_ = false;  // between begin_look() and end_look()
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // the bytes begin_..end_-1 of the buffer are not yet delivered
   std::size_t end_ = 0;

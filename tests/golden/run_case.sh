@@ -1,20 +1,75 @@
 #!/usr/bin/env bash
 # Runs qorv on one end-to-end case and compares every expected output byte for byte.
-# usage: run_case.sh QORV CASE_DIR [OPTION...]   (options go before the case's own arguments)
-# A case holds its inputs (the files named in `args`), `args` (the command line after the program
-# name) and expected/ with stdout and the output files (DRIFT.DVL, PRN, ...) it must produce.
+# usage: run_case.sh QORV CASE_DIR [--via file|pipe|fifo|slow-pipe] [OPTION...]
+# (options go before the case's own arguments). A case holds its inputs (the files named in
+# `args`), `args` (the command line after the program name) and expected/ with stdout and the
+# output files (DRIFT.DVL, PRN, ...) it must produce. --via says how the data file (the second
+# argument) reaches qorv: as the file (the default), through a pipe on /dev/stdin, through a FIFO
+# in its place, or through a pipe whose writer sleeps between lines; the outputs are the same.
 set -u
 qorv=$1
 case_dir=$2
 shift 2
+via=file
+if [ "${1:-}" = --via ]; then
+  via=$2
+  shift 2
+fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source_copy=$(mktemp)
+writer=
+trap '[ -n "$writer" ] && kill "$writer" 2>/dev/null; rm -rf "$work" "$source_copy"' EXIT
 for f in "$case_dir"/*; do
   [ "$(basename "$f")" = expected ] || cp -r "$f" "$work/"
 done
 read -r -a args < "$case_dir/args"
-(cd "$work" && "$qorv" "$@" "${args[@]}" > stdout.actual < /dev/null)
-status=$?
+data=${args[1]:-}
+if [ "$via" != file ] && [ ! -f "$work/$data" ]; then
+  echo "the case has no data file to send through a $via"
+  exit 1
+fi
+# Writes the data file's lines one by one, a millisecond apart.
+slow_writer() {
+  /usr/bin/python3 -c '
+import sys, time
+out = sys.stdout.buffer
+for line in open(sys.argv[1], "rb"):
+    out.write(line)
+    out.flush()
+    time.sleep(0.001)
+' "$1"
+}
+case $via in
+  file)
+    (cd "$work" && "$qorv" "$@" "${args[@]}" > stdout.actual < /dev/null)
+    status=$? ;;
+  pipe | slow-pipe)
+    mv "$work/$data" "$source_copy"
+    piped=("${args[@]}")
+    piped[1]=/dev/stdin
+    if [ "$via" = pipe ]; then
+      cat "$source_copy" | (cd "$work" && "$qorv" "$@" "${piped[@]}" > stdout.actual)
+    else
+      slow_writer "$source_copy" | (cd "$work" && "$qorv" "$@" "${piped[@]}" > stdout.actual)
+    fi
+    status=${PIPESTATUS[1]}
+    # The data file's name as the console echoes it (30 columns).
+    sed -i "s|$(printf '%-30.30s' /dev/stdin)|$(printf '%-30.30s' "$data")|" "$work/stdout.actual" ;;
+  fifo)
+    mv "$work/$data" "$source_copy"
+    mkfifo "$work/$data"
+    cat "$source_copy" > "$work/$data" &
+    writer=$!
+    (cd "$work" && "$qorv" "$@" "${args[@]}" > stdout.actual < /dev/null)
+    status=$?
+    # A run that stops before it reads the data leaves the writer waiting for a reader.
+    kill "$writer" 2>/dev/null
+    wait "$writer" 2>/dev/null
+    writer= ;;
+  *)
+    echo "unknown --via $via"
+    exit 1 ;;
+esac
 expected_status=0
 [ -f "$case_dir/status" ] && expected_status=$(cat "$case_dir/status")
 fail=0

@@ -177,7 +177,8 @@ TEST(Sortingf, MissingFileIsLookedForEveryTwoMinutes) {
   FileAppearsClock clock(path, kHeaderLine + "\n", 180);
   InputFileState state;
   test::CaptureConsole console;
-  EXPECT_EQ(SORTINGF(state, data_file(path), clock, console), "5123O35E");
+  util::TextInFile unit;
+  EXPECT_EQ(SORTINGF(state, data_file(path), unit, clock, console), "5123O35E");
   EXPECT_EQ(clock.slept(), 240);
   EXPECT_EQ(state.candidate_count, 1);
   EXPECT_EQ(console.out(), "");
@@ -187,12 +188,12 @@ TEST(Sortingf, MissingFileIsLookedForEveryTwoMinutes) {
   std::remove(path.c_str());
   FileAppearsClock again(path, kHeaderLine + "\n", 1);
   console.clear();
-  EXPECT_EQ(SORTINGF(state, data_file(path), again, console), "5123O35E");
+  EXPECT_EQ(SORTINGF(state, data_file(path), unit, again, console), "5123O35E");
   EXPECT_EQ(again.sleeps(), 1);
   EXPECT_EQ(console.err(), "qorv: waiting for the data file '" + path +
                                "' (looking again every 2 minutes; Ctrl-C stops)\n");
   console.clear();
-  EXPECT_EQ(SORTINGF(state, data_file(path), again, console), "5123O35E");
+  EXPECT_EQ(SORTINGF(state, data_file(path), unit, again, console), "5123O35E");
   EXPECT_EQ(console.err(), "");
 }
 
@@ -245,20 +246,6 @@ TEST(Inputfile, BlankPaddedNameFindsTheFile) {
   EXPECT_EQ(state.FirstTimeCode, "5123O35E");
   EXPECT_TRUE(unit.is_open());
   EXPECT_EQ(unit.path(), path);
-}
-
-TEST(OpenSkyMapUnit, FailedOpenIsReportedAndRetriedEveryMinute) {
-  std::string path = fresh_path("late.sky");
-  FileAppearsClock clock(path, kHeaderLine + "\n", 90);
-  WaitState wait;
-  test::CaptureConsole console;
-  util::TextInFile unit;
-  open_sky_map_unit(unit, {path}, true, wait, clock, console);
-  EXPECT_TRUE(unit.is_open());
-  EXPECT_EQ(console.out(), " FILE *.SKY NOT READY\n FILE *.SKY NOT READY\n");
-  EXPECT_EQ(console.err(), "qorv: cannot open '" + path +
-                               "': No such file or directory; trying again every minute\n");
-  EXPECT_EQ(clock.slept(), 120);
 }
 
 // ---- Several data files and folders
@@ -330,7 +317,8 @@ TEST(Sortingf, AMissingFileIsNotWaitedForInAListOrWithoutWaiting) {
     InputFileState state;
     test::FakeClock clock(1000);
     test::CaptureConsole console;
-    const util::RunStop stop = stop_of([&] { SORTINGF(state, ids, clock, console); });
+    util::TextInFile unit;
+    const util::RunStop stop = stop_of([&] { SORTINGF(state, ids, unit, clock, console); });
     EXPECT_EQ(stop.status, util::ExitStatus::kNoData);
     EXPECT_EQ(stop.message, "qorv: no data file '" + missing + "'");
     EXPECT_EQ(clock.slept(), 0);
@@ -341,21 +329,8 @@ TEST(Sortingf, AMissingFileIsNotWaitedForInAListOrWithoutWaiting) {
   InputFileState state;
   test::FakeClock clock(1000);
   test::CaptureConsole console;
-  EXPECT_EQ(SORTINGF(state, no_wait, clock, console), "5123O35E");
-}
-
-TEST(OpenSkyMapUnit, AFailedOpenThatMayNotWaitStops) {
-  test::FakeClock clock(1000);
-  WaitState wait;
-  test::CaptureConsole console;
   util::TextInFile unit;
-  const std::string missing = fresh_path("vanished.sky");
-  const util::RunStop stop =
-      stop_of([&] { open_sky_map_unit(unit, {missing}, false, wait, clock, console); });
-  EXPECT_EQ(stop.status, util::ExitStatus::kNoData);
-  EXPECT_EQ(console.out(), "");
-  EXPECT_EQ(console.err(), "");
-  EXPECT_EQ(clock.slept(), 0);
+  EXPECT_EQ(SORTINGF(state, no_wait, unit, clock, console), "5123O35E");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -248,6 +249,92 @@ TEST(TextInFileErrors, ALineThatNeverEndsGivesWayToAStop) {
   EXPECT_EQ(stop.status, ExitStatus::kOk);
   EXPECT_EQ(reads, 100);
   set_stop_requested(false);
+}
+
+// ---- A look at the start of a stream
+
+// Every line of `in` from where it stands, and the files they came from.
+std::vector<std::string> rest_of(TextInFile& in) {
+  std::vector<std::string> lines;
+  for (std::string line; in.read_line(line);) {
+    lines.push_back(line + " @" + fs::path(in.path()).filename().string() + ":" +
+                    std::to_string(in.line_number()));
+  }
+  return lines;
+}
+
+TEST(TextInFileLook, WhatTheLookReadsIsReadAgainWhateverTheReadsDeliver) {
+  // A pipe may deliver a line in pieces: reads of a byte at a time stand for one (no wait).
+  const std::string first = test::write_scratch("look-a.txt", "");
+  const std::string second = test::write_scratch("look-b.txt", "head\r\nnext\nlast");
+  const std::string third = test::write_scratch("look-c.txt", "more\n");
+  const std::string big_line(kReadBufferSize + 10, 'x');
+  const std::string big = test::write_scratch("look-big.txt", big_line + "\nafter\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> paths;
+    std::size_t piece;  // bytes a read delivers at most
+    std::string looked;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"whole reads",
+       {second, third},
+       kReadBufferSize,
+       "head",
+       {"head @look-b.txt:1", "next @look-b.txt:2", "last @look-b.txt:3", "more @look-c.txt:1"}},
+      {"a byte at a time",
+       {second, third},
+       1,
+       "head",
+       {"head @look-b.txt:1", "next @look-b.txt:2", "last @look-b.txt:3", "more @look-c.txt:1"}},
+      // An empty first file: the look and the lines start in the next.
+      {"empty first file",
+       {first, second},
+       3,
+       "head",
+       {"head @look-b.txt:1", "next @look-b.txt:2", "last @look-b.txt:3"}},
+      // A first line longer than the buffer: the look sees its start only, the reader all of it.
+      {"line beyond the buffer",
+       {big},
+       kReadBufferSize,
+       std::string(kMaxLineLength, 'x'),
+       {std::string(kMaxLineLength, 'x') + " @look-big.txt:1", "after @look-big.txt:2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextInFile in;
+    const std::size_t piece = c.piece;
+    in.set_read_function([piece](int fd, char* buffer, std::size_t size) -> long long {
+      return ::read(fd, buffer, std::min(size, piece));
+    });
+    ASSERT_TRUE(in.open_sequence(c.paths));
+    in.begin_look();
+    std::string line;
+    ASSERT_TRUE(in.read_line(line));
+    EXPECT_EQ(line, c.looked);
+    in.end_look();
+    EXPECT_EQ(rest_of(in), c.lines);
+  }
+}
+
+TEST(TextInFileLook, TheChunkReadsGetTheBytesLookedAtFirst) {
+  const std::string path = test::write_scratch("look-bytes.txt", "one\ntwo\nthree\n");
+  TextInFile in;
+  in.set_read_function([](int fd, char* buffer, std::size_t size) -> long long {
+    return ::read(fd, buffer, std::min<std::size_t>(size, 2));
+  });
+  ASSERT_TRUE(in.open(path));
+  in.begin_look();
+  std::string line;
+  ASSERT_TRUE(in.read_line(line));
+  ASSERT_TRUE(in.read_line(line));
+  in.end_look();
+  ASSERT_TRUE(in.read_line(line));
+  EXPECT_EQ(line, "one");
+  std::string bytes;
+  std::vector<char> to(kReadBufferSize);
+  for (std::size_t n; (n = in.read_bytes(to.data())) > 0;) bytes.append(to.data(), n);
+  EXPECT_EQ(bytes, "two\nthree\n");
 }
 
 // ---- Writing

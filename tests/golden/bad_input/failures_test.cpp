@@ -475,18 +475,11 @@ int open_for_writing_when_read(const fs::path& fifo) {
   return -1;
 }
 
-// Writes all of `bytes` to the FIFO. Between qorv's look at the file (which reads its first line
-// and closes it) and the reader's open there is no reader: a write then fails with EPIPE, writes
-// nothing, and is tried again until the reader is there (10 s at most).
+// Writes all of `bytes` to the FIFO.
 bool write_all(int fd, const std::string& bytes) {
   std::size_t done = 0;
-  int no_reader = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EPIPE && ++no_reader < 1000) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -509,18 +502,9 @@ TEST(OutputFolder, ASecondRunInTheFolderTouchesNothingAndStopsWithStatusEight) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   write_file(dir.path() / "setup.onl", settings());
   QorvProcess first(dir.path(), qorv_args(1));
-  // The look for the file reads its first line and closes it; the reader then opens it again
-  // while this end stays open, and reads the data from its first line.
+  // The data file is opened once, for the look at its first line and the reader.
   const int fd = open_for_writing_when_read(fifo);
   ASSERT_GE(fd, 0);
-  const std::string& text = good().text;
-  ASSERT_TRUE(write_all(fd, text.substr(0, text.find('\n') + 1)));
-  int waiting = 1;
-  for (int i = 0; i < 1000 && waiting > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(ioctl(fd, FIONREAD, &waiting), 0);
-  }
-  ASSERT_EQ(waiting, 0);
   // The first three soundings: two intervals are finished and in DRIFT.DVL, the run reads on.
   ASSERT_TRUE(write_all(fd, good().head));
   std::string before;
