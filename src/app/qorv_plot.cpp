@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -11,9 +12,11 @@
 
 #include "figure/drift_figure.h"
 #include "figure/dvl_input.h"
+#include "util/child_run.h"
 #include "util/internal_error.h"
 #include "util/run_stop.h"
 #include "util/text_file.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -32,8 +35,9 @@ constexpr const char* kDescription =
 
 constexpr const char* kFooter =
     "Exit status: 0 the figure was written; 2 a usage error (also an output name that is not\n"
-    ".svg, .png or .pdf); 5 no DVL V2 line was read; 6 the figure cannot be written; 7 an input\n"
-    "file or folder cannot be read; 70 an internal error.";
+    ".svg, .png or .pdf, or a title that is not UTF-8); 5 no DVL V2 line was read; 6 the figure\n"
+    "or standard output cannot be written; 7 an input file or folder cannot be read; 70 an\n"
+    "internal error (memory ran out, also inside the plotting library, or a fault).";
 
 int status(ExitStatus s) { return static_cast<int>(s); }
 
@@ -54,6 +58,73 @@ bool write_picture(const std::string& path, const std::string& bytes) {
     errno = saved;
   }
   return ok;
+}
+
+// The last line of `text` that holds more than blanks, its control bytes shown as '?' and cut to
+// a length that keeps a message readable; empty when there is none.
+std::string last_words(const std::string& text) {
+  constexpr std::size_t kLongest = 200;
+  std::size_t end = text.size();
+  for (;;) {
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == ' ')) --end;
+    if (end == 0) return {};
+    const std::size_t begin = text.rfind('\n', end - 1);
+    const std::size_t first = begin == std::string::npos ? 0 : begin + 1;
+    std::string line = text.substr(first, std::min(end - first, kLongest));
+    for (char& c : line) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    if (line.find_first_not_of(" ?") != std::string::npos) return line;
+    end = first;
+  }
+}
+
+// The figure drawn and written in a child process. The plotting library and the libraries under
+// it (fonts, cairo) end their process when memory runs out inside them, by a fault signal, an
+// abort or an exit of their own; here that ends the child, and this program says so in one line
+// with status 70. The child's own stops (a picture that cannot be written) come back as its line
+// and status; warnings of a drawing that succeeds are passed on.
+int draw_and_write(const std::vector<qorv::figure::DvlRecord>& records,
+                   qorv::figure::PictureFormat format, const std::string& title,
+                   const std::string& output) {
+  const qorv::util::ChildEnd end = qorv::util::run_in_child("qorv-plot", [&] {
+    const std::string picture = qorv::figure::draw_drift_figure(records, format, title);
+    errno = 0;
+    if (write_picture(output, picture)) return status(ExitStatus::kOk);
+    const std::string why = qorv::util::system_reason(errno != 0 ? errno : EIO);
+    std::fprintf(stderr, "qorv-plot: cannot write '%s': %s\n", output.c_str(), why.c_str());
+    return status(ExitStatus::kWriteFailed);
+  });
+  if (end.status == 0) {
+    std::fputs(end.err.c_str(), stderr);
+    return status(ExitStatus::kOk);
+  }
+  std::fflush(stdout);
+  // The child's own line, among what the libraries wrote before it.
+  const std::size_t own = end.err.starts_with("qorv-plot: ") ? 0 : end.err.find("\nqorv-plot: ");
+  if (end.status > 0 && own != std::string::npos) {
+    const std::string line = qorv::util::first_line(end.err.substr(own == 0 ? 0 : own + 1));
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return end.status;
+  }
+  std::string what = end.signal != 0 ? "ended by signal " + std::to_string(end.signal) + " (" +
+                                           std::string(strsignal(end.signal)) + ")"
+                                     : "ended with status " + std::to_string(end.status);
+  const std::string words = last_words(end.err);
+  if (!words.empty()) what += " after: " + words;
+  std::fprintf(stderr, "qorv-plot: internal error: the plotting library %s\n", what.c_str());
+  return status(ExitStatus::kInternalError);
+}
+
+// The picture's name on standard output, which must take it: a failed stdout fails the run.
+int finish_stdout(int code) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int reason = errno;
+  if (flushed && std::ferror(stdout) == 0) return code;
+  const std::string why = reason != 0 ? qorv::util::system_reason(reason) : "a write failed";
+  std::fprintf(stderr, "qorv-plot: cannot write the standard output: %s\n", why.c_str());
+  return code != 0 ? code : status(ExitStatus::kWriteFailed);
 }
 
 int run(int argc, char** argv) {
@@ -81,6 +152,10 @@ int run(int argc, char** argv) {
     return status(ExitStatus::kUsage);
   }
 
+  if (!qorv::util::valid_utf8(title)) {
+    std::fprintf(stderr, "qorv-plot: --title: the text is not valid UTF-8\n%s\n", kUsage);
+    return status(ExitStatus::kUsage);
+  }
   const auto format = qorv::figure::picture_format(output);
   if (!format) {
     std::fprintf(stderr, "qorv-plot: '%s': the picture's name must end in .svg, .png or .pdf\n%s\n",
@@ -134,11 +209,13 @@ int run(int argc, char** argv) {
     return status(ExitStatus::kNoData);
   }
 
-  const std::string picture = qorv::figure::draw_drift_figure(input.records, *format, title);
-  errno = 0;
-  if (!write_picture(output, picture)) {
-    qorv::util::write_stop(output, errno != 0 ? errno : EIO);
+  // Text of the data goes to the plotting library, which refuses malformed UTF-8.
+  for (auto& record : input.records) {
+    record.station = qorv::util::to_valid_utf8(record.station);
+    record.coordinates = qorv::util::to_valid_utf8(record.coordinates);
   }
+  const int drawn = draw_and_write(input.records, *format, title, output);
+  if (drawn != status(ExitStatus::kOk)) return drawn;
   std::printf("%s\n", output.c_str());
   return status(ExitStatus::kOk);
 }
@@ -147,8 +224,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   std::set_terminate([] { std::_Exit(qorv::util::report_internal_error("qorv-plot")); });
+  int code = 0;
   try {
-    return run(argc, argv);
+    code = run(argc, argv);
   } catch (const qorv::util::RunStop& stop) {
     // A file that cannot be read or written: the line of util's readers and writers, in this
     // program's name.
@@ -157,8 +235,9 @@ int main(int argc, char** argv) {
     if (message.starts_with(kReaderPrefix)) message.remove_prefix(kReaderPrefix.size());
     std::fflush(stdout);
     std::fprintf(stderr, "qorv-plot: %.*s\n", static_cast<int>(message.size()), message.data());
-    return static_cast<int>(stop.status);
+    code = static_cast<int>(stop.status);
   } catch (...) {
     return qorv::util::report_internal_error("qorv-plot");
   }
+  return finish_stdout(code);
 }

@@ -208,6 +208,9 @@ TEST_F(PlotCommand, ExitStatuses) {
   const std::vector<Case> cases = {
       {"no input", "", 2, "qorv-plot: DVL-FILE-OR-FOLDER is required"},
       {"unknown option", "--colour red DRIFT.DVL", 2, "qorv-plot: The following argument"},
+      // The plotting library would drop the title with a message of its own and go on.
+      {"title not UTF-8", "--title \"$(printf 'bad \\377 title')\" DRIFT.DVL", 2,
+       "qorv-plot: --title: the text is not valid UTF-8"},
       {"unknown format", "-o drift.jpg DRIFT.DVL", 2,
        "qorv-plot: 'drift.jpg': the picture's name must end in .svg, .png or .pdf"},
       {"missing input", "nothing.dvl", 7,
@@ -235,11 +238,27 @@ TEST_F(PlotCommand, ExitStatuses) {
       EXPECT_TRUE(err.ends_with("qorv-plot: no DVL V2 line in the input\n")) << err;
     }
   }
+  EXPECT_FALSE(fs::exists(dir_ + "/drift.svg"));
   std::string out, err;
   EXPECT_EQ(plot("--help", out, err), 0);
   EXPECT_NE(out.find("Exit status: 0 the figure was written"), std::string::npos);
   EXPECT_EQ(plot("--version", out, err), 0);
   EXPECT_TRUE(out.starts_with("qorv-plot ")) << out;
+}
+
+// Standard output that cannot take the picture's name (or the help) fails the run: status 6 and
+// the reason, as qorv gives them.
+TEST_F(PlotCommand, StandardOutputThatFailsIsAWriteFailure) {
+  const std::string dvl = bundled_example();
+  for (const std::string& args : {"-o full.svg '" + dvl + "'", std::string("--help")}) {
+    SCOPED_TRACE(args);
+    const std::string cmd = "cd '" + dir_ + "' && '" + QORV_PLOT_EXE + "' " + args +
+                            " >/dev/full 2>'" + dir_ + "/.err' </dev/null";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 6);
+    EXPECT_EQ(read_file(dir_ + "/.err"),
+              "qorv-plot: cannot write the standard output: No space left on device\n");
+  }
 }
 
 }  // namespace
