@@ -62,6 +62,8 @@ constexpr const char* kHelp =
     "  --csv FILE            writes the velocity table FILE (in the -o folder when relative): a\n"
     "                        CSV row for every DVL line the run would write with list kind 6,\n"
     "                        whatever the list kind or graph mode\n"
+    "  --netcdf FILE         writes the velocity table as a CF-1.8 netCDF-4 file FILE (in the -o\n"
+    "                        folder when relative): a time series per bin\n"
     "  -j, --threads N       1 to 64 (default: the processors, at most 16): 1 runs everything\n"
     "                        on one thread; N above 1 takes the data file apart in chunks and\n"
     "                        solves them on N - 1 threads, writing the reports in order on one\n"
@@ -80,6 +82,7 @@ constexpr const char* kHelp =
     "  PRN            the printed report: density graphs or listings (view it with qorv-print)\n"
     "  PLOT0001.SVG   screen plots, when code 103 is above 0\n"
     "  FILE of --csv  the velocity table (header row, CR LF, RFC 4180)\n"
+    "  FILE of --netcdf  the velocity table as netCDF-4, complete or not at all\n"
     "Exit status:\n"
     "  0   the run ended, or stopped on request (Ctrl-C, SIGTERM)\n"
     "  2   a usage error (unknown option, missing value, bad --threads, a file name longer\n"
@@ -88,7 +91,7 @@ constexpr const char* kHelp =
     "  4   an argument longer than 1000 characters\n"
     "  5   no data: a data file missing with --no-wait or among several files and folders, or\n"
     "      no sky-map records in a one-pass run\n"
-    "  6   an output file cannot be written (DRIFT.DVL, PRN, PLOT0001.SVG, the --csv table)\n"
+    "  6   an output file cannot be written (DRIFT.DVL, PRN, PLOT0001.SVG, the tables)\n"
     "  7   an input file cannot be read (an I/O error on the data, the settings, FOHMF2.DAT)\n"
     "  8   another qorv run is writing in the output folder\n"
     "  70  an internal error (out of memory, or a bug)\n"
@@ -115,6 +118,7 @@ struct CommandLine {
   bool no_wait = false;
   int threads = default_threads();
   std::string csv_file_name;
+  std::string netcdf_file_name;
   bool help = false;
   bool version = false;
   std::vector<std::string> positionals;  // URSI code, then the data (and settings) arguments
@@ -149,6 +153,7 @@ CommandLine parse_command_line(int argc, char** argv) {
   app.add_flag("--no-wait", cl.no_wait);
   app.add_option("-j,--threads", threads);
   app.add_option("--csv", cl.csv_file_name);
+  app.add_option("--netcdf", cl.netcdf_file_name);
   app.add_flag("-h,--help", cl.help);
   app.add_flag("-V,--version", cl.version);
   for (CLI::Option* option : app.get_options()) {
@@ -208,6 +213,7 @@ void check_lengths(const CommandLine& cl) {
   check_length(cl.settings, "the value of --settings");
   check_length(cl.output_dir, "the value of --output-dir");
   check_length(cl.csv_file_name, "the value of --csv");
+  check_length(cl.netcdf_file_name, "the value of --netcdf");
 }
 
 // A data or settings file name longer than the program keeps is a usage error, never cut: the cut
@@ -327,6 +333,7 @@ int run(int argc, char** argv) {
       console, clock, surface, qorv::util::ProgressLine::stderr_is_terminal());
   ctx->output_dir = cl.output_dir;
   ctx->csv_file_name = cl.csv_file_name;
+  ctx->netcdf_file_name = cl.netcdf_file_name;
   ctx->threads = cl.threads;
   ctx->ids.WaitForDataFile = !cl.no_wait;
 

@@ -46,6 +46,17 @@ void open_velocity_table(RunContext& ctx) {
   report::write_velocity_table_header(table);
 }
 
+// The netCDF file of a pass, once its bins are laid out: made under a temporary name and renamed
+// into place at the pass end.
+void open_velocity_netcdf(RunContext& ctx) {
+  if (ctx.netcdf_file_name.empty()) return;
+  std::string station = ctx.ids.StationCode.substr(0, options::kStationCodeLength);
+  while (!station.empty() && station.back() == ' ') station.pop_back();
+  const report::NetcdfRunInfo info{station, ctx.ids.SettingsFileName, QORV_VERSION};
+  ctx.driver.VelocityNetcdf.open(output_path(ctx.output_dir, ctx.netcdf_file_name), info,
+                                 ctx.bins.BinCount);
+}
+
 void plot_bin(RunContext& ctx, std::int16_t bin) {
   screen_plot::PlotView view{ctx.opts, ctx.stats, ctx.record, ctx.times};
   screen_plot::OUTPUTGR(bin, ctx.plot, ctx.surface, view, ctx.console);
@@ -175,6 +186,7 @@ void INPUTDATA(RunContext& ctx) {
   ctx.times.RunStartTime = util::PARCTIME("0" + std::string(16, ' '));
   ctx.times.RunEndTime = 1.0e27;
   sources::SETBOUNDS(ctx.bins, ctx.opts, ctx.console);
+  open_velocity_netcdf(ctx);
 }
 
 LoopIo loop_io(RunContext& ctx) {
@@ -185,12 +197,18 @@ LoopIo loop_io(RunContext& ctx) {
 void report_bin(RunContext& ctx, std::int16_t bin, const report::ReportView& view) {
   report::OUTPUT(bin, ctx.report, ctx.driver.ReportUnit, view, ctx.console);
   util::TextOutFile& table = ctx.driver.VelocityTable;
-  if (!table.is_open()) return;
-  if (bin != 0) {
-    report::write_velocity_table_row(bin, ctx.report, table, view);
+  report::VelocityNetcdf& netcdf = ctx.driver.VelocityNetcdf;
+  if (bin == 0) {
+    if (table.is_open()) table.close();
+    netcdf.close();
     return;
   }
-  table.close();
+  if (!table.is_open() && !netcdf.is_open()) return;
+  // The netCDF file takes the very row the table gets.
+  const std::string row = report::report_table_row(bin, ctx.report, view);
+  if (row.empty()) return;
+  if (table.is_open()) table.line(row);
+  netcdf.row(row);
 }
 
 void flush_reports(RunContext& ctx) {

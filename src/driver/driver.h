@@ -11,6 +11,7 @@
 #include "input/sky_map.h"
 #include "options/run_options.h"
 #include "report/output.h"
+#include "report/velocity_netcdf.h"
 #include "screen_plot/drawing_surface.h"
 #include "screen_plot/screen_plot.h"
 #include "solver/doppler_filter.h"
@@ -36,8 +37,9 @@ struct DriverState : LoopState {
   util::TextOutFile ReportUnit;  // DRIFT.DVL or PRN
   bool ReaderRestart = false;
   std::int16_t Tries = 0;
-  std::int64_t IntervalCount = 0;   // velocity intervals solved in the run (progress line)
-  util::TextOutFile VelocityTable;  // the --csv file, open while a pass writes it
+  std::int64_t IntervalCount = 0;         // velocity intervals solved in the run (progress line)
+  util::TextOutFile VelocityTable;        // the --csv file, open while a pass writes it
+  report::VelocityNetcdf VelocityNetcdf;  // the --netcdf file, open while a pass writes it
 };
 
 // Every run record, one instance for the whole run (large: create it on the heap).
@@ -71,6 +73,8 @@ struct RunContext {
   std::string output_dir = ".";
   // The file of the velocity table; empty: none.
   std::string csv_file_name;
+  // The netCDF file of the velocity table; empty: none.
+  std::string netcdf_file_name;
 
   options::RunIdentities ids;
   options::RunOptions opts;
@@ -110,7 +114,7 @@ void INPUTDATA(RunContext& ctx);
 
 // The report of a bin (OUTPUT) and its row of the velocity table, from the records `view` shows
 // (the run's own, or those an interval solved on a worker thread was handed over with); bin 0
-// closes the report channel and the table.
+// closes the report channel and the tables (the netCDF file takes its name then).
 void report_bin(RunContext& ctx, std::int16_t bin, const report::ReportView& view);
 // Puts what the reports of a finished interval wrote on disk (a failed write stops the run:
 // util::write_stop, exit status 6).

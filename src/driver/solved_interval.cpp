@@ -106,7 +106,7 @@ ReportPlan report_plan(const RunContext& ctx) {
   plan.scales = &ctx.scales;
   const options::RunOptions& o = ctx.opts;
   plan.prepared = o.ListKind == 6 && o.GraphKind == 0 && !(o.option(options::kScreenPlots) > 0.0F);
-  plan.table = !ctx.csv_file_name.empty();
+  plan.table = !ctx.csv_file_name.empty() || !ctx.netcdf_file_name.empty();
   plan.statistics = report::statistics_read(o);
   plan.dvl_label = ctx.report.DvlCoordLabel;
   plan.table_label = ctx.report.TableCoordLabel;

@@ -67,15 +67,17 @@ std::string csv_text(std::string_view text) {
 
 void write_velocity_table_header(util::TextOutFile& table) { table.line(kVelocityTableHeader); }
 
+std::string report_table_row(std::int16_t bin, ReportState& state, const ReportView& view) {
+  if (bin != -1 && (bin < 1 || bin > sources::kMaxBins)) return {};
+  update_coord_label(view.opts.option(options::kCoordinateCode), state.TableCoordLabel);
+  if (view.prepared != nullptr) return view.prepared->table;
+  return velocity_table_row(bin, state.TableCoordLabel, view);
+}
+
 void write_velocity_table_row(std::int16_t bin, ReportState& state, util::TextOutFile& table,
                               const ReportView& view) {
   if (bin != -1 && (bin < 1 || bin > sources::kMaxBins)) return;
-  update_coord_label(view.opts.option(options::kCoordinateCode), state.TableCoordLabel);
-  if (view.prepared != nullptr) {
-    table.line(view.prepared->table);
-    return;
-  }
-  table.line(velocity_table_row(bin, state.TableCoordLabel, view));
+  table.line(report_table_row(bin, state, view));
 }
 
 std::string velocity_table_row(std::int16_t bin, const std::string& coord_label,

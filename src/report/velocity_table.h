@@ -53,6 +53,9 @@ void write_velocity_table_header(util::TextOutFile& table);
 // none).
 void write_velocity_table_row(std::int16_t bin, ReportState& state, util::TextOutFile& table,
                               const ReportView& view);
+// The row write_velocity_table_row writes (without its line end), the coordinate label of
+// `state` brought up to date; empty for a bin that has none.
+std::string report_table_row(std::int16_t bin, ReportState& state, const ReportView& view);
 // The row itself (without its line end) for a bin 1..25 or -1, `coord_label` being the table's
 // coordinate label as the report state holds it, updated (update_coord_label) before; empty for
 // any other bin.
