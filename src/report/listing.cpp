@@ -30,9 +30,9 @@ using stats::kVz;
 constexpr std::array<int, 12> kMonthDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // List kinds 2 and 3: the current record time, mean, median and most probable value of three
-// quantities, and the bin's count of 3-D velocities.
-void list_means(util::TextOutFile& channel, std::int16_t bin, const ReportView& view,
-                const std::array<int, 3>& quantities) {
+// quantities, and the bin's count of 3-D velocities in the interval (0 for one without sources).
+void list_means(util::TextOutFile& channel, std::int16_t bin, bool no_sources,
+                const ReportView& view, const std::array<int, 3>& quantities) {
   static const util::Layout kMeanLine{"(1X, A17, 2X, 9F10.2, I6)"};
   const stats::GroupStats& s = view.stats;
   std::vector<util::Value> values;
@@ -43,12 +43,13 @@ void list_means(util::TextOutFile& channel, std::int16_t bin, const ReportView& 
     values.emplace_back(s.stat(bin, kMedian, q));
     values.emplace_back(s.stat(bin, kMostProbable, q));
   }
-  values.emplace_back(s.Count3DByBin[util::slot(bin)]);
+  values.emplace_back(no_sources ? 0 : s.Count3DByBin[util::slot(bin)]);
   channel.line(util::write_layout(kMeanLine, values).lines.front());
 }
 
-// List kind 4: the individual 3-D and line-of-sight velocities of the bin just solved.
-void list_individual(util::TextOutFile& channel, const ReportView& view) {
+// List kind 4: the individual 3-D and line-of-sight velocities of the bin just solved (none in an
+// interval without sources).
+void list_individual(util::TextOutFile& channel, bool no_sources, const ReportView& view) {
   static const util::Layout kHeading3D{"(1X, A3, 2X, 5A10)"};
   static const util::Layout kRow3D{"(1X, I3, 2X, 3F10.2, 2F10.5)"};
   static const util::Layout kHeadingLos{"(1X, A3, 2X, 2A10)"};
@@ -58,14 +59,14 @@ void list_individual(util::TextOutFile& channel, const ReportView& view) {
   channel.line(util::free_form({util::CTIME_(2, view.times)}));
   channel.line(util::free_form({util::CTIME_(1, view.times)}));
   channel.line(util::format_line(kHeading3D, {"#", "Vx", "Vy", "Vz", "Err", "Det"}));
-  const int count3d = std::clamp<int>(v.Count3D, 0, solver::kMaxSolutions);
+  const int count3d = no_sources ? 0 : std::clamp<int>(v.Count3D, 0, solver::kMaxSolutions);
   for (int j = 1; j <= count3d; ++j) {
     const auto i = util::slot(j);
     channel.line(
         util::format_line(kRow3D, {j, v.Vx[i], v.Vy[i], v.Vz[i], v.FitRms[i], v.FitDet[i]}));
   }
   channel.line(util::format_line(kHeadingLos, {"#", "Vlos", "Err"}));
-  const int count_los = std::clamp<int>(v.CountLos, 0, solver::kMaxSolutions);
+  const int count_los = no_sources ? 0 : std::clamp<int>(v.CountLos, 0, solver::kMaxSolutions);
   for (int j = 1; j <= count_los; ++j) {
     const auto i = util::slot(j);
     channel.line(util::format_line(kRowLos, {j, v.LosVel[i], v.LosRms[i]}));
@@ -74,7 +75,7 @@ void list_individual(util::TextOutFile& channel, const ReportView& view) {
 
 // List kind 5: per quantity row Vx, Vy, Vz, Vh, Va a label line and the row's histogram. The
 // console heading is written as it has always been, though it does not line up with the rows.
-void list_distributions(util::TextOutFile& channel, const ReportView& view,
+void list_distributions(util::TextOutFile& channel, bool no_sources, const ReportView& view,
                         util::Console& console) {
   static const util::Layout kConsoleHeading{"(1X, A20, 3A10, A5)"};
   static const util::Layout kLabelLine{"(1X, A2, 2X, A17, 2X, 4I10, I5)"};
@@ -87,11 +88,12 @@ void list_distributions(util::TextOutFile& channel, const ReportView& view,
   console.line(util::format_line(kConsoleHeading, {"Time", "Low", "High", "# Bins", "NIVEL"}));
   const std::string record_time = util::CTIME_(1, view.times);
   const stats::GraphScales& g = view.scales;
+  const int count3d = no_sources ? 0 : view.solutions.Count3D;
   for (int q = 1; q <= kListedRows; ++q) {
     const auto r = util::slot(q);
     channel.line(
         util::format_line(kLabelLine, {kLabels[r], record_time, g.GraphMin[r], g.GraphMax[r],
-                                       g.GraphClasses[r], g.GraphTick[r], view.solutions.Count3D}));
+                                       g.GraphClasses[r], g.GraphTick[r], count3d}));
     const int n = std::clamp<int>(g.GraphClasses[r], 0, stats::kMaxClasses);
     std::vector<util::Value> counts;
     counts.reserve(static_cast<std::size_t>(n));
@@ -102,10 +104,11 @@ void list_distributions(util::TextOutFile& channel, const ReportView& view,
   }
 }
 
-// List kind 6: one "DVL V2" line of 182 columns.
-void list_dvl(util::TextOutFile& channel, std::int16_t bin, ReportState& state,
+// List kind 6: one "DVL V2" line of 182 columns for a bin with a measurement.
+void list_dvl(util::TextOutFile& channel, std::int16_t bin, bool no_sources, ReportState& state,
               const ReportView& view) {
   update_coord_label(view.opts.option(options::kCoordinateCode), state.DvlCoordLabel);
+  if (no_sources || !bin_measured(bin, view)) return;
   if (view.prepared != nullptr) {
     channel.line(view.prepared->dvl);
     return;
@@ -209,8 +212,15 @@ void update_coord_label(float code, std::string& label) {
   }
 }
 
+bool bin_measured(std::int16_t bin, const ReportView& view) {
+  if (bin < 1 || bin > sources::kMaxBins) return false;
+  return view.stats.Count3DByBin[util::slot(bin)] > 0;
+}
+
 void LISTDATA(util::TextOutFile& channel, std::int16_t bin, std::int16_t ListKind,
               ReportState& state, const ReportView& view, util::Console& console) {
+  const bool no_sources = bin == -1;
+  if (no_sources) bin = 1;
   if (bin < 1 || bin > sources::kMaxBins) return;
   switch (ListKind) {
     case 1: {
@@ -219,19 +229,19 @@ void LISTDATA(util::TextOutFile& channel, std::int16_t bin, std::int16_t ListKin
       return;
     }
     case 2:
-      list_means(channel, bin, view, {kVx, kVy, kVz});
+      list_means(channel, bin, no_sources, view, {kVx, kVy, kVz});
       return;
     case 3:
-      list_means(channel, bin, view, {kVa, kVh, kVz});
+      list_means(channel, bin, no_sources, view, {kVa, kVh, kVz});
       return;
     case 4:
-      list_individual(channel, view);
+      list_individual(channel, no_sources, view);
       return;
     case 5:
-      list_distributions(channel, view, console);
+      list_distributions(channel, no_sources, view, console);
       return;
     case 6:
-      list_dvl(channel, bin, state, view);
+      list_dvl(channel, bin, no_sources, state, view);
       return;
     default:
       return;  // list kind 0: nothing is listed

@@ -11,15 +11,25 @@
 
 namespace qorv::report {
 
+// Whether reported bin `bin` has a measurement: at least one 3-D velocity of its own in the
+// interval just solved (its statistics are then that interval's). An interval without sources
+// (bin -1), a bin skipped for too few sources and a bin whose every solution was rejected have
+// none.
+bool bin_measured(std::int16_t bin, const ReportView& view);
+
 // LISTDATA: the listing of one reported bin by list kind 0..6.
 //   0 nothing; 1 the group statistics dump (WRITEGROUPDATA); 2 the Cartesian line; 3 the polar
 //   line; 4 the individual velocities; 5 the distribution tables (heading on the console);
-//   6 the "DVL V2" line. A bin outside 1..25 or another list kind writes nothing.
+//   6 the "DVL V2" line, only for a bin with a measurement (bin_measured). Bin -1, an interval
+//   without sources, is listed as bin 1 with no 3-D velocity of its own: a count of 0 where a
+//   listing prints one, no individual velocity. Any other bin outside 1..25 or another list kind
+//   writes nothing.
 void LISTDATA(util::TextOutFile& channel, std::int16_t bin, std::int16_t ListKind,
               ReportState& state, const ReportView& view, util::Console& console);
 
 // The "DVL V2" line (list kind 6) of bin 1..25 from the records of `view`; `coord_label` is the
-// coordinate label as the report state holds it, updated (update_coord_label) before.
+// coordinate label as the report state holds it, updated (update_coord_label) before. It is
+// written only for a bin with a measurement (bin_measured).
 std::string dvl_line(std::int16_t bin, const std::string& coord_label, const ReportView& view);
 
 // The interval start of a DVL line as read from a 17-character time text 'YYYY DDD HH:MM:SS'

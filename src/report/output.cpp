@@ -300,9 +300,10 @@ void OUTPUT(std::int16_t bin, ReportState& state, util::TextOutFile& channel,
   const options::RunOptions& o = view.opts;
   auto flag = [&](std::int16_t bit) { return (o.GraphFlags & bit) != 0; };
 
-  // An interval in which no bin held sources is reported as bin 1.
-  const bool empty_interval = bin == -1 && flag(options::kFlagEmptyIntervalLine);
-  if (bin == -1) bin = 1;
+  // An interval in which no bin held sources is reported as bin 1 (the listing is told).
+  const bool no_sources = bin == -1;
+  const bool empty_interval = no_sources && flag(options::kFlagEmptyIntervalLine);
+  if (no_sources) bin = 1;
 
   const std::string T = util::CTIME_(flag(options::kFlagTimeGrid) ? 5 : 2, view.times);
   const int day = day_of_year(T);
@@ -354,7 +355,7 @@ void OUTPUT(std::int16_t bin, ReportState& state, util::TextOutFile& channel,
     if ((o.GraphKind & 2) != 0) STATGRAPH(o.GraphContent, line);
     channel.line(" " + line.substr(0, kGraphLinePrinted));
   }
-  if (list_wanted) LISTDATA(channel, bin, o.ListKind, state, view, console);
+  if (list_wanted) LISTDATA(channel, no_sources ? -1 : bin, o.ListKind, state, view, console);
   // A run stopped from outside keeps every interval reported so far.
   channel.flush();
 }

@@ -103,10 +103,15 @@ std::string velocity_table_row(std::int16_t bin, const std::string& coord_label,
   }
   row += ',';
   row += std::to_string(bin);
+  // Without a measurement the velocity fields are empty: the statistics would be another
+  // interval's, or zeros.
+  const bool measured = !empty_interval && bin_measured(bin, view);
   const stats::GroupStats& s = view.stats;
   for (int q : {stats::kVx, stats::kVy, stats::kVa, stats::kVh, stats::kVz}) {
-    row += ',' + csv_real(s.stat(bin, stats::kMedian, q));
-    row += ',' + csv_real(s.stat(bin, stats::kDeviation, q));
+    row += ',';
+    if (measured) row += csv_real(s.stat(bin, stats::kMedian, q));
+    row += ',';
+    if (measured) row += csv_real(s.stat(bin, stats::kDeviation, q));
   }
   row += ',' + csv_text(coordinates);
   // The DVL line's running span: ranges as the whole kilometres it prints.
@@ -119,9 +124,9 @@ std::string velocity_table_row(std::int16_t bin, const std::string& coord_label,
   // The azimuths of the bin's 3-D solutions, as its azimuth statistics take them.
   const solver::BinSolutions& v = view.solutions;
   const auto n =
-      empty_interval
-          ? std::size_t{0}
-          : static_cast<std::size_t>(std::clamp<std::int32_t>(v.Count3D, 0, solver::kMaxSolutions));
+      measured
+          ? static_cast<std::size_t>(std::clamp<std::int32_t>(v.Count3D, 0, solver::kMaxSolutions))
+          : std::size_t{0};
   std::array<float, solver::kMaxSolutions> azimuths{};
   for (std::size_t i = 0; i < n; ++i) azimuths[i] = util::ATAND2(v.Vy[i], v.Vx[i]);
   const CircularStats c = circular_stats(std::span<const float>(azimuths.data(), n));

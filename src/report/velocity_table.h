@@ -45,12 +45,12 @@ std::string csv_text(std::string_view text);
 void write_velocity_table_header(util::TextOutFile& table);
 
 // The row of a reported bin, for every call of OUTPUT with a bin 1..25, or -1 for an interval
-// without sources, which the DVL listing reports as bin 1 (its velocity columns are then what that
-// line shows, the statistics bin 1 kept from before; the interval has 0 solutions and empty
-// circular statistics). The DVL line's fields come from the same records (the coordinate label
-// by the same rule, kept in state.TableCoordLabel); the solutions are the 3-D solutions of the bin
-// just solved, the interval columns the span of the interval's own data lines (empty when it has
-// none).
+// without sources, which is reported as bin 1. A bin without a measurement (bin_measured: no 3-D
+// velocity of its own in the interval, and every interval without sources) keeps its row, with 0
+// solutions and empty velocity, deviation and azimuth fields. The DVL line's fields come from the
+// same records (the coordinate label by the same rule, kept in state.TableCoordLabel); the
+// solutions are the 3-D solutions of the bin just solved, the interval columns the span of the
+// interval's own data lines (empty when it has none).
 void write_velocity_table_row(std::int16_t bin, ReportState& state, util::TextOutFile& table,
                               const ReportView& view);
 // The row write_velocity_table_row writes (without its line end), the coordinate label of

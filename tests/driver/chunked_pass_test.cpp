@@ -122,7 +122,9 @@ TEST_F(ChunkCuts, AFileOfOneRecord) {
   for (const std::vector<std::string>& settings :
        {std::vector<std::string>{}, std::vector<std::string>{"*134<1>"}}) {
     const RunResult one = run(1, settings, nullptr, "one.sky");
-    ASSERT_FALSE(one.dvl.empty());
+    // Its interval gives no velocity: table rows, and no DVL line.
+    ASSERT_GT(test::text_lines(one.table).size(), 1U);
+    EXPECT_EQ(one.dvl, "");
     expect_every_cut_like(one, settings, "one.sky");
   }
 }

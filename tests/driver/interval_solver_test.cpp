@@ -123,7 +123,8 @@ TEST_F(ThreadedRun, ABadLineKeepsEveryIntervalBeforeIt) {
   const RunResult one = run(1, {"*134<1>"});
   ASSERT_TRUE(one.stopped);
   EXPECT_EQ(one.status, static_cast<int>(util::ExitStatus::kInputConversion));
-  EXPECT_FALSE(one.dvl.empty());
+  // Intervals of one data line each: the table has their rows, few of them a velocity.
+  EXPECT_GT(test::text_lines(one.table).size(), 10U);
   expect_same(one, run(5, {"*134<1>"}));
 }
 

@@ -104,21 +104,37 @@ class VelocityTableRun : public RunDirTest {
   std::string table_name_ = "table.csv";
 };
 
-// The rows of `table` hold the values of the DVL lines, field by field: each number read back
-// and written in its DVL field gives that field's characters.
-void expect_rows_are_the_dvl_lines(const std::string& table, const std::string& dvl) {
+// The rows of `table` with solutions hold the values of the DVL lines, in their order, field by
+// field: each number read back and written in its DVL field gives that field's characters. A row
+// without a solution has no DVL line and empty velocity, deviation and azimuth fields. Returns the
+// number of rows without a solution.
+std::size_t expect_rows_are_the_dvl_lines(const std::string& table, const std::string& dvl) {
   const std::vector<std::string> rows = test::text_lines(table);
   const std::vector<std::string> lines = test::text_lines(dvl);
-  ASSERT_FALSE(rows.empty());
+  EXPECT_FALSE(rows.empty());
+  if (rows.empty()) return 0;
   EXPECT_EQ(rows[0], report::kVelocityTableHeader);
-  ASSERT_EQ(rows.size(), lines.size() + 1);
   EXPECT_TRUE(table.ends_with("\r\n"));
   EXPECT_EQ(table.find('\n'), table.find("\r\n") + 1);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  std::size_t i = 0;  // the next DVL line
+  std::size_t unsolved = 0;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    const std::vector<std::string> f = split_csv(rows[r]);
+    EXPECT_EQ(f.size(), 27U) << rows[r];
+    if (f.size() != 27U) return unsolved;
+    if (std::atoi(f[20].c_str()) == 0) {
+      EXPECT_EQ(f[20], "0");
+      for (std::size_t k : {5U, 6U, 7U, 8U, 9U, 10U, 11U, 12U, 13U, 14U, 21U, 22U}) {
+        EXPECT_EQ(f[k], "") << "column " << k;
+      }
+      ++unsolved;
+      continue;
+    }
+    EXPECT_LT(i, lines.size()) << "a row with solutions without its DVL line";
+    if (i >= lines.size()) return unsolved;
     SCOPED_TRACE("DVL line " + std::to_string(i + 1));
-    const std::string& line = lines[i];
-    const std::vector<std::string> f = split_csv(rows[i + 1]);
-    ASSERT_EQ(f.size(), 27U) << rows[i + 1];
+    const std::string& line = lines[i++];
     std::string station = line.substr(11, 5);
     while (!station.empty() && station.back() == ' ') station.pop_back();
     EXPECT_EQ(f[0], station);
@@ -144,18 +160,11 @@ void expect_rows_are_the_dvl_lines(const std::string& table, const std::string& 
     EXPECT_EQ(util::format_int(std::atoll(f[17].c_str()), 6), line.substr(162, 6));
     EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[18])), 7, 2), line.substr(168, 7));
     EXPECT_EQ(util::format_fixed(static_cast<double>(to_float(f[19])), 7, 2), line.substr(175, 7));
+    const float mean = to_float(f[21]);
+    EXPECT_GE(mean, 0.0F);
+    EXPECT_LT(mean, 360.0F);
+    EXPECT_GE(to_float(f[22]), 0.0F);
     // The interval's own span lies within the run's span so far.
-    const int solutions = std::atoi(f[20].c_str());
-    EXPECT_GE(solutions, 0);
-    if (solutions == 0) {
-      EXPECT_EQ(f[21], "");
-      EXPECT_EQ(f[22], "");
-    } else {
-      const float mean = to_float(f[21]);
-      EXPECT_GE(mean, 0.0F);
-      EXPECT_LT(mean, 360.0F);
-      EXPECT_GE(to_float(f[22]), 0.0F);
-    }
     if (!f[23].empty()) {
       EXPECT_GE(to_float(f[23]), to_float(f[16]));
       EXPECT_LE(to_float(f[23]), to_float(f[24]));
@@ -164,6 +173,8 @@ void expect_rows_are_the_dvl_lines(const std::string& table, const std::string& 
       EXPECT_LE(to_float(f[26]), to_float(f[19]));
     }
   }
+  EXPECT_EQ(i, lines.size()) << "DVL lines without their rows";
+  return unsolved;
 }
 
 // Every reference case that analyses sky maps, with its own report settings.

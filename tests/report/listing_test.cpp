@@ -58,12 +58,61 @@ TEST(Listing, KindZeroAndBinsOutsideTheTableWriteNothing) {
   test::CaptureConsole console;
   ReportFile file("nothing.txt");
   LISTDATA(file.channel, 2, 0, state, r->view(), console);
-  for (std::int16_t bin : std::initializer_list<std::int16_t>{0, -1, 26, 32767})
+  for (std::int16_t bin : std::initializer_list<std::int16_t>{0, -2, 26, 32767})
     for (std::int16_t kind : std::initializer_list<std::int16_t>{1, 2, 3, 4, 5, 6})
       LISTDATA(file.channel, bin, kind, state, r->view(), console);
   LISTDATA(file.channel, 2, 7, state, r->view(), console);
   EXPECT_EQ(file.bytes(), "");
   EXPECT_EQ(console.out(), "");
+}
+
+TEST(Listing, AnIntervalWithoutSourcesListsBinOneWithoutItsVelocities) {
+  // Bin 1 keeps the statistics and class counts of an earlier interval, and the solutions are
+  // those of the last bin solved: the listings keep their lines, with no count, velocity or DVL
+  // line of another interval.
+  auto r = sample_records();
+  r->bins.BinSources = {};
+  ReportState state;
+  test::CaptureConsole console;
+  auto listed = [&](std::int16_t kind) {
+    ReportFile file("no-sources.txt");
+    LISTDATA(file.channel, -1, kind, state, r->view(), console);
+    return crlf_lines(file.bytes());
+  };
+  EXPECT_EQ(listed(1), std::vector<std::string>{});
+  EXPECT_EQ(listed(6), std::vector<std::string>{});
+  for (std::int16_t kind : std::initializer_list<std::int16_t>{2, 3}) {
+    const std::vector<std::string> lines = listed(kind);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].size(), 116U);
+    EXPECT_EQ(lines[0].substr(110), "     0");
+  }
+  EXPECT_EQ(listed(4), (std::vector<std::string>{
+                           " 2010 231 07:05:00",
+                           " 2010 231 07:06:00",
+                           "   #          Vx        Vy        Vz       Err       Det",
+                           "   #        Vlos       Err",
+                       }));
+  const std::vector<std::string> distributions = listed(5);
+  ASSERT_FALSE(distributions.empty());
+  EXPECT_TRUE(distributions[0].ends_with("    0")) << distributions[0];
+}
+
+TEST(Listing, TheDvlLineOnlyForABinWithAVelocityOfItsOwn) {
+  auto r = sample_records();
+  ReportState state;
+  test::CaptureConsole console;
+  ReportFile file("kind6.txt");
+  // Bin 3 held no sources; bin 1 was solved without an accepted 3-D velocity.
+  r->stats.Count3DByBin[0] = 0;
+  for (std::int16_t bin : std::initializer_list<std::int16_t>{1, 3})
+    LISTDATA(file.channel, bin, 6, state, r->view(), console);
+  EXPECT_EQ(file.bytes(), "");
+  // The coordinate label is kept up to date all the same.
+  EXPECT_EQ(state.DvlCoordLabel, "Geo");
+  EXPECT_TRUE(bin_measured(2, r->view()));
+  EXPECT_FALSE(bin_measured(1, r->view()));
+  EXPECT_FALSE(bin_measured(-1, r->view()));
 }
 
 TEST(Listing, KindOneWritesTheStatisticsDump) {

@@ -9,11 +9,13 @@ import sys
 import pandas
 
 FLOAT_COLUMNS = [
-    "station_lon_deg", "vx_mps", "vx_sd_mps", "vy_mps", "vy_sd_mps", "az_deg", "az_sd_deg", "vh_mps", "vh_sd_mps",
-    "vz_mps", "vz_sd_mps", "freq_min_mhz", "freq_max_mhz", "az_circ_deg", "az_circ_sd_deg",
-    "interval_range_min_km", "interval_range_max_km", "interval_freq_min_mhz",
+    "station_lon_deg", "vx_mps", "vx_sd_mps", "vy_mps", "vy_sd_mps", "az_deg", "az_sd_deg",
+    "vh_mps", "vh_sd_mps", "vz_mps", "vz_sd_mps", "freq_min_mhz", "freq_max_mhz", "az_circ_deg",
+    "az_circ_sd_deg", "interval_range_min_km", "interval_range_max_km", "interval_freq_min_mhz",
     "interval_freq_max_mhz",
 ]
+# The fields a row without a solution leaves empty.
+VELOCITY_COLUMNS = FLOAT_COLUMNS[1:11] + ["az_circ_deg", "az_circ_sd_deg"]
 INT_COLUMNS = ["bin", "range_min_km", "range_max_km", "solutions"]
 
 
@@ -37,6 +39,10 @@ for column in INT_COLUMNS:
     check(table[column].dtype == "int64", "%s is int64, got %s" % (column, table[column].dtype))
 check(table["vx_mps"][0] == 243.25, "vx_mps of the first row")
 check(math.isnan(table["az_circ_deg"][2]), "no circular mean without solutions")
+for row in (2, 4):
+    check(table["solutions"][row] == 0, "row %d has no solution" % row)
+    for column in VELOCITY_COLUMNS:
+        check(math.isnan(table[column][row]), "no %s without a solution (row %d)" % (column, row))
 check(list(table.columns[:4]) == ["station", "station_lat_deg", "station_lon_deg", "time"],
       "the station and its position first: %s" % list(table.columns[:4]))
 check(list(table["station_lat_deg"]) == [50] * 5, "latitudes")

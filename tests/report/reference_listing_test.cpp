@@ -86,6 +86,7 @@ void expect_dvl_file_regenerated(const char* golden_case) {
     r->span.HighRange = static_cast<float>(int_at(l, 163, 6));
     r->span.LowFreq = real_at(l, 169, 7, 2);
     r->span.HighFreq = real_at(l, 176, 7, 2);
+    r->stats.Count3DByBin[0] = 1;  // each line is a measurement
     LISTDATA(file.channel, 1, 6, state, r->view(), console);
   }
   std::string actual = file.bytes();

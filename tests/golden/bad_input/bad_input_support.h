@@ -2,6 +2,7 @@
 // run in a scratch directory (qorv::test::ProgramProcess), with the DRIFT.DVL it leaves.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct GoodFile {
   GoodFile();
 };
 const GoodFile& good();
+// The DVL lines of the good file: its soundings 2, 3 and 5 give a velocity, 1, 4 and 6 none (and
+// no line).
+inline constexpr std::size_t kGoodLines = 3;
 
 // The settings of the bad-input runs (one pass, DVL lines into DRIFT.DVL, one interval a
 // sounding).

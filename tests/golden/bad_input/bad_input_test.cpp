@@ -202,14 +202,14 @@ std::vector<DataCase> data_cases() {
     std::string bad = header(kBadTime, 2) + data_line(1, ordinary(3)) +
                       "    2  40.0  4.3000 227.0 18  0 2X  5  7  7  0\n";
     cases.push_back({"data line with a letter in a number field", head + bad + tail, head,
-                     Kept::kAllFinished, 3, line_number_message(g.head_lines + 8, "data line"), 3});
+                     Kept::kAllFinished, 3, line_number_message(g.head_lines + 8, "data line"), 2});
   }
   {
     std::string block = data_line(1, ordinary(3));
     block.replace(block.find("   20"), 5, "   2O");  // the amplitude 20 typed with the letter O
     cases.push_back({"block line with a letter in a number field",
                      head + header(kBadTime, 1) + block + tail, head, Kept::kAllFinished, 3,
-                     line_number_message(g.head_lines + 5, "source block line"), 2});
+                     line_number_message(g.head_lines + 5, "source block line"), 1});
   }
 
   // The file ends inside the source blocks of a data line: that record is not delivered.
@@ -232,7 +232,7 @@ std::vector<DataCase> data_cases() {
   cases.push_back({"a line announcing 300 sources with blocks for 3",
                    head + header(kBadTime, 1) + data_line(1, ordinary(3), 300) + tail, head,
                    Kept::kAllFinished, 3,
-                   line_number_message(g.head_lines + 8, "source block line"), 2});
+                   line_number_message(g.head_lines + 8, "source block line"), 1});
   // A type-1 header with a data-line count of 0 ends its group after its first data line.
   around("type-1 header with count 0", header(kBadTime, 0) + data_line(1, ordinary(8)),
          header(kBadTime, 1) + data_line(1, ordinary(8)));
@@ -295,18 +295,18 @@ class BadInputRun : public ::testing::Test {
   std::map<std::string, Outcome> references_;
 };
 
-TEST_F(BadInputRun, TheGoodFileGivesOneLinePerSounding) {
+TEST_F(BadInputRun, TheGoodFileGivesALineForEachSoundingWithAVelocity) {
   const Outcome& o = reference(good().text);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.dvl.size(), 6U);
+  // Soundings 2, 3 and 5 give a velocity; 1, 4 and 6 none, and no line.
+  EXPECT_EQ(o.dvl.size(), 3U);
   EXPECT_EQ(closing_subcases(o.out), 384);
   const Outcome& head = reference(good().head);
   EXPECT_EQ(head.status, 0);
-  ASSERT_EQ(head.dvl.size(), 3U);
-  // The first two soundings are finished by the third in both runs: the same lines.
+  ASSERT_EQ(head.dvl.size(), 2U);
+  // The second sounding is finished by the third in both runs: the same line.
   EXPECT_EQ(head.dvl[0], o.dvl[0]);
-  EXPECT_EQ(head.dvl[1], o.dvl[1]);
 }
 
 TEST_F(BadInputRun, BadSkyMapInput) {
@@ -340,7 +340,8 @@ TEST_F(BadInputRun, BadSkyMapInput) {
       case Kept::kGoodAround: {
         EXPECT_EQ(closing_subcases(o.out), closing_subcases(ref.out) + c.extra_subcases);
         std::vector<std::string> without_bad = o.dvl;
-        const std::size_t at = c.extra_lines == 0 ? 0 : 3;
+        // The bad sounding's line follows the lines of the good file's first soundings.
+        const std::size_t at = c.extra_lines == 0 ? 0 : reference(good().head).dvl.size();
         ASSERT_GE(without_bad.size(), at + static_cast<std::size_t>(c.extra_lines));
         without_bad.erase(without_bad.begin() + static_cast<std::ptrdiff_t>(at),
                           without_bad.begin() + static_cast<std::ptrdiff_t>(at) + c.extra_lines);
@@ -536,7 +537,9 @@ TEST_F(BadInputRun, AVelocityTableThatCannotBeWrittenStopsTheRun) {
   const std::vector<std::string> rows = text_lines(read_file(dir.path() / "out/t.csv"));
   ASSERT_FALSE(rows.empty());
   EXPECT_TRUE(rows[0].starts_with("station,station_lat_deg,station_lon_deg,time,bin,"));
-  EXPECT_EQ(rows.size(), text_lines(read_file(dir.path() / "out/DRIFT.DVL")).size() + 1);
+  // A row for each of the six soundings, with or without a velocity.
+  EXPECT_EQ(rows.size(), 7U);
+  EXPECT_EQ(text_lines(read_file(dir.path() / "out/DRIFT.DVL")).size(), 3U);
 }
 
 // ---- The wait for a missing data file

@@ -270,7 +270,7 @@ const DriverRun& good_run() {
 
 TEST(ReadFailures, AnIoErrorInsideTheDataFileStopsBothReadingPathsAlike) {
   const DriverRun& whole = good_run();
-  ASSERT_EQ(whole.dvl.size(), 6U);
+  ASSERT_EQ(whole.dvl.size(), qorv::test::kGoodLines);
   qorv::test::InScratchDir in_dir;
   write_file("data.sky", good().text);
   qorv::test::FakeClock clock(3600);
@@ -281,8 +281,9 @@ TEST(ReadFailures, AnIoErrorInsideTheDataFileStopsBothReadingPathsAlike) {
   };
   const Case kCases[] = {
       {"at the first byte", 0, 0},
-      // Inside the first data line of the fourth sounding: the third interval does not close.
-      {"in the fourth sounding", static_cast<long long>(good().head.size()) + 100, 2},
+      // Inside the first data line of the fourth sounding: the third interval does not close, the
+      // second is the first with a velocity.
+      {"in the fourth sounding", static_cast<long long>(good().head.size()) + 100, 1},
   };
   for (const Case& c : kCases) {
     std::vector<std::string> outs;
@@ -371,7 +372,8 @@ TEST(StopRequests, AStopIsHonouredWithinASecondWhereverTheRunIs) {
          write_file(dir / "setup.onl", settings());
          return make_sparse(dir / "data.sky", good().text);
        },
-       deep_in_reading(), SIGTERM, 5},
+       // The five intervals before the last: every line of the good run.
+       deep_in_reading(), SIGTERM, qorv::test::kGoodLines},
       {"a 20 GB settings file", "data.sky",
        [](const fs::path& dir) {
          write_file(dir / "data.sky", good().text);
@@ -493,7 +495,7 @@ TEST(OutputFolder, ASecondRunInTheFolderTouchesNothingAndStopsWithStatusEight) {
   write_file(solo_dir.path() / "setup.onl", settings());
   const Outcome solo = qorv::test::run_qorv(solo_dir.path(), {"KR835", "data.sky", "setup.onl"});
   ASSERT_EQ(solo.status, 0);
-  ASSERT_EQ(solo.dvl.size(), 6U);
+  ASSERT_EQ(solo.dvl.size(), qorv::test::kGoodLines);
 
   // The first run reads its data from a FIFO, so the test decides how far it gets; on one thread,
   // it writes each interval's line as soon as the interval is finished.
@@ -505,14 +507,15 @@ TEST(OutputFolder, ASecondRunInTheFolderTouchesNothingAndStopsWithStatusEight) {
   // The data file is opened once, for the look at its first line and the reader.
   const int fd = open_for_writing_when_read(fifo);
   ASSERT_GE(fd, 0);
-  // The first three soundings: two intervals are finished and in DRIFT.DVL, the run reads on.
+  // The first three soundings: two intervals are finished, the second (the first with a
+  // velocity) is in DRIFT.DVL, the run reads on.
   ASSERT_TRUE(write_all(fd, good().head));
   std::string before;
-  for (int i = 0; i < 1000 && text_lines(before).size() < 2; ++i) {
+  for (int i = 0; i < 1000 && text_lines(before).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     before = read_file_or_empty(dir.path() / "DRIFT.DVL");
   }
-  ASSERT_EQ(text_lines(before).size(), 2U);
+  ASSERT_EQ(text_lines(before).size(), 1U);
   if (fs::exists("/proc/locks")) {
     EXPECT_TRUE(qorv::test::holds_flock(first.pid()));
   }
@@ -550,7 +553,7 @@ TEST(OutputFolder, ARunKilledWhileItHoldsTheFolderLeavesNoLockBehind) {
   const Outcome o = qorv::test::run_qorv(dir.path(), {"KR835", "data.sky", "setup.onl"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.dvl.size(), 6U);
+  EXPECT_EQ(o.dvl.size(), qorv::test::kGoodLines);
 }
 
 TEST(OutputFolder, TheLockIsOnTheOutputFolderOfTheRun) {
@@ -573,7 +576,7 @@ TEST(OutputFolder, TheLockIsOnTheOutputFolderOfTheRun) {
   EXPECT_FALSE(fs::exists(dir.path() / "out" / "DRIFT.DVL"));
   const Outcome here = qorv::test::run_qorv(dir.path(), {"KR835", "data.sky", "setup.onl"});
   EXPECT_EQ(here.status, 0);
-  EXPECT_EQ(here.dvl.size(), 6U);
+  EXPECT_EQ(here.dvl.size(), qorv::test::kGoodLines);
   held.signal_when([](pid_t) { return true; });
   EXPECT_EQ(held.finish().status, 0);  // stopped on request
 }
@@ -600,7 +603,7 @@ class WatchedClock final : public qorv::util::Clock {
 
 TEST(Waits, AReportFileThatCannotBeOpenedIsToldOnceAndTriedEveryMinute) {
   const DriverRun& whole = good_run();
-  ASSERT_EQ(whole.dvl.size(), 6U);
+  ASSERT_EQ(whole.dvl.size(), qorv::test::kGoodLines);
   qorv::test::InScratchDir in_dir;
   write_file("data.sky", good().text);
   for (int threads : kThreadCounts) {
@@ -684,7 +687,7 @@ TEST(FileNames, ANameLongerThanKeptIsAUsageErrorNeverCut) {
       EXPECT_EQ(o.out, "");
       EXPECT_FALSE(o.has_dvl);
     } else {
-      EXPECT_EQ(o.dvl.size(), 6U);
+      EXPECT_EQ(o.dvl.size(), qorv::test::kGoodLines);
       fs::remove(dir.path() / "DRIFT.DVL");
     }
   }
