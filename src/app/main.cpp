@@ -26,6 +26,7 @@
 #include "util/console.h"
 #include "util/folder_lock.h"
 #include "util/internal_error.h"
+#include "util/message_text.h"
 #include "util/progress.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
@@ -85,8 +86,9 @@ constexpr const char* kHelp =
     "  FILE of --netcdf  the velocity table as netCDF-4, complete or not at all\n"
     "Exit status:\n"
     "  0   the run ended, or stopped on request (Ctrl-C, SIGTERM)\n"
-    "  2   a usage error (unknown option, missing value, bad --threads, a file name longer\n"
-    "      than 200 characters), or the settings file missing, unreadable or without entries\n"
+    "  2   a usage error (unknown option, missing value, bad --threads, an empty file name, a\n"
+    "      file name longer than 200 characters, a URSI code that is not printable ASCII), or\n"
+    "      the settings file missing, unreadable or without entries\n"
     "  3   a data line or FOHMF2.DAT line cannot be converted, or FOHMF2.DAT is missing\n"
     "  4   an argument longer than 1000 characters\n"
     "  5   no data: a data file missing with --no-wait or among several files and folders, or\n"
@@ -115,10 +117,13 @@ struct CommandLine {
   std::string settings;  // -s: empty when not given
   bool settings_given = false;
   std::string output_dir = ".";
+  bool output_dir_given = false;
   bool no_wait = false;
   int threads = default_threads();
   std::string csv_file_name;
+  bool csv_given = false;
   std::string netcdf_file_name;
+  bool netcdf_given = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> positionals;  // URSI code, then the data (and settings) arguments
@@ -136,8 +141,8 @@ int thread_count(const std::string& value) {
   const char* end = value.data() + value.size();
   const auto [p, ec] = std::from_chars(value.data(), end, n);
   if (ec == std::errc() && p == end && n >= 1 && n <= kMaxThreads) return n;
-  usage_stop("--threads '" + value.substr(0, 20) + "' is not a thread count from 1 to " +
-             std::to_string(kMaxThreads));
+  usage_stop("--threads " + qorv::util::quoted(value.substr(0, 20)) +
+             " is not a thread count from 1 to " + std::to_string(kMaxThreads));
 }
 
 // The options come first; the first argument that is no option and everything after it are the
@@ -166,13 +171,16 @@ CommandLine parse_command_line(int argc, char** argv) {
     const std::string what = e.what();
     const std::size_t colon = what.find(':');
     if (colon != std::string::npos && what.find("missing", colon) != std::string::npos) {
-      usage_stop("option '" + what.substr(0, colon) + "' needs a value");
+      usage_stop("option " + qorv::util::quoted(what.substr(0, colon)) + " needs a value");
     }
-    usage_stop(what);
+    usage_stop(qorv::util::escaped(what));
   } catch (const CLI::ParseError& e) {
-    usage_stop(e.what());
+    usage_stop(qorv::util::escaped(e.what()));
   }
   cl.settings_given = app.count("--settings") > 0;
+  cl.output_dir_given = app.count("--output-dir") > 0;
+  cl.csv_given = app.count("--csv") > 0;
+  cl.netcdf_given = app.count("--netcdf") > 0;
   if (app.count("--threads") > 0) cl.threads = thread_count(threads);
   cl.positionals = app.remaining();
   auto looks_like_option = [](const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; };
@@ -182,13 +190,14 @@ CommandLine parse_command_line(int argc, char** argv) {
     return cl;
   }
   if (!cl.positionals.empty() && looks_like_option(cl.positionals.front())) {
-    usage_stop("unknown option '" + cl.positionals.front().substr(0, 40) + "'");
+    usage_stop("unknown option " + qorv::util::quoted(cl.positionals.front().substr(0, 40)));
   }
   // In the -s form an option among the data would be taken for a file.
   if (cl.settings_given) {
     for (std::size_t i = 1; i < cl.positionals.size(); ++i) {
       if (looks_like_option(cl.positionals[i])) {
-        usage_stop("options go before the URSI code: '" + cl.positionals[i].substr(0, 40) + "'");
+        usage_stop("options go before the URSI code: " +
+                   qorv::util::quoted(cl.positionals[i].substr(0, 40)));
       }
     }
   }
@@ -218,10 +227,24 @@ void check_lengths(const CommandLine& cl) {
 
 // A data or settings file name longer than the program keeps is a usage error, never cut: the cut
 // name would be waited for as a file of its own. (The files of a list are not kept in a field.)
+// An empty name names no file: it would be waited for, or opened, as a file of blanks.
 void check_file_name(const std::string& name, const char* what) {
+  if (name.empty()) usage_stop(std::string("the ") + what + " name is empty");
   if (name.size() <= kFileNameLength) return;
   usage_stop(std::string("the ") + what + " name is longer than " +
-             std::to_string(kFileNameLength) + " characters: '" + name + "'");
+             std::to_string(kFileNameLength) + " characters: " + qorv::util::quoted(name));
+}
+
+// The station code goes into every DVL line and table row as it stands: a control character would
+// split the line, a byte of a longer character would be cut by the five-character field.
+void check_station_code(const std::string& code) {
+  const bool printable = std::all_of(code.begin(), code.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  });
+  if (!printable) {
+    usage_stop("the URSI code must be printable ASCII (characters 32 to 126): " +
+               qorv::util::quoted(code.substr(0, 40)));
+  }
 }
 
 // The -s form's positionals (the URSI code, then the data): its one data file, when the data is a
@@ -234,9 +257,15 @@ const std::string* single_data_file(const std::vector<std::string>& args) {
 
 void check_file_names(const CommandLine& cl) {
   const std::vector<std::string>& p = cl.positionals;
+  if (cl.output_dir_given && cl.output_dir.empty()) usage_stop("the output folder name is empty");
+  if (cl.csv_given && cl.csv_file_name.empty()) usage_stop("the --csv file name is empty");
+  if (cl.netcdf_given && cl.netcdf_file_name.empty()) usage_stop("the --netcdf file name is empty");
   if (cl.settings_given) {
     check_file_name(cl.settings, "settings file");
     if (const std::string* data = single_data_file(p)) check_file_name(*data, "data file");
+    for (std::size_t i = 1; i < p.size(); ++i) {
+      if (p[i].empty()) usage_stop("data argument " + std::to_string(i) + " is empty");
+    }
     return;
   }
   if (p.size() >= 2) check_file_name(p[1], "data file");
@@ -281,7 +310,7 @@ void make_output_folder(const std::string& dir) {
   if (error) {
     throw qorv::util::RunStop{
         qorv::util::ExitStatus::kWriteFailed,
-        "qorv: cannot make the output folder '" + dir + "': " + error.message()};
+        "qorv: cannot make the output folder " + qorv::util::quoted(dir) + ": " + error.message()};
   }
 }
 
@@ -323,6 +352,7 @@ int run(int argc, char** argv) {
     return 0;
   }
   check_lengths(cl);
+  check_station_code(cl.positionals.front());
   check_file_names(cl);
 
   // Held until every output file is closed: it outlives the surface and the run context.

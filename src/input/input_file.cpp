@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "util/heap_sort.h"
+#include "util/message_text.h"
 
 namespace qorv::input {
 namespace {
@@ -79,11 +80,11 @@ bool waits_for_data(const options::RunIdentities& ids) {
 }
 
 std::string data_label(const options::RunIdentities& ids) {
-  if (ids.DataFileList.empty()) return "'" + file_name(ids.DataFileName) + "'";
+  if (ids.DataFileList.empty()) return util::quoted(file_name(ids.DataFileName));
   std::string label;
   for (const std::string& item : ids.DataFileList) {
     if (!label.empty()) label += ", ";
-    label += "'" + item + "'";
+    label += util::quoted(item);
   }
   return label;
 }
@@ -118,8 +119,8 @@ std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids,
     if (!waits_for_data(ids)) util::data_file_stop(state.files.front(), sky_map_unit.open_error());
     // The data file is missing: look again later. Only the first miss is told.
     if (first) {
-      console.note("qorv: waiting for the data file '" + state.files.front() +
-                   "' (looking again every " + std::to_string(kScanWaitMinutes) +
+      console.note("qorv: waiting for the data file " + util::quoted(state.files.front()) +
+                   " (looking again every " + std::to_string(kScanWaitMinutes) +
                    " minutes; Ctrl-C stops)");
     }
     WAIT(kScanWaitMinutes, state.wait, clock);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/message_text.h"
 #include "util/run_stop.h"
 #include "util/slot.h"
 #include "util/text_field.h"
@@ -151,7 +152,8 @@ void INPUT(const std::string& path, RunOptions& opts, util::Console& console) {
   util::TextInFile file;
   if (!file.open(path)) {
     throw util::RunStop{util::ExitStatus::kSettingsFile,
-                        "qorv: cannot open the settings file '" + path + "'"};
+                        "qorv: cannot open the settings file " + util::quoted(path) + ": " +
+                            util::system_reason(file.open_error())};
   }
   for (int code = 1; code <= kLastEntryClearedAtStart; ++code)
     opts.OptionTable[static_cast<std::size_t>(code)] = 0.0F;
@@ -166,9 +168,9 @@ void INPUT(const std::string& path, RunOptions& opts, util::Console& console) {
     if (!reading && has_entries) break;
   }
   if (!has_entries) {
-    throw util::RunStop{
-        util::ExitStatus::kSettingsFile,
-        "qorv: '" + path + "' holds no settings entries (several data files need -s SETTINGS)"};
+    throw util::RunStop{util::ExitStatus::kSettingsFile,
+                        "qorv: " + util::quoted(path) +
+                            " holds no settings entries (several data files need -s SETTINGS)"};
   }
 }
 

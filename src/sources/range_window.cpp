@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "util/message_text.h"
 #include "util/numeric.h"
 #include "util/run_stop.h"
 #include "util/text_field.h"
@@ -77,7 +78,8 @@ void ADEPOPT(WindowState& state, const input::SkyMapRecord& record, const option
   if (!state.opened) {
     if (!state.fohmf2.open(path)) {
       throw util::RunStop{util::ExitStatus::kInputConversion,
-                          "qorv: cannot open the ionosphere file '" + path + "'"};
+                          "qorv: cannot open the ionosphere file " + util::quoted(path) + ": " +
+                              util::system_reason(state.fohmf2.open_error())};
     }
     state.opened = true;
   }

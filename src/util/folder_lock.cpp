@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "util/message_text.h"
 #include "util/run_stop.h"
 
 namespace qorv::util {
@@ -20,7 +21,7 @@ FolderLock::FolderLock(const std::string& folder) {
   fd_ = -1;
   if (error == EWOULDBLOCK) {
     throw RunStop{ExitStatus::kOutputFolderBusy,
-                  "qorv: another qorv run is writing in '" + folder + "'"};
+                  "qorv: another qorv run is writing in " + quoted(folder)};
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "util/message_text.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 
@@ -55,16 +56,16 @@ std::string system_reason(int error) {
 
 void read_stop(const std::string& path, int error) {
   throw RunStop{ExitStatus::kReadFailed,
-                "qorv: cannot read '" + path + "': " + system_reason(error)};
+                "qorv: cannot read " + quoted(path) + ": " + system_reason(error)};
 }
 
 void write_stop(const std::string& path, int error) {
   throw RunStop{ExitStatus::kWriteFailed,
-                "qorv: cannot write '" + path + "': " + system_reason(error)};
+                "qorv: cannot write " + quoted(path) + ": " + system_reason(error)};
 }
 
 std::string open_retry_note(const std::string& path, int error) {
-  return "qorv: cannot open '" + path + "': " + system_reason(error) +
+  return "qorv: cannot open " + quoted(path) + ": " + system_reason(error) +
          "; trying again every minute";
 }
 
@@ -269,12 +270,13 @@ void conversion_stop(const TextInFile& file, std::string_view what) {
 }
 
 void conversion_stop(const std::string& path, long line, std::string_view what) {
-  throw RunStop{ExitStatus::kInputConversion, "qorv: " + path + ":" + std::to_string(line) +
-                                                  ": cannot read the " + std::string(what)};
+  throw RunStop{ExitStatus::kInputConversion, "qorv: " + escaped(path) + ":" +
+                                                  std::to_string(line) + ": cannot read the " +
+                                                  std::string(what)};
 }
 
 void data_file_stop(const std::string& path, int error) {
-  if (error == ENOENT) throw RunStop{ExitStatus::kNoData, "qorv: no data file '" + path + "'"};
+  if (error == ENOENT) throw RunStop{ExitStatus::kNoData, "qorv: no data file " + quoted(path)};
   read_stop(path, error);
 }
 

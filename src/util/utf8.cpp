@@ -4,10 +4,8 @@
 #include <cstddef>
 
 namespace qorv::util {
-namespace {
 
-// The length of the well-formed character that starts at text[i], or 0 when none starts there.
-std::size_t character_length(std::string_view text, std::size_t i) {
+std::size_t utf8_length(std::string_view text, std::size_t i) {
   auto byte = [&](std::size_t k) -> unsigned {
     return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0x100U;
   };
@@ -34,11 +32,9 @@ std::size_t character_length(std::string_view text, std::size_t i) {
   return 0;
 }
 
-}  // namespace
-
 bool valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = character_length(text, i);
+    const std::size_t n = utf8_length(text, i);
     if (n == 0) return false;
     i += n;
   }
@@ -49,7 +45,7 @@ std::string to_valid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = character_length(text, i);
+    const std::size_t n = utf8_length(text, i);
     if (n == 0) {
       out += '?';
       ++i;

@@ -153,7 +153,8 @@ TEST_F(Adepopt, MissingFileStopsTheRun) {
     FAIL() << "no stop";
   } catch (const util::RunStop& stop) {
     EXPECT_EQ(stop.status, util::ExitStatus::kInputConversion);
-    EXPECT_EQ(stop.message, "qorv: cannot open the ionosphere file '" + path + "'");
+    EXPECT_EQ(stop.message,
+              "qorv: cannot open the ionosphere file '" + path + "': No such file or directory");
   }
 
   // The default name, looked for in the working directory.
@@ -165,7 +166,8 @@ TEST_F(Adepopt, MissingFileStopsTheRun) {
   } catch (const util::RunStop& stop) {
     message = stop.message;
   }
-  EXPECT_EQ(message, "qorv: cannot open the ionosphere file 'FOHMF2.DAT'");
+  EXPECT_EQ(message,
+            "qorv: cannot open the ionosphere file 'FOHMF2.DAT': No such file or directory");
 }
 
 TEST_F(Adepopt, LineThatCannotBeReadStopsTheRunNamingIt) {

@@ -166,6 +166,22 @@ RunStop stop_of(F&& call) {
   return RunStop{static_cast<ExitStatus>(-1), ""};
 }
 
+// A name holding a line end or an escape sequence stays inside the one line of each message.
+TEST(TextFile, StopMessagesWriteTheNameEscaped) {
+  const std::string name = "day\n\x1b[31m.sky";
+  const std::string shown = "day\\n\\x1b[31m.sky";
+  EXPECT_EQ(stop_of([&] { read_stop(name, EIO); }).message,
+            "qorv: cannot read '" + shown + "': Input/output error");
+  EXPECT_EQ(stop_of([&] { write_stop(name, ENOSPC); }).message,
+            "qorv: cannot write '" + shown + "': No space left on device");
+  EXPECT_EQ(stop_of([&] { conversion_stop(name, 7, "data line"); }).message,
+            "qorv: " + shown + ":7: cannot read the data line");
+  EXPECT_EQ(stop_of([&] { data_file_stop(name, ENOENT); }).message,
+            "qorv: no data file '" + shown + "'");
+  EXPECT_EQ(open_retry_note(name, EACCES),
+            "qorv: cannot open '" + shown + "': Permission denied; trying again every minute");
+}
+
 // ---- Reading
 
 TEST(TextInFileErrors, AReadErrorStopsTheRunAfterTheLinesBeforeIt) {

@@ -436,7 +436,8 @@ TEST_F(BadInputRun, MissingSettingsFile) {
   Outcome o = run_qorv(dir.path(), {"KR835", "data.sky", "nothere.onl"});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, kBanner);
-  EXPECT_EQ(o.err, "qorv: cannot open the settings file 'nothere.onl'\n");
+  EXPECT_EQ(o.err,
+            "qorv: cannot open the settings file 'nothere.onl': No such file or directory\n");
   EXPECT_FALSE(o.has_dvl);
 }
 
