@@ -65,6 +65,9 @@ constexpr const char* kHelp =
     "                        whatever the list kind or graph mode\n"
     "  --netcdf FILE         writes the velocity table as a CF-1.8 netCDF-4 file FILE (in the -o\n"
     "                        folder when relative): a time series per bin\n"
+    "  --sources FILE        writes the source table FILE (in the -o folder when relative): a\n"
+    "                        CSV row for every source of every record read, stored or with\n"
+    "                        the reason it was not\n"
     "  -j, --threads N       1 to 64 (default: the processors, at most 16): 1 runs everything\n"
     "                        on one thread; N above 1 takes the data file apart in chunks and\n"
     "                        solves them on N - 1 threads, writing the reports in order on one\n"
@@ -84,6 +87,7 @@ constexpr const char* kHelp =
     "  PLOT0001.SVG   screen plots, when code 103 is above 0\n"
     "  FILE of --csv  the velocity table (header row, CR LF, RFC 4180)\n"
     "  FILE of --netcdf  the velocity table as netCDF-4, complete or not at all\n"
+    "  FILE of --sources  the source table (header row, CR LF, RFC 4180)\n"
     "Exit status:\n"
     "  0   the run ended, or stopped on request (Ctrl-C, SIGTERM)\n"
     "  2   a usage error (unknown option, missing value, bad --threads, an empty file name, a\n"
@@ -124,6 +128,8 @@ struct CommandLine {
   bool csv_given = false;
   std::string netcdf_file_name;
   bool netcdf_given = false;
+  std::string sources_file_name;
+  bool sources_given = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> positionals;  // URSI code, then the data (and settings) arguments
@@ -159,6 +165,7 @@ CommandLine parse_command_line(int argc, char** argv) {
   app.add_option("-j,--threads", threads);
   app.add_option("--csv", cl.csv_file_name);
   app.add_option("--netcdf", cl.netcdf_file_name);
+  app.add_option("--sources", cl.sources_file_name);
   app.add_flag("-h,--help", cl.help);
   app.add_flag("-V,--version", cl.version);
   for (CLI::Option* option : app.get_options()) {
@@ -181,6 +188,7 @@ CommandLine parse_command_line(int argc, char** argv) {
   cl.output_dir_given = app.count("--output-dir") > 0;
   cl.csv_given = app.count("--csv") > 0;
   cl.netcdf_given = app.count("--netcdf") > 0;
+  cl.sources_given = app.count("--sources") > 0;
   if (app.count("--threads") > 0) cl.threads = thread_count(threads);
   cl.positionals = app.remaining();
   auto looks_like_option = [](const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; };
@@ -223,6 +231,7 @@ void check_lengths(const CommandLine& cl) {
   check_length(cl.output_dir, "the value of --output-dir");
   check_length(cl.csv_file_name, "the value of --csv");
   check_length(cl.netcdf_file_name, "the value of --netcdf");
+  check_length(cl.sources_file_name, "the value of --sources");
 }
 
 // A data or settings file name longer than the program keeps is a usage error, never cut: the cut
@@ -260,6 +269,9 @@ void check_file_names(const CommandLine& cl) {
   if (cl.output_dir_given && cl.output_dir.empty()) usage_stop("the output folder name is empty");
   if (cl.csv_given && cl.csv_file_name.empty()) usage_stop("the --csv file name is empty");
   if (cl.netcdf_given && cl.netcdf_file_name.empty()) usage_stop("the --netcdf file name is empty");
+  if (cl.sources_given && cl.sources_file_name.empty()) {
+    usage_stop("the --sources file name is empty");
+  }
   if (cl.settings_given) {
     check_file_name(cl.settings, "settings file");
     if (const std::string* data = single_data_file(p)) check_file_name(*data, "data file");
@@ -364,6 +376,7 @@ int run(int argc, char** argv) {
   ctx->output_dir = cl.output_dir;
   ctx->csv_file_name = cl.csv_file_name;
   ctx->netcdf_file_name = cl.netcdf_file_name;
+  ctx->sources_file_name = cl.sources_file_name;
   ctx->threads = cl.threads;
   ctx->ids.WaitForDataFile = !cl.no_wait;
 

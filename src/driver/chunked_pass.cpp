@@ -25,6 +25,7 @@
 #include "driver/driver.h"
 #include "driver/record_loop.h"
 #include "driver/solved_interval.h"
+#include "driver/source_rows.h"
 #include "input/chunk_reader.h"
 #include "input/data_chunk.h"
 #include "input/doppler_resolution.h"
@@ -52,14 +53,17 @@ constexpr int kChunkIntervals = 256;
 // zenith of a data line, never NaN).
 constexpr float kWidthsUnknown = std::numeric_limits<float>::quiet_NaN();
 
-// A part of an interval that crosses a cut: the sources its chunk stored, and their bin counts.
+// A part of an interval that crosses a cut: the sources its chunk stored, their bin counts and
+// how many the store took.
 struct IntervalPart {
   StoredSources sources;
   std::array<std::int16_t, sources::kMaxBins> counts{};
+  std::int32_t taken = 0;
 
-  void keep(const sources::SourceStore& store, const sources::BinTable& bins) {
-    sources.keep(store);
-    counts = bins.BinSources;
+  void keep(const LoopIo& io) {
+    sources.keep(io.store);
+    counts = io.bins.BinSources;
+    taken = io.loop.IntervalTaken;
   }
 };
 
@@ -89,8 +93,14 @@ struct ChunkResult {
   // The zenith widths the chunk left, when a record of it set them.
   bool widths_set = false;
   float widths = 0.0F;
+  // The source table's rows of the chunk's records, and the store limit's tally of the intervals
+  // it closed that started in it.
+  SourceRowText rows;
+  StoreLimitTally tally;
 
   void clear() {
+    rows.clear();
+    tally = StoreLimitTally{};
     items.clear();
     interval_count = 0;
     part_count = 0;
@@ -141,7 +151,7 @@ class ItemConsole final : public util::Console {
 class ChunkSteps final : public LoopSteps {
  public:
   ChunkSteps(const options::RunOptions& opts, const ReportPlan& plan, ChunkJob& job,
-             WorkerRecords& w, input::ChunkLines& lines)
+             WorkerRecords& w, input::ChunkLines& lines, const std::string* station)
       : opts_(opts),
         plan_(plan),
         job_(job),
@@ -149,7 +159,9 @@ class ChunkSteps final : public LoopSteps {
         lines_(lines),
         console_(job.result),
         own_interval_(job.entry == LoopEntry::kRecordInHand),
-        first_record_(job.entry == LoopEntry::kRead) {}
+        first_record_(job.entry == LoopEntry::kRead) {
+    if (station != nullptr) rows_.emplace(*station, job.result.rows);
+  }
 
   void read(LoopIo& io) override {
     input::READMAPDATA(lines_, io.record, io.reader, io.span, io.loop.ReaderStatus, false);
@@ -166,6 +178,7 @@ class ChunkSteps final : public LoopSteps {
       out.closed.take(io);
       solve_interval(opts_, plan_, io.bins, io.store, io.record, w_.solver, out);
       r.items.push_back({ChunkResult::Item::kInterval, r.interval_count - 1, {}});
+      r.tally.interval(io.loop.IntervalTaken);
     } else {
       keep_part(io);
       ClosedInterval& end = ChunkResult::next(r.ends, r.end_count);
@@ -185,7 +198,13 @@ class ChunkSteps final : public LoopSteps {
 
   void store(LoopIo& io) override {
     closed_here_ = false;
-    store_sources(io, console_);
+    if (!rows_) {
+      store_sources(io, console_);
+      return;
+    }
+    // An interval the chunk continues: what the chunks before stored of it is known at the replay.
+    rows_->count_known(own_interval_);
+    store_sources(io, console_, &*rows_);
   }
 
   // A stop request is met where the planner met it, or by the replay.
@@ -200,7 +219,7 @@ class ChunkSteps final : public LoopSteps {
  private:
   void keep_part(const LoopIo& io) {
     ChunkResult& r = job_.result;
-    ChunkResult::next(r.parts, r.part_count).keep(io.store, io.bins);
+    ChunkResult::next(r.parts, r.part_count).keep(io);
     r.items.push_back({ChunkResult::Item::kPart, r.part_count - 1, {}});
   }
 
@@ -213,6 +232,7 @@ class ChunkSteps final : public LoopSteps {
   bool own_interval_;         // the open interval started in this chunk
   bool first_record_;         // at the interval check of the chunk's first record, read again
   bool closed_here_ = false;  // an interval was closed at the current record
+  std::optional<SourceRowSink> rows_;  // with a source table
 };
 
 // The threads of a chunked pass: the workers and the one that replays the chunks in order.
@@ -223,6 +243,8 @@ class Pipeline {
         plan_(report_plan(ctx)),
         widths_follow_(sources::widths_follow_records(ctx.opts)),
         widths_(ctx.bins.BinZenithWidth[0]),
+        station_(ctx.ids.StationCode),
+        source_rows_(ctx.driver.SourceTable.is_open()),
         capacity_(2 * static_cast<std::size_t>(std::max(workers, 1)) + 2) {
     const int n = std::max(workers, 1);
     // The workers' records, then those of the replay thread and of the planner: both take a
@@ -348,7 +370,7 @@ class Pipeline {
     if (widths_follow_) sources::set_zenith_widths(w.loop.bins, kWidthsUnknown);
     LoopIo io = w.loop.io(ctx_.opts, w.store, w.window);
     input::ChunkLines lines(job.chunk);
-    ChunkSteps steps(ctx_.opts, plan_, job, w, lines);
+    ChunkSteps steps(ctx_.opts, plan_, job, w, lines, source_rows_ ? &station_ : nullptr);
     try {
       if (run_record_loop(io, steps, job.entry)) steps.close_last(io);
     } catch (...) {
@@ -400,6 +422,9 @@ class Pipeline {
 
   void commit(ChunkJob& job) {
     ChunkResult& r = job.result;
+    // The rows of a part of the crossing interval settle their status by the parts before.
+    if (source_rows_) write_source_rows(ctx_.driver.SourceTable, r.rows, crossing_.taken);
+    ctx_.driver.StoreLimit.add(r.tally);
     for (const ChunkResult::Item& item : r.items) {
       if (honour_stop_) util::throw_if_stop_requested();
       switch (item.kind) {
@@ -437,6 +462,7 @@ class Pipeline {
       util::copy_element(sources::StoredSourceFields{}, part_store_, static_cast<std::size_t>(i),
                          store, sources::take_slot(store));
     }
+    crossing_.taken += part.taken;
     for (std::size_t b = 0; b < part.counts.size(); ++b) {
       const int sum = crossing_.counts[b] + part.counts[b];
       crossing_.counts[b] =
@@ -455,14 +481,18 @@ class Pipeline {
     solve_interval(ctx_.opts, plan_, interval.closed.bins, crossing_.store, scratch_,
                    worker_records_[worker_records_.size() - 2]->solver, interval);
     replay_interval(ctx_, interval, scratch_);
+    ctx_.driver.StoreLimit.interval(crossing_.taken);
     crossing_.store.SourceCount = 0;
     crossing_.counts.fill(0);
+    crossing_.taken = 0;
   }
 
   RunContext& ctx_;
   const ReportPlan plan_;
   const bool widths_follow_;
   float widths_;  // the replay thread's: the widths the chunks replayed left
+  const std::string station_;
+  const bool source_rows_;  // a source table is written
   std::size_t capacity_;
   std::mutex mutex_;
   std::condition_variable work_ready_;  // workers: a chunk to take apart
@@ -483,6 +513,7 @@ class Pipeline {
   struct Crossing {
     sources::SourceStore store;
     std::array<std::int16_t, sources::kMaxBins> counts{};
+    std::int32_t taken = 0;  // by the store, of the parts put together
     SolvedInterval interval;
   } crossing_;
   sources::SourceStore part_store_;

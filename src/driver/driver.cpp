@@ -11,6 +11,7 @@
 #include "options/run_options.h"
 #include "report/output.h"
 #include "report/printer_setup.h"
+#include "report/source_table.h"
 #include "report/velocity_table.h"
 #include "screen_plot/screen_plot.h"
 #include "stats/class_scales.h"
@@ -57,6 +58,15 @@ void open_velocity_netcdf(RunContext& ctx) {
                                  ctx.bins.BinCount);
 }
 
+// The source table of a pass: made anew with its header row, as the velocity table.
+void open_source_table(RunContext& ctx) {
+  if (ctx.sources_file_name.empty()) return;
+  util::TextOutFile& table = ctx.driver.SourceTable;
+  const std::string path = output_path(ctx.output_dir, ctx.sources_file_name);
+  if (!table.open(path)) util::write_stop(path, table.open_error());
+  table.line(report::kSourceTableHeader);
+}
+
 void plot_bin(RunContext& ctx, std::int16_t bin) {
   screen_plot::PlotView view{ctx.opts, ctx.stats, ctx.record, ctx.times};
   screen_plot::OUTPUTGR(bin, ctx.plot, ctx.surface, view, ctx.console);
@@ -86,6 +96,7 @@ class DriverHooks final : public solver::BinHooks {
 
 void velcalc(RunContext& ctx, IntervalSolver* workers) {
   ++ctx.driver.IntervalCount;
+  ctx.driver.StoreLimit.interval(ctx.driver.IntervalTaken);
   if (workers != nullptr) {
     workers->submit();
     return;
@@ -109,6 +120,7 @@ void open_report_channel(RunContext& ctx) {
   }
   if (!ctx.opts.DvlFile) report::INITOPTI(ctx.driver.ReportUnit, ctx.opts.GraphMode);
   open_velocity_table(ctx);
+  open_source_table(ctx);
 }
 
 // The next record, read here or taken from the records read ahead.
@@ -130,11 +142,21 @@ class DriverSteps final : public LoopSteps {
       : ctx_(ctx),
         solver_(solver),
         prefetch_(prefetch),
-        console_(solver != nullptr ? solver->ordered_console() : ctx.console) {}
+        console_(solver != nullptr ? solver->ordered_console() : ctx.console) {
+    if (ctx.driver.SourceTable.is_open()) rows_.emplace(ctx.ids.StationCode, row_text_);
+  }
 
   void read(LoopIo& /*io*/) override { read_next(ctx_, prefetch_); }
   void close_interval(LoopIo& /*io*/) override { velcalc(ctx_, solver_); }
-  void store(LoopIo& io) override { store_sources(io, console_); }
+  void store(LoopIo& io) override {
+    if (!rows_) {
+      store_sources(io, console_);
+      return;
+    }
+    store_sources(io, console_, &*rows_);
+    write_source_rows(ctx_.driver.SourceTable, row_text_, 0);
+    row_text_.clear();
+  }
   void subcase_read(LoopIo& /*io*/) override {
     ctx_.progress.subcase(
         [&] {
@@ -149,6 +171,8 @@ class DriverSteps final : public LoopSteps {
   IntervalSolver* solver_;
   input::RecordPrefetch* prefetch_;
   util::Console& console_;
+  SourceRowText row_text_;
+  std::optional<SourceRowSink> rows_;  // with a source table
 };
 
 // The records of a pass after the first: sources into the store, intervals closed as they end.
@@ -273,6 +297,9 @@ void run_passes(RunContext& ctx) {
       }
     }
     report_bin(ctx, 0);
+    if (d.SourceTable.is_open()) d.SourceTable.close();
+    if (d.StoreLimit.intervals > 0) ctx.console.note(store_limit_line(d.StoreLimit));
+    d.StoreLimit = StoreLimitTally{};
     d.SkyMapUnit.close();
     ctx.progress.finish();
     if (ctx.opts.DisplayMode == 0) ctx.console.line(" ");

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "driver/record_loop.h"
+#include "driver/source_rows.h"
 #include "input/input_file.h"
 #include "input/sky_map.h"
 #include "options/run_options.h"
@@ -40,6 +41,10 @@ struct DriverState : LoopState {
   std::int64_t IntervalCount = 0;         // velocity intervals solved in the run (progress line)
   util::TextOutFile VelocityTable;        // the --csv file, open while a pass writes it
   report::VelocityNetcdf VelocityNetcdf;  // the --netcdf file, open while a pass writes it
+  // The --sources file, open while a pass writes it; written and flushed by the thread that stores
+  // the sources (a pipe's record loop) or replays the chunks, never by the reports.
+  util::TextOutFile SourceTable;
+  StoreLimitTally StoreLimit;  // the pass's intervals beyond the store's 2000 sources
 };
 
 // Every run record, one instance for the whole run (large: create it on the heap).
@@ -75,6 +80,8 @@ struct RunContext {
   std::string csv_file_name;
   // The netCDF file of the velocity table; empty: none.
   std::string netcdf_file_name;
+  // The file of the source table; empty: none.
+  std::string sources_file_name;
 
   options::RunIdentities ids;
   options::RunOptions opts;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 
+#include "driver/source_rows.h"
 #include "input/sky_map.h"
 #include "util/stop_request.h"
 
@@ -63,9 +64,10 @@ void LoopRecords::take(const LoopIo& io) {
 
 void LoopSteps::check_stop() { util::throw_if_stop_requested(); }
 
-void store_sources(LoopIo& io, util::Console& console) {
-  sources::extract_sources(io.record, io.opts, io.loop.DopplerHalfWidth, io.bins, io.store, console,
-                           nullptr);
+void store_sources(LoopIo& io, util::Console& console, SourceRowSink* rows) {
+  if (rows != nullptr) rows->begin_record(io);
+  io.loop.IntervalTaken += sources::extract_sources(io.record, io.opts, io.loop.DopplerHalfWidth,
+                                                    io.bins, io.store, console, rows);
 }
 
 bool TIMEBREAK(const options::RunOptions& opts, const util::RunTimes& t) {
@@ -85,6 +87,7 @@ bool TIMEBREAK(const options::RunOptions& opts, const util::RunTimes& t) {
 
 void INITIALIZE(LoopIo& io) {
   io.store.SourceCount = 0;
+  io.loop.IntervalTaken = 0;
   io.bins.BinSources.fill(0);
   io.loop.IntervalSpan = input::RangeFreqSpan{};
   util::RunTimes& t = io.times;

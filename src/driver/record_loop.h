@@ -33,6 +33,9 @@ struct LoopState {
   std::string TimeText;
   // The span of the current interval's own data lines (the run span takes every line read).
   input::RangeFreqSpan IntervalSpan;
+  // The sources the store took in the current interval (those beyond its 2000 included), or in
+  // the part of it that a chunk holds.
+  std::int32_t IntervalTaken = 0;
 };
 
 // The records the loop reads and writes.
@@ -87,9 +90,11 @@ class LoopSteps {
 // next record.
 enum class LoopEntry : std::uint8_t { kRecordInHand, kRead };
 
+class SourceRowSink;
+
 // FILTER, CORRECT and SAVESOURCE for the current record (the Doppler resolution's lines on
-// `console`).
-void store_sources(LoopIo& io, util::Console& console);
+// `console`); with `rows`, the record's rows of the source table go there.
+void store_sources(LoopIo& io, util::Console& console, SourceRowSink* rows = nullptr);
 
 // TIMEBREAK: true when the current subcase starts a new velocity interval.
 bool TIMEBREAK(const options::RunOptions& opts, const util::RunTimes& times);

@@ -46,7 +46,9 @@ struct RunResult {
   std::string console;
   std::string dvl;
   std::string prn;
-  std::string table;  // the velocity table
+  std::string table;    // the velocity table
+  std::string sources;  // the source table
+  std::string notes;    // the stderr lines
   std::string plots;
   std::int16_t tries = 0;
   bool stopped = false;
@@ -72,6 +74,7 @@ class ThreadedRun : public RunDirTest {
     std::filesystem::remove("DRIFT.DVL");
     std::filesystem::remove("PRN");
     std::filesystem::remove("table.csv");
+    std::filesystem::remove("sources.csv");
     test::CaptureConsole capture;
     util::Console& out = console != nullptr ? *console : capture;
     RecordingSurface surface;
@@ -89,6 +92,7 @@ class ThreadedRun : public RunDirTest {
           (std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/setup.onl").string();
       ctx->threads = threads;
       ctx->csv_file_name = "table.csv";
+      ctx->sources_file_name = "sources.csv";
       if (reference_settings) options::INPUT(ctx->ids.SettingsFileName, ctx->opts, out);
       for (const std::string& line : settings) options::apply_settings_line(line, ctx->opts, out);
       options::READINPUT(ctx->opts, out);
@@ -106,6 +110,8 @@ class ThreadedRun : public RunDirTest {
     r.dvl = test::read_file_or_empty("DRIFT.DVL");
     r.prn = test::read_file_or_empty("PRN");
     r.table = test::read_file_or_empty("table.csv");
+    r.sources = test::read_file_or_empty("sources.csv");
+    r.notes = console != nullptr ? std::string() : capture.err();
     r.plots = surface.log.str();
     return r;
   }
@@ -115,6 +121,8 @@ class ThreadedRun : public RunDirTest {
     EXPECT_EQ(one.dvl, many.dvl);
     EXPECT_EQ(one.prn, many.prn);
     EXPECT_EQ(one.table, many.table);
+    EXPECT_EQ(one.sources, many.sources);
+    EXPECT_EQ(one.notes, many.notes);
     EXPECT_EQ(one.plots, many.plots);
     EXPECT_EQ(one.tries, many.tries);
     EXPECT_EQ(one.stopped, many.stopped);
