@@ -41,7 +41,7 @@ constexpr int kDefaultMaxThreads = 16;
 // The legacy positionals: URSI code, data file, settings file; more are echoed and ignored.
 constexpr std::size_t kLegacyArguments = 3;
 // The first console line of a run, and of the bare command's reminder.
-constexpr const char* kBanner = "qorv ver 1.2.1 ";
+constexpr const char* kBanner = "qorv ver " QORV_VERSION " ";
 
 constexpr const char* kUsage =
     "usage: qorv [options] URSI-code [data file] [settings file]\n"

@@ -21,7 +21,7 @@ using qorv::test::read_file;
 using qorv::test::ScratchDir;
 using qorv::test::write_file;
 
-const std::string kBanner = " qorv ver 1.2.1 \n";
+const std::string kBanner = " qorv ver " QORV_VERSION " \n";
 const std::string kFormat = " FORMAT: qorv URSIc [data.sky] [setup.onl]\n";
 const std::string kUsage =
     "usage: qorv [options] URSI-code [data file] [settings file]\n"
@@ -92,8 +92,8 @@ TEST_F(CommandLine, OptionsUsageErrorsAndTheLegacyForms) {
       // No argument, or options alone: the banner and the usage line.
       {{}, 0, kBanner + kFormat, ""},
       {{"--threads", "2"}, 0, kBanner + kFormat, ""},
-      {{"--version"}, 0, "qorv 1.2.1\n", ""},
-      {{"-V"}, 0, "qorv 1.2.1\n", ""},
+      {{"--version"}, 0, "qorv " QORV_VERSION "\n", ""},
+      {{"-V"}, 0, "qorv " QORV_VERSION "\n", ""},
       // The legacy forms, with every option.
       {{"KR835", "a.sky", "setup.onl"}, 0, "*", "", true},
       {{"-j", "3", "KR835", "a.sky", "setup.onl"}, 0, "*", "", true},

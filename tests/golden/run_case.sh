@@ -6,6 +6,8 @@
 # output files (DRIFT.DVL, PRN, ...) it must produce. --via says how the data file (the second
 # argument) reaches qorv: as the file (the default), through a pipe on /dev/stdin, through a FIFO
 # in its place, or through a pipe whose writer sleeps between lines; the outputs are the same.
+# An expected output may hold @QORV_VERSION@ where the program writes its version: it is compared
+# with the version in the environment's QORV_VERSION in its place.
 set -u
 qorv=$1
 case_dir=$2
@@ -81,6 +83,10 @@ for e in "$case_dir"/expected/*; do
   name=$(basename "$e")
   actual="$work/$name"
   [ "$name" = stdout ] && actual="$work/stdout.actual"
+  if grep -qF @QORV_VERSION@ "$e"; then
+    sed "s/@QORV_VERSION@/${QORV_VERSION:?the version the program writes}/g" "$e" > "$work/$name.expected"
+    e=$work/$name.expected
+  fi
   if [ ! -f "$actual" ]; then
     echo "missing output: $name"
     fail=1

@@ -239,7 +239,7 @@ TEST(FieldWrite, ValuesRunOutAndReuse) {
 TEST(FieldWrite, FreeForm) {
   EXPECT_EQ(free_form({" Finishing processing after", 3, " Subcases."}),
             "  Finishing processing after 3  Subcases.");
-  EXPECT_EQ(free_form({"qorv ver 1.2.1 "}), " qorv ver 1.2.1 ");
+  EXPECT_EQ(free_form({"qorv ver " QORV_VERSION " "}), " qorv ver " QORV_VERSION " ");
   EXPECT_EQ(free_form({}), " ");
 }
 

@@ -11,7 +11,7 @@
 
 namespace qorv::test {
 
-inline const char* const kBanner = " qorv ver 1.2.1 \n";
+inline const char* const kBanner = " qorv ver " QORV_VERSION " \n";
 
 // A file of the bad-input data folder.
 std::string fixture(const char* name);
