@@ -27,6 +27,7 @@
 #include "util/folder_lock.h"
 #include "util/internal_error.h"
 #include "util/message_text.h"
+#include "util/output_commit.h"
 #include "util/progress.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
@@ -59,7 +60,8 @@ constexpr const char* kHelp =
     "                        order)\n"
     "  -o, --output-dir DIR  writes every output file into DIR, made when missing; input files\n"
     "                        are found as given\n"
-    "  --no-wait             a missing data file ends the run at once instead of being waited for\n"
+    "  --no-wait             a missing data file (or a report file that cannot be opened yet)\n"
+    "                        ends the run at once instead of being waited for\n"
     "  --csv FILE            writes the velocity table FILE (in the -o folder when relative): a\n"
     "                        CSV row for every DVL line the run would write with list kind 6,\n"
     "                        whatever the list kind or graph mode\n"
@@ -89,7 +91,8 @@ constexpr const char* kHelp =
     "  FILE of --netcdf  the velocity table as netCDF-4, complete or not at all\n"
     "  FILE of --sources  the source table (header row, CR LF, RFC 4180)\n"
     "Exit status:\n"
-    "  0   the run ended, or stopped on request (Ctrl-C, SIGTERM)\n"
+    "  0   the run ended and its outputs are complete, or a repeating run was stopped\n"
+    "      on request (Ctrl-C, SIGTERM)\n"
     "  2   a usage error (unknown option, missing value, bad --threads, an empty file name, a\n"
     "      file name longer than 200 characters, a URSI code that is not printable ASCII), or\n"
     "      the settings file missing, unreadable or without entries\n"
@@ -101,6 +104,7 @@ constexpr const char* kHelp =
     "  7   an input file cannot be read (an I/O error on the data, the settings, FOHMF2.DAT)\n"
     "  8   another qorv run is writing in the output folder\n"
     "  70  an internal error (out of memory, or a bug)\n"
+    "  130 a one-pass run stopped by Ctrl-C (SIGINT), 143 by SIGTERM; outputs left as they were\n"
     "Every failure is named in one line on stderr.\n"
     "Settings reference: zuxsetup.onl in share/qorv of the installation (examples/ in the\n"
     "source tree) explains every entry; see also qorv(1).\n";
@@ -388,10 +392,18 @@ int run(int argc, char** argv) {
   } else {
     take_legacy_arguments(cl.positionals, *ctx);
   }
-  INITVEL(*ctx);
+  try {
+    INITVEL(*ctx);
+  } catch (const qorv::util::RunStop& stop) {
+    // Stopped while the settings are read: the run has no results.
+    if (stop.status != qorv::util::ExitStatus::kOk) throw;
+    throw qorv::util::RunStop{qorv::util::stopped_status(), stop.message};
+  }
   make_output_folder(ctx->output_dir);
   // One run at a time writes in the output folder; a second one touches nothing of it.
   output_folder.emplace(ctx->output_dir);
+  // Under the lock: what a killed run left half-written goes.
+  qorv::util::remove_stale_temporaries(ctx->output_dir);
   qorv::driver::VEL(*ctx);
   return 0;
 }
@@ -407,10 +419,11 @@ int main(int argc, char** argv) {
     status = run(argc, argv);
   } catch (const qorv::util::RunStop& stop) {
     // The run context is gone by now: every file is closed and the reports are on disk.
-    std::FILE* out = stop.status == qorv::util::ExitStatus::kOk ? stdout : stderr;
+    const qorv::util::ExitStatus exit = stop.status;
+    std::FILE* out = qorv::util::is_stop_request(stop) ? stdout : stderr;
     std::fflush(stdout);
     std::fprintf(out, "%s\n", stop.message.c_str());
-    status = static_cast<int>(stop.status);
+    status = static_cast<int>(exit);
   } catch (...) {
     return qorv::util::report_internal_error("qorv");
   }

@@ -114,6 +114,11 @@ void open_report_channel(RunContext& ctx) {
       output_path(ctx.output_dir, ctx.opts.DvlFile ? kDvlFileName : kPrinterFileName);
   util::TextOutFile& unit = ctx.driver.ReportUnit;
   for (bool first = true; !unit.open(name); first = false) {
+    // Only a reason that can clear by itself is waited for (a permission, a busy file); a folder
+    // in the file's place, a read-only file system, or a run that may not wait stop the run.
+    if (!ctx.ids.WaitForDataFile || !util::open_error_may_clear(unit.open_error())) {
+      util::write_stop(name, unit.open_error());
+    }
     // The wait is told once, when it starts.
     if (first) ctx.console.note(util::open_retry_note(name, unit.open_error()));
     input::WAIT(1, ctx.input_file.wait, ctx.clock);
@@ -222,11 +227,8 @@ void report_bin(RunContext& ctx, std::int16_t bin, const report::ReportView& vie
   report::OUTPUT(bin, ctx.report, ctx.driver.ReportUnit, view, ctx.console);
   util::TextOutFile& table = ctx.driver.VelocityTable;
   report::VelocityNetcdf& netcdf = ctx.driver.VelocityNetcdf;
-  if (bin == 0) {
-    if (table.is_open()) table.close();
-    netcdf.close();
-    return;
-  }
+  // The end of the pass (bin 0) closes nothing here: commit_outputs puts every file in place.
+  if (bin == 0) return;
   if (!table.is_open() && !netcdf.is_open()) return;
   // The netCDF file takes the very row the table gets.
   const std::string row = report::report_table_row(bin, ctx.report, view);
@@ -297,11 +299,17 @@ void run_passes(RunContext& ctx) {
       }
     }
     report_bin(ctx, 0);
-    if (d.SourceTable.is_open()) d.SourceTable.close();
     if (d.StoreLimit.intervals > 0) ctx.console.note(store_limit_line(d.StoreLimit));
     d.StoreLimit = StoreLimitTally{};
     d.SkyMapUnit.close();
     ctx.progress.finish();
+    // The outputs of the pass go in place before its last console line; a pass that read nothing
+    // leaves those of the pass (or run) before it.
+    if (without_records) {
+      abandon_outputs(ctx);
+    } else {
+      commit_outputs(ctx);
+    }
     if (ctx.opts.DisplayMode == 0) ctx.console.line(" ");
     if (without_records) no_records(ctx, mode == 2.0F);
     if (mode == 2.0F) break;
@@ -310,31 +318,44 @@ void run_passes(RunContext& ctx) {
     ctx.report.DumpStarted = false;
     d.ReaderStatus = 0;
   }
-  ctx.surface.close();
   ctx.console.line(
       util::free_form({" Finishing processing after", d.SubcaseNumber - 1, " Subcases."}));
 }
 
-// Puts the output files away when the run stops: the report file and the picture are flushed and
-// closed. A failure to do so is told as well; it takes the place of a stop asked for, whose
-// status 0 would say that the reports are complete.
-void close_outputs_after(RunContext& ctx, const util::RunStop& stop) {
-  try {
-    ctx.surface.close();
-    ctx.driver.ReportUnit.close();
-  } catch (const util::RunStop& failure) {
-    if (stop.status == util::ExitStatus::kOk) throw;
-    throw util::RunStop{stop.status, stop.message + "\n" + failure.message};
-  }
+}  // namespace
+
+void commit_outputs(RunContext& ctx) {
+  ctx.driver.ReportUnit.close();
+  ctx.driver.VelocityTable.close();
+  if (ctx.driver.VelocityNetcdf.is_open()) ctx.driver.VelocityNetcdf.close();
+  ctx.driver.SourceTable.close();
+  ctx.surface.close();
 }
 
-}  // namespace
+void abandon_outputs(RunContext& ctx) {
+  ctx.driver.ReportUnit.abandon();
+  ctx.driver.VelocityTable.abandon();
+  ctx.driver.VelocityNetcdf.abandon();
+  ctx.driver.SourceTable.abandon();
+  ctx.surface.abandon();
+}
 
 void VEL(RunContext& ctx) {
   try {
     run_passes(ctx);
   } catch (const util::RunStop& stop) {
-    close_outputs_after(ctx, stop);
+    // A run that fails or is stopped changes no output: the files of the run (or of the last
+    // complete pass) before it stay as they were.
+    abandon_outputs(ctx);
+    // A repeating run ends when it is stopped; a one-pass run stopped has not delivered its
+    // results.
+    const bool repeating = ctx.opts.option(options::kProcessingMode) != 2.0F;
+    if (stop.status == util::ExitStatus::kOk && !repeating) {
+      throw util::RunStop{util::stopped_status(), stop.message};
+    }
+    throw;
+  } catch (...) {
+    abandon_outputs(ctx);
     throw;
   }
 }

@@ -120,9 +120,15 @@ void VEL(RunContext& ctx);
 void INPUTDATA(RunContext& ctx);
 
 // The report of a bin (OUTPUT) and its row of the velocity table, from the records `view` shows
-// (the run's own, or those an interval solved on a worker thread was handed over with); bin 0
-// closes the report channel and the tables (the netCDF file takes its name then).
+// (the run's own, or those an interval solved on a worker thread was handed over with).
 void report_bin(RunContext& ctx, std::int16_t bin, const report::ReportView& view);
+// The end of a pass that read records: its output files (the report file, the velocity table,
+// the screen plots) are closed and put in place, replacing those of an earlier pass or run. A
+// failure stops the run (exit status 6).
+void commit_outputs(RunContext& ctx);
+// A run that fails or is stopped: the output files of the pass are dropped (their temporary files
+// removed), and whatever was at their paths stays as it was.
+void abandon_outputs(RunContext& ctx);
 // Puts what the reports of a finished interval wrote on disk (a failed write stops the run:
 // util::write_stop, exit status 6).
 void flush_reports(RunContext& ctx);

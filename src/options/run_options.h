@@ -25,7 +25,8 @@ struct RunIdentities {
   // folder stands for its files whose names end in ".sky" (any case), in name order. When the
   // list is not empty, DataFileName is not used.
   std::vector<std::string> DataFileList;
-  // Whether a missing data file is waited for; false stops the run at once.
+  // Whether a missing data file (and a report file that cannot be opened yet) is waited for;
+  // false (--no-wait) stops the run at once.
   bool WaitForDataFile = true;
 };
 

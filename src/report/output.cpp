@@ -293,8 +293,9 @@ stats::StatsScope statistics_read(const options::RunOptions& opts) {
 
 void OUTPUT(std::int16_t bin, ReportState& state, util::TextOutFile& channel,
             const ReportView& view, util::Console& console) {
+  // The end of a pass: what waits goes to the file, which the driver puts in place.
   if (bin == 0) {
-    channel.close();
+    channel.flush();
     return;
   }
   const options::RunOptions& o = view.opts;

@@ -17,7 +17,8 @@ namespace qorv::report {
 // (graph kind bit 1), leave the quartiles, the most probable values and the distributions unread.
 stats::StatsScope statistics_read(const options::RunOptions& opts);
 
-// OUTPUT: bin 1..25 reports that bin, -1 an interval without sources, 0 closes the channel.
+// OUTPUT: bin 1..25 reports that bin, -1 an interval without sources, 0 ends the pass
+// (what waits is written; the driver closes the channel and puts the file in place).
 // Writes the header before the first line of the run, a fresh page at a change of day when
 // GraphFlags asks for it, then the graph line (graph mode) or the listing (list mode) of the bin.
 // The channel is flushed after every call that wrote to it.

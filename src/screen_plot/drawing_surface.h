@@ -18,6 +18,9 @@ class DrawingSurface {
   // The run draws no more: the picture is complete and put away (a file is closed). A surface
   // that keeps nothing has nothing to do.
   virtual void close() {}
+  // The run failed or was stopped: what was drawn since the last close() is dropped, and the
+  // pictures of an earlier run stay as they were.
+  virtual void abandon() {}
 };
 
 }  // namespace qorv::screen_plot

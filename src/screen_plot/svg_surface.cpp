@@ -10,6 +10,7 @@
 #include <cmath>
 #include <utility>
 
+#include "util/output_commit.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 #include "util/text_file.h"
@@ -148,13 +149,13 @@ SvgSurface::SvgSurface() : SvgSurface(std::filesystem::path()) {}
 SvgSurface::SvgSurface(std::filesystem::path directory, std::size_t max_elements)
     : directory_(std::move(directory)), max_elements_(max_elements < 2 ? 2 : max_elements) {}
 
-SvgSurface::~SvgSurface() {
-  try {
-    write_pending();
-  } catch (const util::RunStop&) {
-    // Nothing more can be done for the picture while the run ends.
-  }
-  if (fd_ >= 0) ::close(fd_);
+SvgSurface::~SvgSurface() { abandon(); }
+
+void SvgSurface::abandon() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  pending_.clear();
+  // Each picture's temporary file goes; the pictures of an earlier run stay as they were.
+  pictures_.clear();
 }
 
 std::filesystem::path SvgSurface::picture_path(int number) const {
@@ -202,22 +203,38 @@ void SvgSurface::flush() {
 void SvgSurface::close() {
   write_pending();
   close_picture();
+  // The pictures go in place together, once the run (or its pass) has drawn them all.
+  for (util::OutputCommit& picture : pictures_) {
+    if (const int error = picture.commit(); error != 0) {
+      pictures_.clear();
+      util::write_stop(picture.path(), error);
+    }
+  }
+  pictures_.clear();
 }
 
 void SvgSurface::close_picture() {
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && errno != EINTR) {
-    util::write_stop(picture_path(number_).string(), errno);
-  }
+  if (::close(fd) != 0 && errno != EINTR) fail_closed(errno);
+}
+
+void SvgSurface::fail_closed(int error) {
+  const std::string path = picture_path(number_).string();
+  abandon();
+  util::write_stop(path, error);
 }
 
 void SvgSurface::start_picture() {
   close_picture();
   ++number_;
   body_end_ = 0;
-  fd_ = util::open_file(picture_path(number_).string(), O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd_ < 0) util::write_stop(picture_path(number_).string(), errno);
+  util::OutputCommit& picture = pictures_.emplace_back();
+  if (const int error = picture.begin(picture_path(number_).string()); error != 0) {
+    fail_closed(error);
+  }
+  fd_ = util::open_file(picture.write_path(), picture.open_flags());
+  if (fd_ < 0) fail_closed(errno);
   const std::string h = head(number_);
   if (const int error = write_at(h, 0); error != 0) fail(error);
   body_end_ = static_cast<long long>(h.size());
@@ -289,19 +306,12 @@ int SvgSurface::write_at(std::string_view bytes, long long offset) const {
 }
 
 void SvgSurface::fail(int error) {
-  // The picture of the last flush: its body and the closing tag, which goes back in place over
-  // bytes the file already holds. Without a whole head nothing of the picture is kept.
-  long long keep = body_end_;
-  if (body_end_ > 0 && write_at(kClosingTag, body_end_) == 0) {
-    keep += static_cast<long long>(kClosingTag.size());
-  }
-  if (::ftruncate(fd_, static_cast<off_t>(keep)) != 0) {
-    // A device cannot be cut back; what it took is gone anyway.
-  }
   ::close(std::exchange(fd_, -1));
-  pending_.clear();
-  if (error == EINTR) util::throw_if_stop_requested();
-  util::write_stop(picture_path(number_).string(), error);
+  if (error == EINTR) {
+    abandon();
+    util::throw_if_stop_requested();
+  }
+  fail_closed(error);
 }
 
 }  // namespace qorv::screen_plot

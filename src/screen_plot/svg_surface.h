@@ -17,8 +17,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "screen_plot/drawing_surface.h"
+#include "util/output_commit.h"
 
 namespace qorv::screen_plot {
 
@@ -54,6 +56,7 @@ class SvgSurface final : public DrawingSurface {
   void text(float x, float y, std::string_view text) override;
   void flush() override;
   void close() override;
+  void abandon() override;
 
   // The number of the current picture; 0 before the first.
   int picture_number() const { return number_; }
@@ -67,9 +70,9 @@ class SvgSurface final : public DrawingSurface {
   void write_pending();
   // Writes the bytes at the offset of the picture file; the error number, or 0.
   int write_at(std::string_view bytes, long long offset) const;
-  // Puts the closing tag back at the end of the body, cuts the file there, closes it and stops
-  // the run with `error`.
+  // Abandons the pictures and stops the run with `error` (a stop request for EINTR).
   [[noreturn]] void fail(int error);
+  [[noreturn]] void fail_closed(int error);
   void close_picture();
 
   std::filesystem::path directory_;
@@ -84,6 +87,7 @@ class SvgSurface final : public DrawingSurface {
   bool in_background_ = false;
   std::unordered_set<std::string> texts_;  // the text elements of the current picture
   SurfaceFont font_;
+  std::vector<util::OutputCommit> pictures_;  // the pictures drawn since the last close()
 };
 
 }  // namespace qorv::screen_plot

@@ -11,11 +11,12 @@
 namespace qorv::util {
 namespace {
 
-// Lock-free, so that the handler may set it; atomic, so that any thread may read or set it.
+// The signal that asked for the stop, 0 while none has. Lock-free, so that the handler may set it;
+// atomic, so that any thread may read or set it.
 std::atomic<int> g_stop{0};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void on_stop_signal(int) { g_stop.store(1, std::memory_order_relaxed); }
+extern "C" void on_stop_signal(int signal) { g_stop.store(signal, std::memory_order_relaxed); }
 
 void set_action(int signal, void (*handler)(int)) {
   struct sigaction action {};
@@ -48,7 +49,14 @@ void throw_if_stop_requested() {
   if (stop_requested()) throw RunStop{ExitStatus::kOk, kStoppedMessage};
 }
 
-void set_stop_requested(bool value) { g_stop.store(value ? 1 : 0, std::memory_order_relaxed); }
+void set_stop_requested(bool value) { request_stop(value ? SIGINT : 0); }
+
+void request_stop(int signal) { g_stop.store(signal, std::memory_order_relaxed); }
+
+ExitStatus stopped_status() {
+  return g_stop.load(std::memory_order_relaxed) == SIGTERM ? ExitStatus::kTerminated
+                                                           : ExitStatus::kInterrupted;
+}
 
 StopSignalsHeld::StopSignalsHeld() {
   const sigset_t set = stop_signals();

@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include "util/run_stop.h"
+
 namespace qorv::util {
 
 // Installs the handlers of SIGINT and SIGTERM; after one of them arrives, stop_requested() is true.
@@ -12,8 +14,13 @@ namespace qorv::util {
 // Installed by the program entry before it reads anything.
 void install_stop_handlers();
 bool stop_requested();
-// Sets or clears the request, as a signal sets it.
+// Sets or clears the request, as a signal sets it (true: as SIGINT does).
 void set_stop_requested(bool value);
+// Sets the request as the signal `signal` (SIGINT or SIGTERM) does.
+void request_stop(int signal);
+// The exit status of a run stopped before its results are complete: 130 after SIGINT, 143 after
+// SIGTERM (128 and the signal's number, as a shell reports a process the signal ended).
+ExitStatus stopped_status();
 // Ends the run (RunStop with status 0 and the stopped message) when a stop has been requested.
 void throw_if_stop_requested();
 

@@ -64,6 +64,10 @@ void write_stop(const std::string& path, int error) {
                 "qorv: cannot write " + quoted(path) + ": " + system_reason(error)};
 }
 
+bool open_error_may_clear(int error) {
+  return error == EACCES || error == EPERM || error == EBUSY || error == ETXTBSY;
+}
+
 std::string open_retry_note(const std::string& path, int error) {
   return "qorv: cannot open " + quoted(path) + ": " + system_reason(error) +
          "; trying again every minute";
@@ -280,25 +284,18 @@ void data_file_stop(const std::string& path, int error) {
   read_stop(path, error);
 }
 
-TextOutFile::~TextOutFile() {
-  if (fd_ < 0) return;
-  if (write_buffer() != 0) {
-    give_up();
-    return;
-  }
-  ::close(fd_);
-}
-
 bool TextOutFile::open(const std::string& path) {
-  close();
+  abandon();
   path_ = path;
-  on_disk_ = 0;
-  whole_end_ = 0;
   buffer_.clear();
-  line_ends_.clear();
-  fd_ = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (const int error = commit_.begin(path); error != 0) {
+    open_error_ = error;
+    return false;
+  }
+  fd_ = open_file(commit_.write_path(), commit_.open_flags());
   if (fd_ < 0) {
     open_error_ = errno;
+    commit_.abort();
     return false;
   }
   struct stat st {};
@@ -311,8 +308,19 @@ void TextOutFile::close() {
   if (fd_ < 0) return;
   flush();
   const int fd = std::exchange(fd_, -1);
-  // The file is closed whatever close says; an error means bytes already written may be lost.
-  if (::close(fd) != 0 && errno != EINTR) write_stop(path_, errno);
+  // An error of close means bytes already written may be lost: the file is not put in place.
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int error = errno;
+    commit_.abort();
+    write_stop(path_, error);
+  }
+  if (const int error = commit_.commit(); error != 0) write_stop(path_, error);
+}
+
+void TextOutFile::abandon() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  buffer_.clear();
+  commit_.abort();
 }
 
 void TextOutFile::raw(std::string_view bytes) {
@@ -324,7 +332,6 @@ void TextOutFile::raw(std::string_view bytes) {
 void TextOutFile::lines(std::string_view bytes) {
   if (fd_ < 0 || bytes.empty()) return;
   buffer_.append(bytes);
-  line_ends_.push_back(buffer_.size());
   if (buffer_.size() >= kWriteBufferSize) flush();
 }
 
@@ -332,7 +339,6 @@ void TextOutFile::line(std::string_view bytes) {
   if (fd_ < 0) return;
   buffer_.append(bytes);
   buffer_.append("\r\n");
-  line_ends_.push_back(buffer_.size());
   if (buffer_.size() >= kWriteBufferSize) flush();
 }
 
@@ -340,7 +346,7 @@ void TextOutFile::flush() {
   if (fd_ < 0) return;
   const int error = write_buffer();
   if (error == 0) return;
-  give_up();
+  abandon();
   if (error == EINTR) throw_if_stop_requested();
   write_stop(path_, error);
 }
@@ -370,26 +376,8 @@ int TextOutFile::write_buffer() {
     error = n < 0 ? errno : EIO;
     break;
   }
-  // The lines that are whole on disk now.
-  const auto whole = std::upper_bound(line_ends_.begin(), line_ends_.end(), done);
-  if (whole != line_ends_.begin()) whole_end_ = on_disk_ + static_cast<long long>(*(whole - 1));
-  on_disk_ += static_cast<long long>(done);
-  if (error == 0) {
-    buffer_.clear();
-    line_ends_.clear();
-  }
+  if (error == 0) buffer_.clear();
   return error;
-}
-
-void TextOutFile::give_up() {
-  // A device or a pipe cannot be cut back; what it took is gone anyway.
-  if (regular_ && whole_end_ < on_disk_ && ::ftruncate(fd_, whole_end_) != 0) {
-    // The file keeps its torn last line: nothing more can be done about it.
-  }
-  ::close(fd_);
-  fd_ = -1;
-  buffer_.clear();
-  line_ends_.clear();
 }
 
 }  // namespace qorv::util

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/output_commit.h"
+
 namespace qorv::util {
 
 // Longest line kept in memory; the rest of a longer line is read and dropped (no layout of the
@@ -31,6 +33,10 @@ std::string system_reason(int error);
 [[noreturn]] void read_stop(const std::string& path, int error);
 // Stops the run (exit status 6): "qorv: cannot write '<path>': <reason>".
 [[noreturn]] void write_stop(const std::string& path, int error);
+// Whether an open that failed with `error` may succeed later without anyone's help: a permission
+// (EACCES, EPERM) or a busy file (EBUSY, ETXTBSY). A folder in the file's place, a read-only file
+// system, a loop of links or a process out of descriptors will not clear.
+bool open_error_may_clear(int error);
 // The line of a wait for a file that cannot be opened, written once when the wait starts:
 // "qorv: cannot open '<path>': <reason>; trying again every minute".
 std::string open_retry_note(const std::string& path, int error);
@@ -141,24 +147,26 @@ class TextInFile {
 [[noreturn]] void data_file_stop(const std::string& path, int error);
 
 // A written text file. Lines are gathered and written out by flush(), close() or when
-// kWriteBufferSize bytes wait. The first write, flush or close that fails stops the run
-// (write_stop, exit status 6) and closes the file; a regular file is first cut back to the end of
-// its last whole line on disk, so that every line written before the failure stays whole. A file
-// whose write blocks (a FIFO nobody reads) is left when a stop is requested.
+// kWriteBufferSize bytes wait. A regular file (or a missing one) is written under a temporary name
+// and put in place by close() (OutputCommit): until then the file at the path is the previous one,
+// untouched. The first write, flush or close that fails stops the run (write_stop, exit status 6)
+// and abandons the file: its temporary file is removed. A file whose write blocks (a FIFO nobody
+// reads) is left when a stop is requested.
 class TextOutFile {
  public:
   TextOutFile() = default;
-  // Writes what waits and closes the file; a failure is not reported here (the run is ending
-  // already), but the file is cut back to its last whole line all the same.
-  ~TextOutFile();
+  // A file not closed is abandoned: the previous file at the path stays as it was.
+  ~TextOutFile() { abandon(); }
   TextOutFile(const TextOutFile&) = delete;
   TextOutFile& operator=(const TextOutFile&) = delete;
 
-  // Creates the file, or empties an existing one; false when that fails (open_error() says why).
+  // Starts the file (abandoning one open before); false when that fails (open_error() says why).
   // An open that blocks (a FIFO without a reader) ends with the stop when one is requested.
   bool open(const std::string& path);
-  // Writes what waits and closes the file.
+  // Writes what waits, closes the file and puts it in place.
   void close();
+  // Closes the file without putting it in place: nothing of it reaches the path.
+  void abandon();
   bool is_open() const { return fd_ >= 0; }
   int open_error() const { return open_error_; }
 
@@ -171,21 +179,20 @@ class TextOutFile {
   // Writes out what waits.
   void flush();
   const std::string& path() const { return path_; }
+  // The file the bytes go to until close(): the temporary file, or the path itself for a device
+  // or a FIFO.
+  const std::string& write_path() const { return commit_.write_path(); }
 
  private:
   // Writes the buffer to the file; the error number of a failed write, or 0.
   int write_buffer();
-  // Cuts a regular file back to its last whole line and closes it.
-  void give_up();
 
   int fd_ = -1;
   int open_error_ = 0;
   std::string path_;
   bool regular_ = false;
-  long long on_disk_ = 0;               // bytes written to the file before the buffer
-  long long whole_end_ = 0;             // end of the last whole line on disk
-  std::string buffer_;                  // bytes not yet written
-  std::vector<std::size_t> line_ends_;  // where the lines in the buffer end (after the CR LF)
+  std::string buffer_;  // bytes not yet written
+  OutputCommit commit_;
 };
 
 }  // namespace qorv::util

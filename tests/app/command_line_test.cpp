@@ -317,7 +317,8 @@ TEST_F(CommandLine, AFolderWithoutSkyFilesHasNoRecords) {
   const ProgramRun r = run(dir_.path(), {"-s", "setup.onl", "-o", "out", "KR835", "empty-day"});
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(r.err, "qorv: no sky-map records in 'empty-day'\n");
-  EXPECT_EQ(read_file(dir_ / "out/DRIFT.DVL"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "out/DRIFT.DVL"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(ChunkCuts, ABadLineStopsTheRunWhereTheOneThreadRunStops) {
     const RunResult one = run(1, {}, nullptr, file);
     ASSERT_TRUE(one.stopped);
     EXPECT_EQ(one.status, static_cast<int>(util::ExitStatus::kInputConversion));
-    EXPECT_FALSE(one.dvl.empty());
+    EXPECT_EQ(one.dvl, "");  // a run that fails puts no report in place
     expect_every_cut_like(one, {}, file);
   }
 }

@@ -17,6 +17,7 @@
 #include "support/fake_clock.h"
 #include "support/files.h"
 #include "support/null_surface.h"
+#include "util/output_commit.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 
@@ -236,6 +237,7 @@ TEST_F(DriverRun, APassWithoutRecordsReportsNothingAndStopsAOnePassRun) {
     if (n == "empty") write_data("");
     if (n == "garbage") write_data("no sky map\n\x01\x02\n");
     if (n == "header alone") write_data(header(425, 2) + "\n");
+    test::write_file("DRIFT.DVL", "an earlier run\r\n");
     test::CaptureConsole console;
     try {
       if (n == "folder") {
@@ -249,11 +251,14 @@ TEST_F(DriverRun, APassWithoutRecordsReportsNothingAndStopsAOnePassRun) {
       EXPECT_EQ(stop.message, "qorv: no sky-map records in '" +
                                   std::string(n == "folder" ? "folder.sky" : "data.sky") + "'");
     }
-    // The pass ended as any other, but wrote no line: no DVL line, no closing line.
+    // The pass ended as any other, but wrote no line: no DVL line, no closing line, and the
+    // report of the run before stays as it was.
     EXPECT_EQ(console.out(), " \n");
     ctx_.reset();
-    EXPECT_TRUE(std::filesystem::exists("DRIFT.DVL"));
-    EXPECT_EQ(test::read_file("DRIFT.DVL"), "");
+    EXPECT_EQ(test::read_file("DRIFT.DVL"), "an earlier run\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      EXPECT_EQ(entry.path().string().find(util::kTemporaryMark), std::string::npos);
+    }
   }
 }
 

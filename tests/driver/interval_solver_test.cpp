@@ -75,9 +75,10 @@ TEST_F(ThreadedRun, EveryReportKindIsTheOneThreadReport) {
   }
 }
 
-TEST_F(ThreadedRun, AStopKeepsWholeIntervalsOnly) {
+TEST_F(ThreadedRun, AStopLeavesNoReportBehind) {
   // The stop is asked for at the fifth solver message. The one-thread run notices it at the next
-  // record; a run with workers may have closed a few more intervals by then, and reports them.
+  // record, a run with workers a few intervals later: either way the report of a run that did not
+  // end is not put in place.
   const std::vector<std::string> settings{"*128<4>", "*130<1>", "*134<1>", "*166<4>"};
   const RunResult full = run(1, settings);
   ASSERT_FALSE(full.prn.empty());
@@ -86,12 +87,9 @@ TEST_F(ThreadedRun, AStopKeepsWholeIntervalsOnly) {
     StopAtConsole console("Not enough sources", 5);
     const RunResult r = run(threads, settings, &console);
     EXPECT_TRUE(r.stopped);
-    EXPECT_EQ(r.status, 0);
-    ASSERT_FALSE(r.prn.empty());
-    EXPECT_LT(r.prn.size(), full.prn.size());
-    // What was written is the beginning of the whole report, up to the end of an interval.
-    EXPECT_EQ(full.prn.compare(0, r.prn.size(), r.prn), 0);
-    EXPECT_EQ(r.prn.back(), '\n');
+    EXPECT_EQ(r.message, util::kStoppedMessage);
+    EXPECT_EQ(r.prn, "");
+    EXPECT_EQ(r.table, "");
   }
 }
 
@@ -113,7 +111,7 @@ TEST_F(ThreadedRun, RepeatingPassesStopAtAPassEnd) {
   EXPECT_EQ(prns[0], prns[1]);
 }
 
-TEST_F(ThreadedRun, ABadLineKeepsEveryIntervalBeforeIt) {
+TEST_F(ThreadedRun, ABadLineStopsEveryThreadCountAlike) {
   // A letter in the range field of a data line (line 147 of 2190).
   std::string text = test::read_file("day.sky");
   const std::size_t at = text.find("4.6000 232.0");
@@ -123,8 +121,8 @@ TEST_F(ThreadedRun, ABadLineKeepsEveryIntervalBeforeIt) {
   const RunResult one = run(1, {"*134<1>"});
   ASSERT_TRUE(one.stopped);
   EXPECT_EQ(one.status, static_cast<int>(util::ExitStatus::kInputConversion));
-  // Intervals of one data line each: the table has their rows, few of them a velocity.
-  EXPECT_GT(test::text_lines(one.table).size(), 10U);
+  EXPECT_EQ(one.dvl, "");  // a run that fails puts no report in place
+  EXPECT_NE(one.console, "");
   expect_same(one, run(5, {"*134<1>"}));
 }
 

@@ -88,7 +88,7 @@ class OutputTest : public ::testing::Test {
   // What the channel holds so far (OUTPUT flushes after every call; GRAPHEAD alone does not).
   std::vector<std::string> lines() {
     channel.flush();
-    return split_lines(read_file(path));
+    return split_lines(read_file(channel.write_path()));
   }
   // The graph lines (everything after the first header).
   std::vector<std::string> graph_lines() {
@@ -116,7 +116,7 @@ TEST_F(OutputTest, GraphHeaderMatchesGoldenFile) {
   std::copy(name.begin(), name.end(), r->opts.StationName.begin());
   at_time("2010 231 23:30:00");
   GRAPHEAD(false, channel, state, r->view());
-  channel.flush();
+  channel.close();
   const std::string actual = read_file(path);
   testing::expect_golden(actual, "graph_header_content1.prn");
   EXPECT_EQ(split_lines(actual).size(), static_cast<std::size_t>(kHeaderLines));
@@ -341,6 +341,7 @@ TEST_F(OutputTest, ListKind0WritesTheUnimplementedHeaderOnceAndNothingElse) {
   report(1);
   report(-1);
   report(0);
+  channel.close();
   EXPECT_EQ(split_lines(read_file(path)),
             std::vector<std::string>{"   **** UNIMPLEMENTED HEADER ****   0 0"});
 }
@@ -561,11 +562,10 @@ TEST_F(OutputTest, Content6LineOfABinWithoutVelocities) {
   EXPECT_EQ(g[0], expected);
 }
 
-TEST_F(OutputTest, ZeroClosesTheChannelWithoutAHeader) {
+TEST_F(OutputTest, ZeroEndsThePassWithoutAHeader) {
   graph_mode(1, 1, 0);
   report(0);
-  EXPECT_FALSE(channel.is_open());
-  EXPECT_EQ(read_file(path), "");
+  EXPECT_TRUE(lines().empty());
   EXPECT_TRUE(state.FirstReport);
 }
 
@@ -573,6 +573,7 @@ TEST_F(OutputTest, ALaterPassWritesNoSecondHeader) {
   graph_mode(1, 1, 0);
   report(1);
   report(0);
+  channel.close();
   ASSERT_TRUE(channel.open(path));  // the next pass reopens the channel
   at_time("2010 231 07:10:00");
   report(1);

@@ -2,6 +2,7 @@
 #include "screen_plot/svg_surface.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "support/xml_check.h"
+#include "util/output_commit.h"
 #include "util/run_stop.h"
 #include "util/slot.h"
 
@@ -34,7 +36,12 @@ std::vector<XmlElement> elements(const XmlElement& parent, std::string_view name
 
 class SvgTest : public ::testing::Test {
  protected:
-  std::string read(int number) const { return test::read_file(dir / picture_name(number)); }
+  // The picture as drawn so far: its temporary file while the surface has not put it in place.
+  std::string read(int number) const {
+    const fs::path drawing =
+        dir / ("." + picture_name(number) + util::kTemporaryMark + std::to_string(::getpid()));
+    return test::read_file(fs::exists(drawing) ? drawing : dir / picture_name(number));
+  }
   static std::string picture_name(int number) {
     char name[32];
     std::snprintf(name, sizeof name, "PLOT%04d.SVG", number);
@@ -155,7 +162,8 @@ TEST_F(SvgTest, TextsAreEscaped) {
     surface.text(1.0F, 2.0F, std::string("a<b&c>\"d'e") + '\0' + "\x01" + "\xE9");
     surface.select_font("T'A&B\"C'H13");
     surface.text(1.0F, 2.0F, "]]>");
-    // No flush: the surface completes the picture when it goes.
+    // No flush: close completes the picture.
+    surface.close();
   }
   const XmlElement p = picture(1);
   const auto texts = elements(p, "text");
@@ -238,7 +246,7 @@ TEST_F(SvgTest, AnUnwritablePictureStopsTheRun) {
                                    "': No space left on device");
 }
 
-TEST_F(SvgTest, APictureThatCannotGrowStaysTheDocumentOfItsLastFlush) {
+TEST_F(SvgTest, PicturesAppearWholeAndAFailureLeavesTheEarlierOnes) {
   // Pictures of 4, 8, ... segments, each flushed; the file may hold only so many bytes.
   auto draw = [](SvgSurface& surface, int flushes) {
     surface.clear();
@@ -254,8 +262,17 @@ TEST_F(SvgTest, APictureThatCannotGrowStaysTheDocumentOfItsLastFlush) {
   {
     SvgSurface whole(whole_dir.path());
     draw(whole, 40);
+    // Drawn and flushed, but not yet put in place: the path shows nothing of it.
+    EXPECT_FALSE(fs::exists(whole_dir / "PLOT0001.SVG"));
+    whole.close();
   }
   const std::string reference = test::read_file(whole_dir / "PLOT0001.SVG");
+  // A surface that ends without close (a run that failed) leaves the folder as it was.
+  test::write_file(dir / "PLOT0001.SVG", "earlier picture");
+  {
+    SvgSurface dropped(dir);
+    draw(dropped, 3);
+  }
   const std::size_t limit = reference.size() / 2;
   util::RunStop stop;
   {
@@ -266,17 +283,10 @@ TEST_F(SvgTest, APictureThatCannotGrowStaysTheDocumentOfItsLastFlush) {
   EXPECT_EQ(stop.status, util::ExitStatus::kWriteFailed);
   EXPECT_EQ(stop.message,
             "qorv: cannot write '" + (dir / "PLOT0001.SVG").string() + "': File too large");
-  // A complete document: the segments of the flushes that fitted, each whole, then the closing tag.
-  const std::string kept = read(1);
-  const XmlElement p = picture(1);
-  EXPECT_EQ(p.count("line") % 4, 0U);
-  EXPECT_GT(p.count("line"), 0U);
-  const std::string closing = "</svg>\n";
-  ASSERT_GT(kept.size(), closing.size());
-  EXPECT_LE(kept.size(), limit);
-  EXPECT_EQ(kept.substr(kept.size() - closing.size()), closing);
-  EXPECT_EQ(
-      reference.compare(0, kept.size() - closing.size(), kept, 0, kept.size() - closing.size()), 0);
+  EXPECT_EQ(test::read_file(dir / "PLOT0001.SVG"), "earlier picture");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"PLOT0001.SVG"});
 }
 
 TEST_F(SvgTest, DefaultSurfaceWritesIntoTheWorkingDirectory) {
@@ -285,7 +295,7 @@ TEST_F(SvgTest, DefaultSurfaceWritesIntoTheWorkingDirectory) {
     SvgSurface surface;
     surface.clear();
     surface.segment(1, 1.0F, 1.0F, 2.0F, 2.0F);
-    surface.flush();
+    surface.close();
   }
   EXPECT_TRUE(fs::exists(dir / "PLOT0001.SVG"));
   EXPECT_EQ(picture(1).count("line"), 1U);

@@ -379,7 +379,15 @@ TEST(TextOutFileErrors, AFullDeviceStopsTheRunWithItsReason) {
   EXPECT_EQ(static_cast<int>(stop_of([&] { out.close(); }).status), -1);
 }
 
-TEST(TextOutFileErrors, LinesBeforeTheFailureStayWholeOnDisk) {
+// The names in the folder of a test, sorted.
+std::vector<std::string> folder_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(TextOutFileErrors, AFailedWriteLeavesTheEarlierFileAsItWas) {
   const std::string text = report_lines(20000);  // about 8 write buffers
   struct Case {
     const char* name;
@@ -390,12 +398,13 @@ TEST(TextOutFileErrors, LinesBeforeTheFailureStayWholeOnDisk) {
       {"nothing fits", 0},
       {"inside the first line", 3},
       {"exactly after line 4", static_cast<long long>(line_5)},
-      {"inside line 5, after its CR", static_cast<long long>(text.find('\n', line_5))},
       {"inside the third buffer", 2 * static_cast<long long>(kWriteBufferSize) + 1000},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::string path = test::scratch_path("limited.txt");
+    const test::ScratchDir dir;
+    const std::string path = (dir / "limited.txt").string();
+    test::write_file(path, "earlier run\r\n");
     RunStop stop{};
     {
       const test::FileSizeLimit limit(c.limit);
@@ -408,27 +417,58 @@ TEST(TextOutFileErrors, LinesBeforeTheFailureStayWholeOnDisk) {
     }
     EXPECT_EQ(stop.status, ExitStatus::kWriteFailed);
     EXPECT_EQ(stop.message, "qorv: cannot write '" + path + "': File too large");
-    // The file holds the lines that fitted whole, and nothing of the next one.
-    const std::string kept = test::read_file(path);
-    const std::size_t last_end =
-        c.limit == 0 ? std::string::npos : text.rfind('\n', static_cast<std::size_t>(c.limit - 1));
-    const std::size_t whole = last_end == std::string::npos ? 0 : last_end + 1;
-    EXPECT_EQ(kept, text.substr(0, whole));
+    EXPECT_EQ(test::read_file(path), "earlier run\r\n");
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"limited.txt"});
   }
 }
 
-TEST(TextOutFileErrors, TheDestructorCutsBackQuietly) {
-  // A run that stops for another reason closes its files on the way out: a write failing then is
-  // not reported again, and the file still ends with a whole line.
-  const std::string text = report_lines(100);
-  const std::string path = test::scratch_path("quiet.txt");
+TEST(TextOutFile, TheFileAppearsWholeWhenClosedAndNotAtAllWhenAbandoned) {
+  const test::ScratchDir dir;
+  const std::string path = (dir / "DRIFT.DVL").string();
+  test::write_file(path, "earlier run\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   {
-    const test::FileSizeLimit limit(1000);
     TextOutFile out;
     ASSERT_TRUE(out.open(path));
-    write_report_lines(out, 100);
+    write_report_lines(out, 3000);
+    out.flush();
+    // Written and flushed, yet the path still shows the earlier file.
+    EXPECT_EQ(test::read_file(path), "earlier run\r\n");
+    // A file not closed (a run that fails or is stopped) is dropped.
   }
-  EXPECT_EQ(test::read_file(path), text.substr(0, text.rfind('\n', 999) + 1));
+  EXPECT_EQ(test::read_file(path), "earlier run\r\n");
+  EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"DRIFT.DVL"});
+
+  TextOutFile out;
+  ASSERT_TRUE(out.open(path));
+  write_report_lines(out, 3000);
+  out.close();
+  EXPECT_EQ(test::read_file(path), report_lines(3000));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640U);  // the file it replaced kept its permissions
+  EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"DRIFT.DVL"});
+}
+
+TEST(TextOutFile, ALinkIsWrittenThroughAndAFolderInPlaceCannotBeOpened) {
+  const test::ScratchDir dir;
+  fs::create_directory(dir / "store");
+  test::write_file(dir / "store" / "table.csv", "old\r\n");
+  fs::create_symlink("store/table.csv", dir / "table.csv");
+  TextOutFile out;
+  ASSERT_TRUE(out.open((dir / "table.csv").string()));
+  out.line("new");
+  out.close();
+  EXPECT_TRUE(fs::is_symlink(dir / "table.csv"));
+  EXPECT_EQ(test::read_file(dir / "store" / "table.csv"), "new\r\n");
+  EXPECT_EQ(folder_names(dir / "store"), std::vector<std::string>{"table.csv"});
+
+  fs::create_directory(dir / "DRIFT.DVL");
+  EXPECT_FALSE(out.open((dir / "DRIFT.DVL").string()));
+  EXPECT_EQ(out.open_error(), EISDIR);
+  fs::create_symlink("loop", dir / "loop");
+  EXPECT_FALSE(out.open((dir / "loop").string()));
+  EXPECT_EQ(out.open_error(), ELOOP);
 }
 
 TEST(TextOutFileErrors, AFifoNobodyReadsAnyMoreIsAWriteFailure) {

@@ -1,6 +1,9 @@
 // The bad-input fixtures, and qorv runs with the DRIFT.DVL they leave.
 #include "bad_input_support.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "support/files.h"
 
 namespace qorv::test {
@@ -10,8 +13,11 @@ Outcome with_dvl(ProgramRun run, const std::filesystem::path& dir) {
   Outcome o;
   static_cast<ProgramRun&>(o) = std::move(run);
   const std::filesystem::path dvl = dir / "DRIFT.DVL";
-  o.has_dvl = std::filesystem::exists(dvl);
-  if (o.has_dvl && std::filesystem::is_regular_file(dvl)) o.dvl = text_lines(read_file(dvl));
+  std::error_code error;  // a loop of links is no DRIFT.DVL
+  o.has_dvl = std::filesystem::exists(dvl, error);
+  if (o.has_dvl && std::filesystem::is_regular_file(dvl, error)) {
+    o.dvl = text_lines(read_file(dvl));
+  }
   return o;
 }
 

@@ -47,9 +47,13 @@ using qorv::test::write_file;
 
 // One run of qorv on the given data and settings texts (the names qorv is given: data.sky and
 // setup.onl).
+// The DRIFT.DVL an earlier run left in the folder: a run that fails leaves it as it is.
+const char* const kEarlierDvl = "an earlier run";
+
 Outcome run_on(const std::string& data, const std::string& settings) {
   ScratchDir dir;
   write_file(dir.path() / "data.sky", data);
+  write_file(dir.path() / "DRIFT.DVL", std::string(kEarlierDvl) + "\r\n");
   write_file(dir.path() / "setup.onl", settings);
   return run_qorv(dir.path(), {"KR835", "data.sky", "setup.onl"});
 }
@@ -329,12 +333,11 @@ TEST_F(BadInputRun, BadSkyMapInput) {
         break;
       case Kept::kAllFinished: {
         // The run stops: no closing line; what it printed is what the good part printed up to
-        // there.
+        // there; the report of the run before stays as it was.
         EXPECT_EQ(closing_subcases(o.out), -1000);
         EXPECT_EQ(ref.out.compare(0, o.out.size(), o.out), 0) << o.out;
         ASSERT_LE(static_cast<std::size_t>(c.extra_lines), ref.dvl.size());
-        std::vector<std::string> finished(ref.dvl.begin(), ref.dvl.begin() + c.extra_lines);
-        EXPECT_EQ(o.dvl, finished);
+        EXPECT_EQ(o.dvl, std::vector<std::string>{kEarlierDvl});
         break;
       }
       case Kept::kGoodAround: {
@@ -455,7 +458,7 @@ TEST_F(BadInputRun, BinaryGarbageSettings) {
     EXPECT_EQ(o.out.rfind(kBanner + std::string("  ****INPUT FIELD ERROR AT CODE "), 0), 0U)
         << o.out;
     EXPECT_EQ(closing_subcases(o.out), -1000) << o.out;
-    EXPECT_FALSE(o.has_dvl);
+    EXPECT_EQ(o.dvl, std::vector<std::string>{kEarlierDvl});
   }
   // Garbage values under real codes, read to the end of the file: the menu checks and the run
   // values take whatever lands in the table, and one pass runs over the good file.
@@ -472,7 +475,7 @@ TEST_F(BadInputRun, BinaryGarbageSettings) {
 
 TEST_F(BadInputRun, DataWithoutRecordsStopsTheRunWithoutALine) {
   // An empty file, garbage, a header without its data line, a folder: the pass reads no sky-map
-  // record and writes nothing into DRIFT.DVL; the run ends with exit status 5.
+  // record and leaves the DRIFT.DVL of the run before as it was; the run ends with exit status 5.
   const std::vector<std::pair<const char*, std::string>> kCases = {
       {"empty file", ""},
       {"binary garbage", garbage(4096, 7)},
@@ -488,14 +491,14 @@ TEST_F(BadInputRun, DataWithoutRecordsStopsTheRunWithoutALine) {
       write_file(dir.path() / "data.sky", data);
     }
     write_file(dir.path() / "setup.onl", settings());
+    write_file(dir.path() / "DRIFT.DVL", std::string(kEarlierDvl) + "\r\n");
     for (const char* threads : {"1", "4"}) {
       Outcome o = run_qorv(dir.path(), {"--threads", threads, "KR835", "data.sky", "setup.onl"});
       EXPECT_EQ(o.signal, 0);
       EXPECT_EQ(o.status, 5);
       EXPECT_EQ(o.err, "qorv: no sky-map records in 'data.sky'\n");
       EXPECT_EQ(o.out, std::string(kBanner) + " \n");
-      EXPECT_TRUE(o.has_dvl);
-      EXPECT_EQ(o.dvl, std::vector<std::string>{});
+      EXPECT_EQ(o.dvl, std::vector<std::string>{kEarlierDvl});
     }
   }
 }
@@ -553,7 +556,7 @@ TEST_F(BadInputRun, MissingDataFileIsAwaitedWithOneLineOnStderr) {
   write_file(dir.path() / "setup.onl", settings());
   Outcome o = run_qorv(dir.path(), {"KR835", "data.sky", "setup.onl"}, /*interrupt=*/true);
   EXPECT_EQ(o.signal, 0);
-  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.status, 130);
   EXPECT_EQ(o.err,
             "qorv: waiting for the data file 'data.sky' (looking again every 2 minutes; Ctrl-C "
             "stops)\n");

@@ -31,6 +31,7 @@
 #include "support/files.h"
 #include "support/null_surface.h"
 #include "support/scratch_dir.h"
+#include "util/output_commit.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 
@@ -60,13 +61,6 @@ std::string case_file(const char* name, const char* file) {
 std::vector<std::string> qorv_args(int threads, const std::string& data = "data.sky",
                                    const std::string& setup = "setup.onl") {
   return {"--threads", std::to_string(threads), "KR835", data, setup};
-}
-
-// The whole lines of `text` that fit in its first `limit` bytes.
-std::string whole_lines_within(const std::string& text, std::size_t limit) {
-  if (limit == 0) return {};
-  const std::size_t end = text.rfind('\n', limit - 1);
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
 // ---- Output files that cannot be written
@@ -101,6 +95,7 @@ std::vector<OutputKind> output_kinds() {
 struct WriteRun {
   Outcome outcome;
   std::string file;  // the bytes of the output file (empty when it is no regular file)
+  std::vector<std::string> temporaries;  // temporary files left in the folder
 };
 
 // A run of the output kind in a fresh folder; `prepare` may put something in place of the file.
@@ -113,9 +108,13 @@ WriteRun run_kind(const OutputKind& kind, int threads, long long file_size_limit
   std::vector<std::string> args = kind.options;
   for (std::string& a : qorv_args(threads)) args.push_back(std::move(a));
   QorvProcess p(dir.path(), args, {.file_size_limit = file_size_limit});
-  WriteRun r{p.finish(), {}};
+  WriteRun r{p.finish(), {}, {}};
   const fs::path file = dir.path() / kind.file;
   if (fs::is_regular_file(file) && !fs::is_symlink(file)) r.file = read_file(file);
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename();
+    if (name.find(qorv::util::kTemporaryMark) != std::string::npos) r.temporaries.push_back(name);
+  }
   return r;
 }
 
@@ -141,9 +140,11 @@ TEST(WriteFailures, AFullDiskUnderEveryOutputStopsTheRunWithStatusSix) {
   }
 }
 
-TEST(WriteFailures, LinesBeforeTheFailureStayWholeAndThreadsAgree) {
+TEST(WriteFailures, AFailedWriteLeavesTheEarlierOutputAndThreadsAgree) {
   // Every file may hold half the bytes of the output: the write that reaches the limit fails
-  // ("File too large", as a full disk fails with "No space left on device").
+  // ("File too large", as a full disk fails with "No space left on device"). The file of the run
+  // before stays as it was, and the run leaves no temporary file.
+  const std::string earlier = "an earlier run\r\n";
   for (const OutputKind& kind : output_kinds()) {
     const WriteRun ref = run_kind(kind, 1);
     ASSERT_EQ(ref.outcome.status, 0) << kind.name;
@@ -151,30 +152,18 @@ TEST(WriteFailures, LinesBeforeTheFailureStayWholeAndThreadsAgree) {
     std::vector<WriteRun> runs;
     for (int threads : kThreadCounts) {
       SCOPED_TRACE(std::string(kind.name) + ", threads " + std::to_string(threads));
-      runs.push_back(run_kind(kind, threads, static_cast<long long>(limit)));
+      runs.push_back(run_kind(kind, threads, static_cast<long long>(limit),
+                              [&](const fs::path& dir) { write_file(dir / kind.file, earlier); }));
       const WriteRun& r = runs.back();
       EXPECT_EQ(r.outcome.signal, 0);
       EXPECT_EQ(r.outcome.status, 6);
       EXPECT_EQ(r.outcome.err,
                 "qorv: cannot write '" + std::string(kind.file) + "': File too large\n");
-      if (std::string_view(kind.file).ends_with(".SVG")) {
-        // The picture of its last flush: whole elements, then the closing tag.
-        const std::string closing = "</svg>\n";
-        ASSERT_GT(r.file.size(), closing.size());
-        EXPECT_LE(r.file.size(), limit);
-        EXPECT_TRUE(r.file.ends_with(closing));
-        const std::size_t body = r.file.size() - closing.size();
-        EXPECT_EQ(ref.file.compare(0, body, r.file, 0, body), 0);
-        EXPECT_TRUE(r.file.substr(0, body).ends_with(">\n"));
-      } else {
-        const std::string whole = whole_lines_within(ref.file, limit);
-        EXPECT_FALSE(whole.empty());
-        EXPECT_EQ(r.file, whole);
-      }
+      EXPECT_EQ(r.file, earlier);
+      EXPECT_EQ(r.temporaries, std::vector<std::string>{});
     }
     SCOPED_TRACE(kind.name);
     EXPECT_EQ(runs[0].outcome.out, runs[1].outcome.out);
-    EXPECT_EQ(runs[0].file, runs[1].file);
   }
 }
 
@@ -277,27 +266,24 @@ TEST(ReadFailures, AnIoErrorInsideTheDataFileStopsBothReadingPathsAlike) {
   struct Case {
     const char* name;
     long long good_bytes;  // bytes read before the error
-    std::size_t lines;     // DVL lines of the intervals finished before it
   };
   const Case kCases[] = {
-      {"at the first byte", 0, 0},
-      // Inside the first data line of the fourth sounding: the third interval does not close, the
-      // second is the first with a velocity.
-      {"in the fourth sounding", static_cast<long long>(good().head.size()) + 100, 1},
+      {"at the first byte", 0},
+      // Inside the first data line of the fourth sounding, after two intervals were reported.
+      {"in the fourth sounding", static_cast<long long>(good().head.size()) + 100},
   };
   for (const Case& c : kCases) {
     std::vector<std::string> outs;
     for (int threads : kThreadCounts) {
       SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      write_file("DRIFT.DVL", "an earlier run\r\n");
       DriverRun r;
       r.run(clock, threads, [&](qorv::driver::RunContext& ctx) {
         ctx.driver.SkyMapUnit.set_read_function(qorv::test::failing_read(c.good_bytes, EIO));
       });
       EXPECT_EQ(r.stop.status, qorv::util::ExitStatus::kReadFailed);
       EXPECT_EQ(r.stop.message, "qorv: cannot read 'data.sky': Input/output error");
-      EXPECT_EQ(r.dvl,
-                std::vector<std::string>(whole.dvl.begin(),
-                                         whole.dvl.begin() + static_cast<std::ptrdiff_t>(c.lines)));
+      EXPECT_EQ(r.dvl, std::vector<std::string>{"an earlier run"});
       EXPECT_EQ(r.console.err(), "");
       outs.push_back(r.console.out());
     }
@@ -352,7 +338,6 @@ TEST(StopRequests, AStopIsHonouredWithinASecondWhereverTheRunIs) {
     std::function<bool(const fs::path&)> prepare;  // false: the case cannot be set up here
     std::function<bool(pid_t)> reached;
     int signal;
-    std::size_t dvl_lines;  // of the good run: the intervals finished before the stop
   };
   const std::vector<Case> cases{
       {"a FIFO data file without a writer: the open blocks", "data.sky",
@@ -360,28 +345,26 @@ TEST(StopRequests, AStopIsHonouredWithinASecondWhereverTheRunIs) {
          write_file(dir / "setup.onl", settings());
          return mkfifo((dir / "data.sky").c_str(), 0600) == 0;
        },
-       blocked(), SIGINT, 0},
+       blocked(), SIGINT},
       {"/dev/zero as the data file: a line that never ends", "/dev/zero",
        [](const fs::path& dir) {
          write_file(dir / "setup.onl", settings());
          return true;
        },
-       deep_in_reading(), SIGINT, 0},
+       deep_in_reading(), SIGINT},
       {"a 20 GB line of zeros after the good data", "data.sky",
        [](const fs::path& dir) {
          write_file(dir / "setup.onl", settings());
          return make_sparse(dir / "data.sky", good().text);
        },
-       // The five intervals before the last: every line of the good run.
-       deep_in_reading(), SIGTERM, qorv::test::kGoodLines},
+       deep_in_reading(), SIGTERM},
       {"a 20 GB settings file", "data.sky",
        [](const fs::path& dir) {
          write_file(dir / "data.sky", good().text);
          return make_sparse(dir / "setup.onl", "");
        },
-       deep_in_reading(), SIGINT, 0},
+       deep_in_reading(), SIGINT},
   };
-  const DriverRun& whole = good_run();
   for (const Case& c : cases) {
     for (int threads : kThreadCounts) {
       SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
@@ -389,19 +372,19 @@ TEST(StopRequests, AStopIsHonouredWithinASecondWhereverTheRunIs) {
       if (!c.prepare(dir.path())) {
         GTEST_SKIP() << "cannot set up: " << c.name;
       }
+      write_file(dir.path() / "DRIFT.DVL", "an earlier run\r\n");
       QorvProcess p(dir.path(), qorv_args(threads, c.data));
       p.signal_when(c.reached, c.signal);
       const Outcome o = p.finish(30.0);
       EXPECT_EQ(o.signal, 0);
-      EXPECT_EQ(o.status, 0);
+      // A one-pass run stopped before its end: 128 and the signal's number.
+      EXPECT_EQ(o.status, 128 + c.signal);
       EXPECT_EQ(o.err, "");
       EXPECT_TRUE(o.out.starts_with(kBanner)) << o.out;
       EXPECT_TRUE(o.out.ends_with(kStoppedLine)) << o.out;
       EXPECT_LT(o.after_signal, 1.0);
-      // Every interval finished before the stop is on disk.
-      EXPECT_EQ(o.dvl, std::vector<std::string>(
-                           whole.dvl.begin(),
-                           whole.dvl.begin() + static_cast<std::ptrdiff_t>(c.dvl_lines)));
+      // The report of the run before stays as it was.
+      EXPECT_EQ(o.dvl, std::vector<std::string>{"an earlier run"});
     }
   }
 }
@@ -426,7 +409,7 @@ TEST(StopRequests, AStopEndsTheWriteToAPrinterNobodyReads) {
     const Outcome o = p.finish(30.0);
     close(reader);
     EXPECT_EQ(o.signal, 0);
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, 130);
     EXPECT_EQ(o.err, "");
     EXPECT_TRUE(o.out.ends_with(kStoppedLine)) << o.out;
     EXPECT_LT(o.after_signal, 1.0);
@@ -454,7 +437,7 @@ TEST(StopRequests, AStopEndsTheWaitForTheEnterKey) {
     });
     const Outcome o = p.finish(30.0);
     EXPECT_EQ(o.signal, 0);
-    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.status, 130);
     EXPECT_EQ(o.err, "");
     EXPECT_NE(o.out.find(" Press enter to continue"), std::string::npos) << o.out;
     EXPECT_TRUE(o.out.ends_with(kStoppedLine)) << o.out;
@@ -503,19 +486,25 @@ TEST(OutputFolder, ASecondRunInTheFolderTouchesNothingAndStopsWithStatusEight) {
   const fs::path fifo = dir.path() / "data.sky";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   write_file(dir.path() / "setup.onl", settings());
+  write_file(dir.path() / "DRIFT.DVL", "an earlier run\r\n");
   QorvProcess first(dir.path(), qorv_args(1));
   // The data file is opened once, for the look at its first line and the reader.
   const int fd = open_for_writing_when_read(fifo);
   ASSERT_GE(fd, 0);
   // The first three soundings: two intervals are finished, the second (the first with a
-  // velocity) is in DRIFT.DVL, the run reads on.
+  // velocity) is in the run's temporary DRIFT.DVL, the run reads on; the path still shows the
+  // report of the run before.
   ASSERT_TRUE(write_all(fd, good().head));
-  std::string before;
-  for (int i = 0; i < 1000 && text_lines(before).empty(); ++i) {
+  const fs::path drawing = dir.path() / (".DRIFT.DVL" + std::string(qorv::util::kTemporaryMark) +
+                                         std::to_string(first.pid()));
+  std::string written;
+  for (int i = 0; i < 1000 && text_lines(written).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    before = read_file_or_empty(dir.path() / "DRIFT.DVL");
+    written = read_file_or_empty(drawing);
   }
-  ASSERT_EQ(text_lines(before).size(), 1U);
+  ASSERT_EQ(text_lines(written).size(), 1U);
+  const std::string before = read_file(dir.path() / "DRIFT.DVL");
+  EXPECT_EQ(before, "an earlier run\r\n");
   if (fs::exists("/proc/locks")) {
     EXPECT_TRUE(qorv::test::holds_flock(first.pid()));
   }
@@ -578,7 +567,7 @@ TEST(OutputFolder, TheLockIsOnTheOutputFolderOfTheRun) {
   EXPECT_EQ(here.status, 0);
   EXPECT_EQ(here.dvl.size(), qorv::test::kGoodLines);
   held.signal_when([](pid_t) { return true; });
-  EXPECT_EQ(held.finish().status, 0);  // stopped on request
+  EXPECT_EQ(held.finish().status, 130);  // stopped on request
 }
 
 // ---- Waits that are told
@@ -601,42 +590,51 @@ class WatchedClock final : public qorv::util::Clock {
   std::function<void(int)> after_sleep_;
 };
 
-TEST(Waits, AReportFileThatCannotBeOpenedIsToldOnceAndTriedEveryMinute) {
-  const DriverRun& whole = good_run();
-  ASSERT_EQ(whole.dvl.size(), qorv::test::kGoodLines);
-  qorv::test::InScratchDir in_dir;
-  write_file("data.sky", good().text);
-  for (int threads : kThreadCounts) {
-    SCOPED_TRACE(threads);
-    // DRIFT.DVL is a folder until the third retry.
-    fs::remove("DRIFT.DVL");
-    fs::create_directory("DRIFT.DVL");
-    WatchedClock clock([](int sleep) {
-      if (sleep == 3) fs::remove("DRIFT.DVL");
-    });
-    DriverRun r;
-    r.run(clock, threads);
-    EXPECT_EQ(static_cast<int>(r.stop.status), -1) << r.stop.message;
-    EXPECT_EQ(clock.sleeps, std::vector<int>(3, 60));
-    EXPECT_EQ(r.console.err(),
-              "qorv: cannot open 'DRIFT.DVL': Is a directory; trying again every minute\n");
-    EXPECT_EQ(r.console.out(), whole.console.out());
-    EXPECT_EQ(r.dvl, whole.dvl);
+TEST(Waits, AReportFileThatCanNeverBeOpenedStopsTheRunAtOnce) {
+  // A folder in the report file's place, a loop of links: nothing to wait for, whatever the
+  // threads.
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {"a folder named DRIFT.DVL",
+       [](const fs::path& dir) { fs::create_directory(dir / "DRIFT.DVL"); },
+       "qorv: cannot write 'DRIFT.DVL': Is a directory\n"},
+      {"DRIFT.DVL a link to itself",
+       [](const fs::path& dir) { fs::create_symlink("DRIFT.DVL", dir / "DRIFT.DVL"); },
+       "qorv: cannot write 'DRIFT.DVL': Too many levels of symbolic links\n"},
+  };
+  for (const Case& c : cases) {
+    for (int threads : kThreadCounts) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+      ScratchDir dir;
+      write_file(dir.path() / "data.sky", good().text);
+      write_file(dir.path() / "setup.onl", settings());
+      c.prepare(dir.path());
+      const Outcome o = qorv::test::run_qorv(dir.path(), qorv_args(threads));
+      EXPECT_EQ(o.status, 6);
+      EXPECT_EQ(o.err, c.err);
+      EXPECT_EQ(o.out, kBanner);
+    }
   }
 }
 
-TEST(Waits, AStopEndsTheWaitForTheReportFile) {
-  ScratchDir dir;
-  write_file(dir.path() / "data.sky", good().text);
-  write_file(dir.path() / "setup.onl", settings());
-  fs::create_directory(dir.path() / "DRIFT.DVL");
-  QorvProcess p(dir.path(), qorv_args(1));
-  p.signal_when([&p](pid_t) { return p.err_so_far().find("trying again") != std::string::npos; });
-  const Outcome o = p.finish();
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "qorv: cannot open 'DRIFT.DVL': Is a directory; trying again every minute\n");
-  EXPECT_EQ(o.out, kBanner + kStoppedLine);
-  EXPECT_LT(o.after_signal, 1.0);
+TEST(Waits, OnlyAReasonThatCanClearIsWaitedFor) {
+  struct Case {
+    int error;
+    bool waited;
+  };
+  const Case kCases[] = {
+      {EACCES, true},  {EPERM, true},   {EBUSY, true},   {ETXTBSY, true},
+      {EISDIR, false}, {EROFS, false},  {ELOOP, false},  {EMFILE, false},
+      {ENFILE, false}, {ENOSPC, false}, {ENOENT, false}, {ENOTDIR, false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(qorv::util::open_error_may_clear(c.error), c.waited)
+        << qorv::util::system_reason(c.error);
+  }
 }
 
 // ---- File names longer than kept
