@@ -44,10 +44,11 @@ using StructType = decltype(detail::struct_type(Member));
 template <auto First, auto...>
 inline constexpr auto kFirst = First;
 
-// Converts to any type: a brace list of n of them initialises an aggregate of at least n fields.
+// Converts to any type: a brace list of n of them initialises an aggregate of at least n fields
+// (implicitly, which is its purpose). Never defined: used in unevaluated brace lists only.
 struct AnyField {
   template <typename T>
-  operator T() const;  // never defined: used in unevaluated brace lists only
+  operator T() const;  // NOLINT(google-explicit-constructor)
 };
 
 template <typename T, std::size_t... I>
