@@ -1,17 +1,19 @@
 // qorv-plot: draws the drift of DVL V2 lines (DRIFT.DVL, or an archive folder of one-record
-// files) as one figure of stacked time series.
+// files) and of velocity tables as one figure: stacked time series, the course of a day, or a
+// day-by-hour map.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "figure/drift_figure.h"
-#include "figure/dvl_input.h"
+#include "figure/drift_input.h"
+#include "figure/figure_kinds.h"
 #include "util/child_run.h"
 #include "util/internal_error.h"
 #include "util/run_stop.h"
@@ -23,21 +25,27 @@ namespace {
 using qorv::util::ExitStatus;
 
 constexpr const char* kUsage =
-    "usage: qorv-plot [-o FILE.svg|.png|.pdf] [--title TEXT] DVL-FILE-OR-FOLDER...";
-// Lines that are not DVL V2 lines are named one by one up to this many; the rest are counted.
+    "usage: qorv-plot [-o FILE.svg|.png|.pdf] [--title TEXT] [--kind series|diurnal|map]\n"
+    "                 [--quantity vz|vx|vy|vh|az] [--station LIST] [--bin LIST] [--from TIME]\n"
+    "                 [--to TIME] [--local-time] FILE-OR-FOLDER...";
+// Lines that are neither DVL V2 lines nor table rows are named one by one up to this many; the
+// rest are counted.
 constexpr std::size_t kNamedSkips = 10;
 
 constexpr const char* kDescription =
-    "Draws the drift velocities of DVL V2 lines as one figure: Vx (North), Vy (East) and Vz (Up)\n"
-    "with their deviations, the horizontal speed and the azimuth, over a shared UT time axis.\n"
-    "Reads qorv's DRIFT.DVL or a station archive folder (its *.DVL files, any case, one record\n"
-    "each); lines that are not DVL V2 lines are skipped with a warning.";
+    "Draws the drift velocities of DVL V2 lines and velocity tables as one figure: Vx (North),\n"
+    "Vy (East) and Vz (Up), the horizontal speed and the azimuth, over time (series), over the\n"
+    "hours of the day (diurnal) or as a day-by-hour map of one of them (map). Reads qorv's\n"
+    "DRIFT.DVL, a station archive folder (its *.DVL files, any case, one record each) and the\n"
+    "velocity table of qorv --csv (known by its header row), in any mix; one colour per station\n"
+    "and bin. Lines that are neither DVL V2 lines nor table rows are skipped with a warning.";
 
 constexpr const char* kFooter =
     "Exit status: 0 the figure was written; 2 a usage error (also an output name that is not\n"
-    ".svg, .png or .pdf, or a title that is not UTF-8); 5 no DVL V2 line was read; 6 the figure\n"
-    "or standard output cannot be written; 7 an input file or folder cannot be read; 70 an\n"
-    "internal error (memory ran out, also inside the plotting library, or a fault).";
+    ".svg, .png or .pdf, a title that is not UTF-8, or more than 8 series); 5 no line was read\n"
+    "or chosen; 6 the figure or standard output cannot be written; 7 an input file or folder\n"
+    "cannot be read; 70 an internal error (memory ran out, also inside the plotting library, or\n"
+    "a fault).";
 
 int status(ExitStatus s) { return static_cast<int>(s); }
 
@@ -84,11 +92,11 @@ std::string last_words(const std::string& text) {
 // abort or an exit of their own; here that ends the child, and this program says so in one line
 // with status 70. The child's own stops (a picture that cannot be written) come back as its line
 // and status; warnings of a drawing that succeeds are passed on.
-int draw_and_write(const std::vector<qorv::figure::DvlRecord>& records,
-                   qorv::figure::PictureFormat format, const std::string& title,
-                   const std::string& output) {
+int draw_and_write(const qorv::figure::FigureKind& kind, const qorv::figure::DriftData& data,
+                   const qorv::figure::SeriesSet& series,
+                   const qorv::figure::FigureOptions& options, const std::string& output) {
   const qorv::util::ChildEnd end = qorv::util::run_in_child("qorv-plot", [&] {
-    const std::string picture = qorv::figure::draw_drift_figure(records, format, title);
+    const std::string picture = kind.draw(data, series, options);
     errno = 0;
     if (write_picture(output, picture)) return status(ExitStatus::kOk);
     const std::string why = qorv::util::system_reason(errno != 0 ? errno : EIO);
@@ -127,16 +135,58 @@ int finish_stdout(int code) {
   return code != 0 ? code : status(ExitStatus::kWriteFailed);
 }
 
+// The quantity a --quantity value names.
+std::optional<qorv::figure::Quantity> quantity_named(const std::string& name) {
+  using qorv::figure::Quantity;
+  if (name == "vx") return Quantity::kVx;
+  if (name == "vy") return Quantity::kVy;
+  if (name == "vz") return Quantity::kVz;
+  if (name == "vh") return Quantity::kVh;
+  if (name == "az") return Quantity::kAz;
+  return std::nullopt;
+}
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "qorv-plot: %s\n%s\n", message.c_str(), kUsage);
+  return status(ExitStatus::kUsage);
+}
+
 int run(int argc, char** argv) {
   CLI::App app{kDescription, "qorv-plot"};
   std::string output = "drift.svg";
   std::string title;
+  std::string kind_name = "series";
+  std::string quantity_name;
+  std::string stations;
+  std::string bins;
+  std::string from;
+  std::string to;
+  bool local_time = false;
   std::vector<std::string> inputs;
   app.add_option("-o,--output", output, "the picture: FILE.svg, FILE.png or FILE.pdf")
       ->type_name("FILE")
       ->capture_default_str();
   app.add_option("--title", title, "the figure's title (default: the station)")->type_name("TEXT");
-  app.add_option("DVL-FILE-OR-FOLDER", inputs, "DVL files, and folders of *.DVL files")
+  std::string kinds_help = "the kind of figure:";
+  for (const auto& kind : qorv::figure::figure_kinds()) {
+    kinds_help += "\n  " + std::string(kind.name) + ": " + std::string(kind.description);
+  }
+  app.add_option("--kind", kind_name, kinds_help)->type_name("KIND")->capture_default_str();
+  app.add_option("--quantity", quantity_name, "the quantity of a map: vz (default), vx, vy, vh, az")
+      ->type_name("Q");
+  app.add_option("--station", stations, "draw only these stations (codes, comma-separated)")
+      ->type_name("LIST");
+  app.add_option("--bin", bins,
+                 "draw only these bins of a velocity table (1..25, comma-separated, ranges as "
+                 "3-5); DVL lines carry no bin")
+      ->type_name("LIST");
+  app.add_option("--from", from, "draw from this time on (UTC: 2024-04-08 or 2024-04-08T16:09)")
+      ->type_name("TIME");
+  app.add_option("--to", to, "draw up to this time (UTC; a date alone: to the end of that day)")
+      ->type_name("TIME");
+  app.add_flag("--local-time", local_time, "times in local solar time: UT + east longitude / 15 h");
+  app.add_option("FILE-OR-FOLDER", inputs,
+                 "DVL files, folders of *.DVL files, and velocity tables (qorv --csv)")
       ->type_name("")
       ->required();
   app.set_version_flag("-V,--version", std::string("qorv-plot ") + QORV_VERSION);
@@ -152,35 +202,75 @@ int run(int argc, char** argv) {
     return status(ExitStatus::kUsage);
   }
 
-  if (!qorv::util::valid_utf8(title)) {
-    std::fprintf(stderr, "qorv-plot: --title: the text is not valid UTF-8\n%s\n", kUsage);
-    return status(ExitStatus::kUsage);
-  }
+  if (!qorv::util::valid_utf8(title)) return usage_error("--title: the text is not valid UTF-8");
   const auto format = qorv::figure::picture_format(output);
   if (!format) {
-    std::fprintf(stderr, "qorv-plot: '%s': the picture's name must end in .svg, .png or .pdf\n%s\n",
-                 output.c_str(), kUsage);
-    return status(ExitStatus::kUsage);
+    return usage_error("'" + output + "': the picture's name must end in .svg, .png or .pdf");
+  }
+  const qorv::figure::FigureKind* kind = qorv::figure::find_figure_kind(kind_name);
+  if (kind == nullptr) {
+    std::string names;
+    for (const auto& k : qorv::figure::figure_kinds()) {
+      names += (names.empty() ? "" : ", ") + std::string(k.name);
+    }
+    return usage_error("--kind " + kind_name + ": no such kind of figure (" + names + ")");
+  }
+  qorv::figure::FigureOptions options;
+  options.format = *format;
+  options.title = title;
+  options.local_time = local_time;
+  if (!quantity_name.empty()) {
+    const auto quantity = quantity_named(quantity_name);
+    if (!quantity) return usage_error("--quantity " + quantity_name + ": not vz, vx, vy, vh or az");
+    if (kind->name != "map") return usage_error("--quantity is for --kind map");
+    options.map_quantity = *quantity;
+  }
+  qorv::figure::Selection selection;
+  if (!stations.empty()) {
+    auto list = qorv::figure::parse_station_list(stations);
+    if (!list) return usage_error("--station " + stations + ": not a list of station codes");
+    selection.stations = std::move(*list);
+  }
+  if (!bins.empty()) {
+    auto list = qorv::figure::parse_bin_list(bins);
+    if (!list) return usage_error("--bin " + bins + ": not a list of bins 1..25 (1,3-5)");
+    selection.bins = std::move(*list);
+  }
+  if (!from.empty()) {
+    selection.from_s = qorv::figure::parse_utc_time(from, false);
+    if (!selection.from_s) return usage_error("--from " + from + ": not a UTC date or time");
+  }
+  if (!to.empty()) {
+    selection.to_s = qorv::figure::parse_utc_time(to, true);
+    if (!selection.to_s) return usage_error("--to " + to + ": not a UTC date or time");
+  }
+  if (selection.from_s && selection.to_s && *selection.to_s <= *selection.from_s) {
+    return usage_error("--to " + to + " is not after --from " + from);
   }
 
-  std::vector<std::string> files;
-  std::vector<std::string> empty_folders;
   qorv::figure::DvlInputError error;
-  qorv::figure::DvlInput input;
-  if (!qorv::figure::list_dvl_files(inputs, files, empty_folders, error) ||
-      !qorv::figure::read_dvl_files(files, input, error)) {
+  qorv::figure::DriftInput input;
+  if (!qorv::figure::read_drift_inputs(inputs, input, error)) {
     qorv::util::read_stop(error.path, error.error_number);
   }
-  for (const auto& folder : empty_folders) {
+  for (const auto& folder : input.empty_folders) {
     std::fprintf(stderr, "qorv-plot: '%s': no *.DVL file in the folder\n", folder.c_str());
   }
-  for (std::size_t i = 0; i < input.skipped.size() && i < kNamedSkips; ++i) {
-    std::fprintf(stderr, "qorv-plot: %s:%ld: not a DVL V2 line, skipped\n",
-                 input.skipped[i].path.c_str(), input.skipped[i].line);
+  std::size_t named = 0;
+  for (const auto& line : input.skipped) {
+    if (named++ == kNamedSkips) break;
+    std::fprintf(stderr, "qorv-plot: %s:%ld: not a DVL V2 line, skipped\n", line.path.c_str(),
+                 line.line);
   }
-  if (input.skipped.size() > kNamedSkips) {
-    std::fprintf(stderr, "qorv-plot: %zu more lines that are not DVL V2 lines skipped\n",
-                 input.skipped.size() - kNamedSkips);
+  for (const auto& line : input.skipped_rows) {
+    if (named++ >= kNamedSkips) break;
+    std::fprintf(stderr, "qorv-plot: %s:%ld: not a velocity table row, skipped\n",
+                 line.path.c_str(), line.line);
+  }
+  const std::size_t skipped = input.skipped.size() + input.skipped_rows.size();
+  if (skipped > kNamedSkips) {
+    std::fprintf(stderr, "qorv-plot: %zu more lines that are not DVL V2 lines%s skipped\n",
+                 skipped - kNamedSkips, input.skipped_rows.empty() ? "" : " or table rows");
   }
   // Lines that are no measurement, counted per file: the first files by name, then the rest.
   std::size_t more_lines = 0;
@@ -202,19 +292,40 @@ int run(int argc, char** argv) {
                  "out\n",
                  more_lines, input.left_out.size() - kNamedSkips);
   }
-  if (input.records.empty()) {
+  qorv::figure::DriftData& data = input.data;
+  if (data.points.empty()) {
     std::fprintf(stderr, input.left_out.empty()
                              ? "qorv-plot: no DVL V2 line in the input\n"
                              : "qorv-plot: no DVL V2 line in the input carries a measurement\n");
     return status(ExitStatus::kNoData);
   }
+  if (data.dvl_lines_share_a_time) {
+    std::fprintf(stderr,
+                 "qorv-plot: several DVL lines of one station share a time: a DVL line names no "
+                 "bin, the velocity table (qorv --csv) tells bins apart\n");
+  }
+  qorv::figure::apply_selection(selection, data);
+  if (data.points.empty()) {
+    std::fprintf(stderr,
+                 "qorv-plot: nothing to draw: no line is of the chosen stations, bins and times\n");
+    return status(ExitStatus::kNoData);
+  }
+  if (local_time) {
+    if (const auto station = qorv::figure::station_without_longitude(data)) {
+      return usage_error("--local-time: no longitude for station '" + *station + "'");
+    }
+  }
+  const qorv::figure::SeriesSet series = qorv::figure::series_of(data);
+  if (series.series.size() > qorv::figure::kMaxSeries) {
+    return usage_error(
+        std::to_string(series.series.size()) + " series (stations and bins) to draw, at most " +
+        std::to_string(qorv::figure::kMaxSeries) + ": choose with --station and --bin");
+  }
 
   // Text of the data goes to the plotting library, which refuses malformed UTF-8.
-  for (auto& record : input.records) {
-    record.station = qorv::util::to_valid_utf8(record.station);
-    record.coordinates = qorv::util::to_valid_utf8(record.coordinates);
-  }
-  const int drawn = draw_and_write(input.records, *format, title, output);
+  for (auto& station : data.stations) station = qorv::util::to_valid_utf8(station);
+  for (auto& label : data.coordinates) label = qorv::util::to_valid_utf8(label);
+  const int drawn = draw_and_write(*kind, data, series, options, output);
   if (drawn != status(ExitStatus::kOk)) return drawn;
   std::printf("%s\n", output.c_str());
   return status(ExitStatus::kOk);

@@ -1,128 +1,93 @@
-// The drift figure drawn with PLplot: five panels over one UT axis, written to memory.
+// The drift figure over time: five panels over one time axis, written to memory.
 #include "figure/drift_figure.h"
 
 #include <plplot.h>
-#include <stdio.h>  // open_memstream
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
-#include <memory>
-#include <stdexcept>
-
-#include "util/calendar.h"
+#include <vector>
 
 namespace qorv::figure {
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 long long day_number(double time_s) {
   return static_cast<long long>(std::floor(time_s / kSecondsPerDay));
 }
 
-// The distinct values of `field` over the records, in order of first appearance, joined.
-template <typename Field>
-std::string distinct(std::span<const DvlRecord> records, Field field, std::string_view separator) {
-  std::vector<std::string> seen;
-  for (const auto& r : records) {
-    std::string value = field(r);
-    while (!value.empty() && value.back() == ' ') value.pop_back();
-    while (!value.empty() && value.front() == ' ') value.erase(value.begin());
-    if (value.empty() || std::find(seen.begin(), seen.end(), value) != seen.end()) continue;
-    seen.push_back(std::move(value));
-  }
+// The distinct non-empty names of the points, in order of first appearance, joined.
+template <typename Index>
+std::string distinct(const DriftData& data, const std::vector<std::string>& names, Index index) {
+  std::vector<bool> seen(names.size(), false);
   std::string text;
-  for (const auto& s : seen) {
-    if (!text.empty()) text += separator;
-    text += s;
+  for (const DriftPoint& p : data.points) {
+    const std::size_t i = index(p);
+    if (seen[i] || names[i].empty()) continue;
+    seen[i] = true;
+    if (!text.empty()) text += ", ";
+    text += names[i];
   }
   return text;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Drawing.
-
-// The colours of PLplot's map 0 as this figure sets them.
-enum Colour : PLINT {
-  kBackground = 0,
-  kInk = 1,       // frames, labels, text
-  kGrid = 2,      // grid lines
-  kZero = 3,      // the zero line of a velocity
-  kPoint = 4,     // the medians
-  kErrorBar = 5,  // their deviations
-  kAzimuth = 6,   // the azimuth points
-};
-struct Rgb {
-  PLINT r, g, b;
-};
-constexpr std::array<Rgb, 7> kPalette{{
-    {255, 255, 255},
-    {20, 20, 20},
-    {222, 222, 222},
-    {140, 140, 140},
-    {31, 91, 168},
-    {118, 158, 210},
-    {178, 34, 34},
-}};
-
-struct PageSize {
-  PLINT width;
-  PLINT height;
-  const char* device;
-};
-// PNG in pixels, readable when shown 1600 pixels wide; SVG and PDF in points, a tall page that a
-// viewer or a slide scales as it needs.
-PageSize page_size(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::kPng:
-      return {1600, 2000, "pngcairo"};
-    case PictureFormat::kSvg:
-      return {800, 1000, "svgcairo"};
-    case PictureFormat::kPdf:
-      return {800, 1000, "pdfcairo"};
-  }
-  return {800, 1000, "svgcairo"};
+std::string station_list(const DriftData& data) {
+  return distinct(data, data.stations, [](const DriftPoint& p) { return p.station; });
 }
 
-int report_library_exit(PLCHAR_VECTOR message) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "qorv-plot: internal error: the plotting library stopped: %s\n", message);
-  return 70;
-}
-void report_library_problem(PLCHAR_VECTOR message) {
-  std::fprintf(stderr, "qorv-plot: plotting library: %s\n", message);
+// The page's panels: their place in normalised page coordinates, 0 at the top.
+constexpr double kLeft = 0.105;
+constexpr double kRight = 0.955;
+void panel_viewport(int index, int count) {
+  const double top = 0.925;
+  const double bottom = 0.085;
+  const double gap = 0.012;
+  const double height = (top - bottom - gap * (count - 1)) / count;
+  const double panel_top = top - index * (height + gap);
+  plvpor(kLeft, kRight, panel_top - height, panel_top);
 }
 
-// The quantity a velocity panel shows: the median of each record and its deviation.
-struct PanelSpec {
-  const char* label;
-  DvlStatistic DvlRecord::*statistic;
+// The azimuth in 0..360.
+double compass(double az) { return std::fmod(std::fmod(az, 360.0) + 360.0, 360.0); }
+
+struct Panel {
+  Quantity quantity;
   bool from_zero;  // the range starts at 0 (a speed)
 };
 
-// The half length of a record's error bar: its deviation, none when that is not finite.
-double half_bar(const DvlStatistic& s) {
-  return std::isfinite(s.deviation) ? std::fabs(s.deviation) : 0.0;
-}
-
-// The value range of the panel's points and bars, widened a little; [-1, 1] when nothing is
-// finite.
-void panel_range(std::span<const DvlRecord> records, const PanelSpec& panel, double& lo,
-                 double& hi) {
-  lo = std::numeric_limits<double>::infinity();
-  hi = -lo;
-  for (const auto& r : records) {
-    const DvlStatistic& s = r.*panel.statistic;
-    if (!std::isfinite(s.median)) continue;
-    const double d = half_bar(s);
-    lo = std::min(lo, s.median - d);
-    hi = std::max(hi, s.median + d);
+// The value range of the panel, widened a little; [-1, 1] when nothing is finite. Bands over
+// long spans leave out the outermost few points in a thousand, which would squeeze the rest.
+void panel_range(const DriftData& data, const Panel& panel, bool banded, double& lo, double& hi) {
+  lo = kInf;
+  hi = -kInf;
+  const std::size_t q = panel.quantity;
+  if (banded) {
+    std::vector<float> values;
+    for (const DriftPoint& p : data.points) {
+      if (std::isfinite(p.median[q])) values.push_back(p.median[q]);
+    }
+    if (!values.empty()) {
+      const auto at = [&](double f) {
+        const auto k = static_cast<std::ptrdiff_t>(f * static_cast<double>(values.size() - 1));
+        std::nth_element(values.begin(), values.begin() + k, values.end());
+        return static_cast<double>(values[static_cast<std::size_t>(k)]);
+      };
+      lo = at(0.002);
+      hi = at(0.998);
+    }
+  } else {
+    for (const DriftPoint& p : data.points) {
+      const double m = p.median[q];
+      if (!std::isfinite(m)) continue;
+      const double d =
+          std::isfinite(p.deviation[q]) ? std::fabs(static_cast<double>(p.deviation[q])) : 0.0;
+      lo = std::min(lo, m - d);
+      hi = std::max(hi, m + d);
+    }
   }
   if (!(lo <= hi)) {
     lo = -1.0;
@@ -138,211 +103,204 @@ void panel_range(std::span<const DvlRecord> records, const PanelSpec& panel, dou
   if (!panel.from_zero || lo < 0.0) lo -= margin;
 }
 
-class Figure {
+class SeriesFigure {
  public:
-  Figure(std::span<const DvlRecord> records, const TimeAxis& axis, double character_scale,
-         double line_scale)
-      : records_(records), axis_(axis), scale_(character_scale), line_scale_(line_scale) {}
+  SeriesFigure(const DriftData& data, const SeriesSet& set, const TimeAxis& axis, bool local,
+               bool banded, double line_scale)
+      : data_(data), set_(set), axis_(axis), local_(local), banded_(banded), line_(line_scale) {}
 
-  // Panel `index` of `count`, 0 at the top.
-  void viewport(int index, int count) const {
-    const double top = 0.935;
-    const double bottom = 0.085;
-    const double gap = 0.012;
-    const double height = (top - bottom - gap * (count - 1)) / count;
-    const double panel_top = top - index * (height + gap);
-    plvpor(0.105, 0.955, panel_top - height, panel_top);
-  }
-
-  void frame(double lo, double hi, bool bottom, double ytick, PLINT ysub) const {
-    plwind(axis_.first_s, axis_.last_s, lo, hi);
-    plcol0(kGrid);
-    plwidth(0.6 * line_scale_);
-    plbox("g", axis_.tick_s, 0, "g", ytick, 0);
-    plcol0(kInk);
-    plwidth(0.9 * line_scale_);
-    plbox(bottom ? "bcnstd" : "bcstd", axis_.tick_s, axis_.minor_ticks, "bcnstv", ytick, ysub);
-  }
-
-  // A velocity panel: above the azimuth panel, its time axis unlabelled.
-  void velocity_panel(const PanelSpec& panel) {
+  void velocity_panel(const Panel& panel, double text_scale) {
     double lo = 0.0;
     double hi = 0.0;
-    panel_range(records_, panel, lo, hi);
-    frame(lo, hi, false, 0.0, 0);
+    panel_range(data_, panel, banded_, lo, hi);
+    time_frame(axis_, lo, hi, false, 0.0, 0, line_);
     if (lo < 0.0 && hi > 0.0) {
       plcol0(kZero);
-      plwidth(0.7 * line_scale_);
+      plwidth(0.7 * line_);
       pllsty(2);
-      const std::array<PLFLT, 2> x{axis_.first_s, axis_.last_s};
-      const std::array<PLFLT, 2> y{0.0, 0.0};
-      plline(2, x.data(), y.data());
+      pljoin(axis_.first_s, 0.0, axis_.last_s, 0.0);
       pllsty(1);
     }
-    std::vector<PLFLT> x, y, y_lo, y_hi;
-    for (const auto& r : records_) {
-      const DvlStatistic& s = r.*panel.statistic;
-      if (!std::isfinite(s.median)) continue;
-      x.push_back(r.time_s);
-      y.push_back(s.median);
-      const double d = half_bar(s);
-      y_lo.push_back(s.median - d);
-      y_hi.push_back(s.median + d);
+    for (std::size_t s = 0; s < set_.series.size(); ++s) {
+      if (banded_) {
+        band(s, panel.quantity, lo, hi);
+      } else {
+        error_bars(s, panel.quantity);
+      }
     }
-    const auto n = static_cast<PLINT>(x.size());
-    if (n > 0) {
-      plcol0(kErrorBar);
-      plwidth(0.8 * line_scale_);
-      plsmin(0.0, 0.0);  // bars without serifs: many of them stand side by side
-      plerry(n, x.data(), y_lo.data(), y_hi.data());
-    }
-    points(x, y, kPoint);
+    for (std::size_t s = 0; s < set_.series.size(); ++s) points(s, panel.quantity, lo, hi);
     plcol0(kInk);
-    plmtex("l", 4.2, 0.5, 0.5, panel.label);
+    plschr(0.0, text_scale);
+    plmtex("l", 4.2, 0.5, 0.5, quantity_label(panel.quantity));
   }
 
-  // The azimuth panel: the bottom one, with the time axis's labels.
-  void azimuth_panel() {
-    frame(0.0, 360.0, true, 90.0, 3);
-    std::vector<PLFLT> x, y;
-    for (const auto& r : records_) {
-      if (!std::isfinite(r.az.median)) continue;
-      x.push_back(r.time_s);
-      y.push_back(std::fmod(std::fmod(r.az.median, 360.0) + 360.0, 360.0));
-    }
-    points(x, y, kAzimuth);
+  void azimuth_panel(double text_scale) {
+    time_frame(axis_, 0.0, 360.0, true, 90.0, 3, line_);
+    for (std::size_t s = 0; s < set_.series.size(); ++s) points(s, kAz, 0.0, 360.0);
     plcol0(kInk);
-    plmtex("l", 4.2, 0.5, 0.5, "Azimuth (°)");
-    // The compass points beside their degrees.
+    plschr(0.0, text_scale);
+    plmtex("l", 4.2, 0.5, 0.5, quantity_label(kAz));
     constexpr std::array<const char*, 5> kCompass{"N", "E", "S", "W", "N"};
     for (std::size_t k = 0; k < kCompass.size(); ++k) {
       plmtex("rv", 0.8, static_cast<double>(k) / 4.0, 0.0, kCompass[k]);
     }
   }
 
-  // The hours are the labels of the bottom frame; the dates go under them where days change.
-  void time_labels() const {
-    plcol0(kInk);
-    const double span = axis_.last_s - axis_.first_s;
-    for (double t : axis_.date_labels_s) {
-      const double pos = (t - axis_.first_s) / span;
-      plmtex("b", 2.9, pos, pos < 0.02 ? 0.0 : 0.5, date_text(t).c_str());
-    }
-    plmtex("b", 4.6, 0.5, 0.5, "Universal time (UT)");
-    plschr(0.0, 0.8 * scale_);
-    plmtex("b", 7.6, 1.0, 1.0, "points: medians; bars: ± one standard deviation");
-    plschr(0.0, scale_);
-  }
-
  private:
-  void points(const std::vector<PLFLT>& x, const std::vector<PLFLT>& y, Colour colour) const {
-    if (x.empty()) return;
-    plcol0(colour);
-    plschr(0.0, 0.5 * scale_);
-    plstring(static_cast<PLINT>(x.size()), x.data(), y.data(), "●");
-    plschr(0.0, scale_);
+  double value(const DriftPoint& p, std::size_t q) const {
+    return q == kAz ? compass(p.median[q]) : static_cast<double>(p.median[q]);
   }
 
-  std::span<const DvlRecord> records_;
-  TimeAxis axis_;
-  double scale_;
-  double line_scale_;
+  void error_bars(std::size_t s, std::size_t q) const {
+    std::vector<PLFLT> x, y_lo, y_hi;
+    for (std::size_t i = 0; i < data_.points.size(); ++i) {
+      const DriftPoint& p = data_.points[i];
+      if (set_.of_point[i] != s || !std::isfinite(p.median[q]) || !std::isfinite(p.deviation[q])) {
+        continue;
+      }
+      const double d = std::fabs(static_cast<double>(p.deviation[q]));
+      const double m = p.median[q];
+      x.push_back(shown_time(p, local_));
+      y_lo.push_back(m - d);
+      y_hi.push_back(m + d);
+    }
+    if (x.empty()) return;
+    plcol0(series_shade(s));
+    plwidth(0.8 * line_);
+    plsmin(0.0, 0.0);  // bars without serifs: many of them stand side by side
+    plerry(static_cast<PLINT>(x.size()), x.data(), y_lo.data(), y_hi.data());
+  }
+
+  // The points of series `s`: every one over short spans; over long spans one in each square of
+  // the page (the others would be drawn over it, or over the band), the squares made larger until
+  // the panel holds at most kMostBandPoints points.
+  void points(std::size_t s, std::size_t q, double lo, double hi) const {
+    std::vector<PLFLT> x, y;
+    for (std::size_t i = 0; i < data_.points.size(); ++i) {
+      const DriftPoint& p = data_.points[i];
+      if (set_.of_point[i] != s || !std::isfinite(p.median[q])) continue;
+      const double v = value(p, q);
+      if (banded_ && (v < lo || v > hi)) continue;
+      x.push_back(shown_time(p, local_));
+      y.push_back(v);
+    }
+    if (!banded_) {
+      squares(x, y, series_colour(s), 2.6, line_);
+      return;
+    }
+    const std::size_t most = std::max<std::size_t>(
+        kMostBandPoints / 8, kMostBandPoints / std::max<std::size_t>(1, set_.series.size()));
+    const double px = world_per_point_x();
+    const double py = world_per_point_y();
+    std::vector<PLFLT> kept_x, kept_y;
+    std::vector<bool> taken;
+    for (double cell = 2.2; x.size() > most; cell *= 1.4) {
+      const auto columns = static_cast<std::size_t>((axis_.last_s - axis_.first_s) / px / cell + 1);
+      const auto rows = static_cast<std::size_t>((hi - lo) / py / cell + 1);
+      taken.assign(columns * rows, false);
+      kept_x.clear();
+      kept_y.clear();
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        const auto c =
+            std::min(columns - 1,
+                     static_cast<std::size_t>(std::max(0.0, (x[i] - axis_.first_s) / px / cell)));
+        const auto r = std::min(rows - 1, static_cast<std::size_t>((y[i] - lo) / py / cell));
+        if (taken[r * columns + c]) continue;
+        taken[r * columns + c] = true;
+        kept_x.push_back(x[i]);
+        kept_y.push_back(y[i]);
+      }
+      if (kept_x.size() <= most) {
+        x.swap(kept_x);
+        y.swap(kept_y);
+      }
+    }
+    squares(x, y, series_colour(s), 1.3, line_);
+  }
+
+  // The band of series `s`: in each column of the panel two points wide, the median of the
+  // medians, and plus or minus the median of their deviations; a column without values breaks it.
+  void band(std::size_t s, std::size_t q, double lo, double hi) const {
+    const double column_s = 2.0 * world_per_point_x();
+    const auto columns =
+        static_cast<std::size_t>(std::ceil((axis_.last_s - axis_.first_s) / column_s));
+    std::vector<std::vector<float>> medians(columns), deviations(columns);
+    for (std::size_t i = 0; i < data_.points.size(); ++i) {
+      const DriftPoint& p = data_.points[i];
+      if (set_.of_point[i] != s || !std::isfinite(p.median[q])) continue;
+      const double t = shown_time(p, local_);
+      const auto c = std::min(
+          columns - 1, static_cast<std::size_t>(std::max(0.0, (t - axis_.first_s) / column_s)));
+      medians[c].push_back(p.median[q]);
+      if (std::isfinite(p.deviation[q])) deviations[c].push_back(std::fabs(p.deviation[q]));
+    }
+    std::vector<PLFLT> x, mid, upper, lower;
+    const auto flush = [&] {
+      if (x.empty()) return;
+      std::vector<PLFLT> outline_x(x), outline_y(upper);
+      outline_x.insert(outline_x.end(), x.rbegin(), x.rend());
+      outline_y.insert(outline_y.end(), lower.rbegin(), lower.rend());
+      plcol0(series_shade(s));
+      if (outline_x.size() >= 3) {
+        plfill(static_cast<PLINT>(outline_x.size()), outline_x.data(), outline_y.data());
+      }
+      plcol0(series_colour(s));
+      plwidth(0.7 * line_);
+      if (x.size() >= 2) plline(static_cast<PLINT>(x.size()), x.data(), mid.data());
+      x.clear();
+      mid.clear();
+      upper.clear();
+      lower.clear();
+    };
+    for (std::size_t c = 0; c < columns; ++c) {
+      if (medians[c].empty()) {
+        flush();
+        continue;
+      }
+      const double m = quartiles(medians[c]).median;
+      const double d = deviations[c].empty() ? 0.0 : quartiles(deviations[c]).median;
+      x.push_back(axis_.first_s + (static_cast<double>(c) + 0.5) * column_s);
+      mid.push_back(m);
+      upper.push_back(std::min(hi, m + d));
+      lower.push_back(std::max(lo, m - d));
+    }
+    flush();
+  }
+
+  const DriftData& data_;
+  const SeriesSet& set_;
+  const TimeAxis& axis_;
+  bool local_;
+  bool banded_;
+  double line_;
 };
 
 }  // namespace
 
-std::optional<PictureFormat> picture_format(std::string_view file_name) {
-  const std::size_t dot = file_name.rfind('.');
-  const std::size_t slash = file_name.rfind('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-    return std::nullopt;
+const char* quantity_label(Quantity q) {
+  switch (q) {
+    case kVx:
+      return "Vx North (m/s)";
+    case kVy:
+      return "Vy East (m/s)";
+    case kAz:
+      return "Azimuth (°)";
+    case kVh:
+      return "Speed Vh (m/s)";
+    case kVz:
+      return "Vz Up (m/s)";
   }
-  std::string extension(file_name.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == "svg") return PictureFormat::kSvg;
-  if (extension == "png") return PictureFormat::kPng;
-  if (extension == "pdf") return PictureFormat::kPdf;
-  return std::nullopt;
+  return "";
 }
 
-TimeAxis time_axis(double first_record_s, double last_record_s) {
-  // Labelled tick spacings on whole minutes, hours and days, with their minor intervals.
-  struct Step {
-    double seconds;
-    int minor;
-  };
-  constexpr std::array<Step, 19> kSteps{{{300, 5},
-                                         {600, 2},
-                                         {900, 3},
-                                         {1800, 3},
-                                         {3600, 4},
-                                         {7200, 4},
-                                         {10800, 3},
-                                         {21600, 6},
-                                         {43200, 4},
-                                         {86400, 4},
-                                         {172800, 2},
-                                         {604800, 7},
-                                         {2419200, 4},
-                                         {7257600, 3},
-                                         {31449600, 4},
-                                         {62899200, 2},
-                                         {157248000, 5},
-                                         {314496000, 2},
-                                         {3144960000, 10}}};
-  TimeAxis axis;
-  const double span = last_record_s - first_record_s;
-  const double pad = std::max(0.03 * span, 300.0);
-  axis.first_s = first_record_s - pad;
-  axis.last_s = last_record_s + pad;
-  if (axis.last_s - axis.first_s < 3600.0) {
-    const double middle = 0.5 * (first_record_s + last_record_s);
-    axis.first_s = middle - 1800.0;
-    axis.last_s = middle + 1800.0;
-  }
-  axis.tick_s = kSteps.back().seconds;
-  axis.minor_ticks = kSteps.back().minor;
-  for (const Step& step : kSteps) {
-    if ((axis.last_s - axis.first_s) / step.seconds <= 10.0) {
-      axis.tick_s = step.seconds;
-      axis.minor_ticks = step.minor;
-      break;
-    }
-  }
-  // The ends on minor ticks, so the frame starts and ends on a whole minute, hour or day.
-  const double minor_s = axis.tick_s / axis.minor_ticks;
-  axis.first_s = std::floor(axis.first_s / minor_s) * minor_s;
-  axis.last_s = std::ceil(axis.last_s / minor_s) * minor_s;
-  if (axis.tick_s >= kSecondsPerDay) {
-    axis.tick_format = axis.tick_s < 7257600 ? "%Y-%m-%d" : axis.tick_s < 31449600 ? "%Y-%m" : "%Y";
-    return axis;
-  }
-  axis.date_labels_s.push_back(axis.first_s);
-  const double min_gap = 0.12 * (axis.last_s - axis.first_s);
-  for (long long day = day_number(axis.first_s) + 1;
-       static_cast<double>(day) * kSecondsPerDay <= axis.last_s; ++day) {
-    const double midnight = static_cast<double>(day) * kSecondsPerDay;
-    // A midnight close to the left end takes the place of the left end's label.
-    if (midnight - axis.date_labels_s.back() < min_gap && axis.date_labels_s.size() == 1) {
-      axis.date_labels_s.back() = midnight;
-      continue;
-    }
-    if (midnight - axis.date_labels_s.back() < min_gap) continue;
-    axis.date_labels_s.push_back(midnight);
-  }
-  return axis;
+const char* time_axis_label(bool local_time) {
+  return local_time ? "Local solar time (UT + east longitude / 15 h)" : "Universal time (UT)";
 }
 
-std::string date_text(double time_s) { return util::iso8601_utc(time_s).substr(0, 10); }
-
-std::string time_of_day_text(double time_s) { return util::iso8601_utc(time_s).substr(11, 5); }
-
-std::string figure_subtitle(std::span<const DvlRecord> records, bool with_station) {
-  const double first = records.front().time_s;
-  const double last = records.back().time_s;
-  const std::string stations = distinct(
-      records, [](const DvlRecord& r) { return r.station; }, ", ");
+std::string figure_subtitle(const DriftData& data, bool with_station) {
+  const double first = data.points.front().time_s;
+  const double last = data.points.back().time_s;
+  const std::string stations = station_list(data);
   std::string text;
   if (with_station && !stations.empty()) {
     text =
@@ -355,74 +313,70 @@ std::string figure_subtitle(std::span<const DvlRecord> records, bool with_statio
     text += time_of_day_text(last);
   }
   text += " UT";
-  const std::string coordinates = distinct(
-      records, [](const DvlRecord& r) { return r.coordinates; }, ", ");
+  const std::string coordinates =
+      distinct(data, data.coordinates, [](const DriftPoint& p) { return p.coordinates; });
   if (!coordinates.empty()) text += "  ·  " + coordinates + " coordinates";
   return text;
 }
 
-std::string default_title(std::span<const DvlRecord> records) {
-  const std::string stations = distinct(
-      records, [](const DvlRecord& r) { return r.station; }, ", ");
+std::string default_title(const DriftData& data) {
+  const std::string stations = station_list(data);
   return stations.empty() ? "Ionospheric drift" : stations + " ionospheric drift";
 }
 
-std::string draw_drift_figure(std::span<const DvlRecord> records, PictureFormat format,
-                              std::string_view title) {
-  const PageSize page = page_size(format);
-  char* buffer = nullptr;
-  std::size_t length = 0;
-  std::FILE* memory = open_memstream(&buffer, &length);
-  if (memory == nullptr) throw std::bad_alloc();
-  // The library closes the stream when the drawing ends; the bytes then stay in `buffer`.
+void figure_heading(const DriftData& data, const FigureOptions& options, double text_scale) {
+  plcol0(kInk);
+  plschr(0.0, 1.35 * text_scale);
+  const std::string shown = options.title.empty() ? default_title(data) : options.title;
+  plmtex("t", 4.4, 0.5, 0.5, shown.c_str());
+  plschr(0.0, text_scale);
+  plmtex("t", 2.5, 0.5, 0.5, figure_subtitle(data, !options.title.empty()).c_str());
+}
 
-  plsexit(report_library_exit);
-  plsabort(report_library_problem);
-  plsdev(page.device);
-  plsfile(memory);
-  plspage(0.0, 0.0, page.width, page.height, 0, 0);
-  for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    plscol0(static_cast<PLINT>(i), kPalette[i].r, kPalette[i].g, kPalette[i].b);
+std::string draw_drift_figure(const DriftData& data, const SeriesSet& set,
+                              const FigureOptions& options) {
+  Page page(options.format);
+  const double scale = page.text_scale();
+  double first = kInf;
+  double last = -kInf;
+  for (const DriftPoint& p : data.points) {
+    const double t = shown_time(p, options.local_time);
+    first = std::min(first, t);
+    last = std::max(last, t);
   }
-  plscolbg(kPalette[kBackground].r, kPalette[kBackground].g, kPalette[kBackground].b);
-  plinit();
-  pladv(0);
-  // Text sizes relative to the page; line widths in the device's units (pixels or points).
-  const double scale = 0.6;
-  const double line_scale = static_cast<double>(page.width) / 800.0;
-  plschr(0.0, scale);
-  plsmaj(0.0, scale);
-  plsmin(0.0, scale);
-  const TimeAxis axis = time_axis(records.front().time_s, records.back().time_s);
-  pltimefmt(axis.tick_format.c_str());
-  Figure figure(records, axis, scale, line_scale);
-  const std::array<PanelSpec, 4> velocities{{
-      {"Vx North (m/s)", &DvlRecord::vx, false},
-      {"Vy East (m/s)", &DvlRecord::vy, false},
-      {"Vz Up (m/s)", &DvlRecord::vz, false},
-      {"Speed Vh (m/s)", &DvlRecord::vh, true},
+  const TimeAxis axis = time_axis(first, last);
+  const bool banded = last - first > kBandSpanS;
+  SeriesFigure figure(data, set, axis, options.local_time, banded, page.line_scale());
+  constexpr std::array<Panel, 4> kVelocities{{
+      {kVx, false},
+      {kVy, false},
+      {kVz, false},
+      {kVh, true},
   }};
   constexpr int kPanels = 5;
   for (int i = 0; i < 4; ++i) {
-    figure.viewport(i, kPanels);
-    figure.velocity_panel(velocities[static_cast<std::size_t>(i)]);
+    panel_viewport(i, kPanels);
+    figure.velocity_panel(kVelocities[static_cast<std::size_t>(i)], scale);
     if (i == 0) {
-      plcol0(kInk);
-      plschr(0.0, 1.35 * scale);
-      const std::string shown = title.empty() ? default_title(records) : std::string(title);
-      plmtex("t", 2.7, 0.5, 0.5, shown.c_str());
-      plschr(0.0, scale);
-      plmtex("t", 1.1, 0.5, 0.5, figure_subtitle(records, !title.empty()).c_str());
+      figure_heading(data, options, scale);
+      if (set.series.size() > 1) {
+        std::vector<std::string> labels;
+        for (const Series& s : set.series) labels.push_back(s.label);
+        legend(labels, scale);
+      }
     }
   }
-  figure.viewport(4, kPanels);
-  figure.azimuth_panel();
-  figure.time_labels();
-  plend();
-
-  std::string bytes(buffer != nullptr ? buffer : "", length);
-  std::free(buffer);
-  return bytes;
+  panel_viewport(4, kPanels);
+  figure.azimuth_panel(scale);
+  plcol0(kInk);
+  plmtex("b", 4.6, 0.5, 0.5, time_axis_label(options.local_time));
+  plschr(0.0, 0.8 * scale);
+  plmtex("b", 7.6, 1.0, 1.0,
+         banded ? "line: median of each column; band: ± the median standard deviation; points: "
+                  "medians, one per spot"
+                : "points: medians; bars: ± one standard deviation");
+  plschr(0.0, scale);
+  return page.finish();
 }
 
 }  // namespace qorv::figure

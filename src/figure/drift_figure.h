@@ -1,53 +1,38 @@
-// The drift figure: stacked panels of Vx, Vy, Vz, the horizontal speed and the azimuth over a
-// shared UT time axis, drawn with PLplot into an SVG, PNG or PDF picture.
+// The drift figure over time (--kind series): stacked panels of Vx, Vy, Vz, the horizontal speed
+// and the azimuth over a shared time axis, one colour per series. Up to a few days every median
+// is a point with its deviation as an error bar; over longer spans each column of the panel
+// shows the median of its points and a band of plus or minus their median deviation, and the
+// points are thinned to one per spot of the page.
 #pragma once
 
-#include <optional>
-#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "figure/dvl_record.h"
+#include "figure/drift_data.h"
+#include "figure/figure_kinds.h"
+#include "figure/picture.h"
 
 namespace qorv::figure {
 
-enum class PictureFormat { kSvg, kPng, kPdf };
-
-// The format a file name asks for by its extension (".svg", ".png", ".pdf", in any case); nothing
-// for any other name.
-std::optional<PictureFormat> picture_format(std::string_view file_name);
-
-// The time axis of a span of records: the drawn range, the spacing of the labelled ticks and of the
-// minor ones between them, the ticks' label format (strftime), and where a date label goes under
-// the hours (the left end, and every midnight inside; none when the ticks show dates).
-struct TimeAxis {
-  double first_s = 0.0;  // seconds since 1970-01-01 00:00 UTC
-  double last_s = 0.0;
-  double tick_s = 0.0;
-  int minor_ticks = 1;  // intervals between two labelled ticks
-  std::string tick_format = "%H:%M";
-  std::vector<double> date_labels_s;
-};
-// A range of at least an hour around the records' times, padded a little and ending on minor
-// ticks, with at most 10 labelled ticks on whole minutes, hours or days of UT.
-TimeAxis time_axis(double first_record_s, double last_record_s);
-
-// "2024-04-08" and "16:09" of a time in seconds since 1970-01-01 00:00 UTC.
-std::string date_text(double time_s);
-std::string time_of_day_text(double time_s);
+// Spans longer than this are drawn as bands, with at most this many points on a panel.
+inline constexpr double kBandSpanS = 4.0 * 86400.0;
+inline constexpr std::size_t kMostBandPoints = 3000;
 
 // The line under the title: "2024-04-08 16:09 to 18:30 UT  ·  Geo coordinates" (the end date only
 // when the day differs; every coordinate label met, in order of first appearance), and in front,
-// `with_station`, "station KR835  ·  " (every station met). `records` are in time order and not
-// empty.
-std::string figure_subtitle(std::span<const DvlRecord> records, bool with_station);
+// `with_station`, "station KR835  ·  " (every station met). The points are in time order and
+// not empty.
+std::string figure_subtitle(const DriftData& data, bool with_station);
 // The title when none is given: "KR835 ionospheric drift".
-std::string default_title(std::span<const DvlRecord> records);
+std::string default_title(const DriftData& data);
+// The title and the line under it above the current viewport.
+void figure_heading(const DriftData& data, const FigureOptions& options, double text_scale);
+// The label of a time axis: "Universal time (UT)", or the local solar time's.
+const char* time_axis_label(bool local_time);
 
-// The picture's bytes. `records` are in time order and not empty. An empty `title` gives the
-// default title, with the station left out of the line under it.
-std::string draw_drift_figure(std::span<const DvlRecord> records, PictureFormat format,
-                              std::string_view title);
+// The panels' labels, by quantity.
+const char* quantity_label(Quantity q);
+
+std::string draw_drift_figure(const DriftData& data, const SeriesSet& series,
+                              const FigureOptions& options);
 
 }  // namespace qorv::figure

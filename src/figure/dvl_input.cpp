@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "util/text_file.h"
@@ -60,8 +61,9 @@ bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::stri
   return true;
 }
 
-bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error) {
-  MeasuredLines measured;
+bool read_dvl_lines(const std::vector<std::string>& files, MeasuredLines& measured,
+                    const std::function<void(DvlRecord&&)>& take, std::vector<SkippedLine>& skipped,
+                    std::vector<LeftOutLines>& left_out_lines, DvlInputError& error) {
   for (const std::string& path : files) {
     util::TextInFile file;
     if (!file.open(path)) {
@@ -74,16 +76,23 @@ bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlI
       if (is_blank(line)) continue;
       if (auto record = parse_dvl_line(line)) {
         if (measured.measured(*record)) {
-          input.records.push_back(std::move(*record));
+          take(std::move(*record));
         } else {
           ++left_out;
         }
       } else {
-        input.skipped.push_back({path, file.line_number()});
+        skipped.push_back({path, file.line_number()});
       }
     }
-    if (left_out > 0) input.left_out.push_back({path, left_out});
+    if (left_out > 0) left_out_lines.push_back({path, left_out});
   }
+  return true;
+}
+
+bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error) {
+  MeasuredLines measured;
+  const auto take = [&](DvlRecord&& record) { input.records.push_back(std::move(record)); };
+  if (!read_dvl_lines(files, measured, take, input.skipped, input.left_out, error)) return false;
   std::stable_sort(input.records.begin(), input.records.end(),
                    [](const DvlRecord& a, const DvlRecord& b) { return a.time_s < b.time_s; });
   return true;

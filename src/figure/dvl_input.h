@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,12 @@ bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::stri
 // their order as one series) is left out and counted for its file. False when a file cannot be
 // opened; an I/O error while reading stops with util::RunStop (util::read_stop, exit status 7).
 bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error);
+
+// The same reading, line by line: each DVL line that carries a measurement goes to `take` in the
+// order read (the files in turn). `measured` carries the lines before on from one call to the
+// next, so files read in several calls are judged as one series.
+bool read_dvl_lines(const std::vector<std::string>& files, MeasuredLines& measured,
+                    const std::function<void(DvlRecord&&)>& take, std::vector<SkippedLine>& skipped,
+                    std::vector<LeftOutLines>& left_out, DvlInputError& error);
 
 }  // namespace qorv::figure

@@ -20,6 +20,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kSharedTimeNote =
+    "qorv-plot: several DVL lines of one station share a time: a DVL line names no bin, the "
+    "velocity table (qorv --csv) tells bins apart\n";
+constexpr const char* kUsage =
+    "\nusage: qorv-plot [-o FILE.svg|.png|.pdf] [--title TEXT] [--kind series|diurnal|map]\n"
+    "                 [--quantity vz|vx|vy|vh|az] [--station LIST] [--bin LIST] [--from TIME]\n"
+    "                 [--to TIME] [--local-time] FILE-OR-FOLDER...\n";
 using qorv::test::read_file;
 using qorv::test::write_file;
 
@@ -139,8 +147,23 @@ TEST_F(PlotCommand, LineThatIsNotADvlLineIsWarnedAndSkipped) {
              "DVL V2 but cut short\r\n" + read_file(dir_ + "/archive/synth_001.dvl"));
   std::string out, err;
   EXPECT_EQ(plot("-o skipped.png archive", out, err), 0);
-  EXPECT_EQ(err, "qorv-plot: archive/synth_500.dvl:1: not a DVL V2 line, skipped\n");
+  // The file's second line repeats the first file's line: two lines of one time.
+  EXPECT_EQ(err, "qorv-plot: archive/synth_500.dvl:1: not a DVL V2 line, skipped\n" +
+                     std::string(kSharedTimeNote));
   expect_valid_picture(dir_ + "/skipped.png");
+}
+
+// Sector bins in DVL lines: 25 lines of one interval, which a DVL line cannot tell apart. One
+// note says so; the velocity table tells them apart.
+TEST_F(PlotCommand, DvlLinesOfOneTimeAreNotedOnce) {
+  write_file(dir_ + "/SECTORS.DVL",
+             read_file(std::string(QORV_SOURCE_DIR) +
+                       "/tests/golden/cases/window-sectors/expected/DRIFT.DVL"));
+  std::string out, err;
+  EXPECT_EQ(plot("SECTORS.DVL", out, err), 0);
+  EXPECT_TRUE(err.ends_with(kSharedTimeNote)) << err;
+  EXPECT_EQ(err.find(kSharedTimeNote), err.size() - std::string(kSharedTimeNote).size());
+  expect_valid_picture(dir_ + "/drift.svg");
 }
 
 TEST_F(PlotCommand, ManyBadLinesAreNamedUpToTenThenCounted) {
@@ -195,6 +218,119 @@ TEST_F(PlotCommand, LinesWithoutAMeasurementAreLeftOutWithOneWarningAFile) {
             "qorv-plot: no DVL V2 line in the input carries a measurement\n");
 }
 
+// The characters of every <text> element of an SVG, each followed by "|".
+void collect_texts(const qorv::test::XmlElement& e, std::string& texts) {
+  if (e.name == "text") {
+    texts += e.text;
+    for (const auto& c : e.children) texts += c.text;
+    texts += "|";
+    return;
+  }
+  for (const auto& c : e.children) collect_texts(c, texts);
+}
+std::string svg_texts(const std::string& svg) {
+  qorv::test::XmlReader reader(svg);
+  const auto root = reader.document();
+  std::string texts;
+  if (root != nullptr) collect_texts(*root, texts);
+  return texts;
+}
+
+// A velocity table of `bins` bins of one station, a row every half hour of a day; `longitude`:
+// with the station's position columns.
+std::string table(int bins, bool longitude) {
+  std::string text = std::string("station,") +
+                     (longitude ? "station_lat_deg,station_lon_deg," : "") +
+                     "time,bin,vx_mps,vx_sd_mps,vy_mps,vy_sd_mps,az_deg,az_sd_deg,vh_mps,vh_sd_mps,"
+                     "vz_mps,vz_sd_mps,coordinates,solutions\r\n";
+  for (int i = 0; i < 48; ++i) {
+    for (int bin = 1; bin <= bins; ++bin) {
+      char row[200];
+      std::snprintf(row, sizeof row,
+                    "KR835,%s2024-04-08T%02d:%02d:00Z,%d,%d,1,2,1,30,5,%d,1,0.5,0.1,Geo,%d\r\n",
+                    longitude ? "33.4,126.3," : "", i / 2, 30 * (i % 2), bin, i - 24 + bin,
+                    24 + bin, i % 7 == 3 ? 0 : 50);
+      text += row;
+    }
+  }
+  return text;
+}
+
+TEST_F(PlotCommand, VelocityTablesAndDvlFilesInEveryKind) {
+  const std::string dvl = bundled_example("SYNTH");
+  write_file(dir_ + "/bins.csv", table(3, true));
+  std::string out, err;
+  for (const std::string kind : {"series", "diurnal", "map"}) {
+    SCOPED_TRACE(kind);
+    const std::string name = kind + ".svg";
+    EXPECT_EQ(plot("--kind " + kind + " -o " + name + " bins.csv '" + dvl + "'", out, err), 0)
+        << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, name + "\n");
+    expect_valid_picture(dir_ + "/" + name);
+    // Text is text, and the legend names each bin.
+    const std::string texts = svg_texts(read_file(dir_ + "/" + name));
+    for (const char* bin : {"KR835 bin 1|", "KR835 bin 3|", "SYNTH|"}) {
+      EXPECT_NE(texts.find(bin), std::string::npos) << bin << " in " << texts;
+    }
+  }
+  for (const std::string quantity : {"vx", "vy", "vz", "vh", "az"}) {
+    EXPECT_EQ(plot("--kind map --quantity " + quantity +
+                       " --local-time --station SYNTH -o map.png '" + dvl + "'",
+                   out, err),
+              0)
+        << err;
+    expect_valid_picture(dir_ + "/map.png");
+  }
+}
+
+TEST_F(PlotCommand, ChoicesOfTheCommandLine) {
+  write_file(dir_ + "/bins.csv", table(9, true));
+  write_file(dir_ + "/old.csv", table(1, false));
+  struct Case {
+    const char* name;
+    std::string args;
+    int status;
+    std::string err;  // the first line of stderr
+  };
+  const std::vector<Case> cases = {
+      {"nine series", "bins.csv", 2,
+       "qorv-plot: 9 series (stations and bins) to draw, at most 8: choose with --station and "
+       "--bin"},
+      {"eight of them", "--bin 1-8 bins.csv", 0, ""},
+      {"a window", "--from 2024-04-08T06:00 --to 2024-04-08T12 --bin 2,4 bins.csv", 0, ""},
+      {"local time", "--local-time --bin 1 bins.csv", 0, ""},
+      {"local time without longitude", "--local-time old.csv", 2,
+       "qorv-plot: --local-time: no longitude for station 'KR835'"},
+      {"unknown kind", "--kind pie old.csv", 2,
+       "qorv-plot: --kind pie: no such kind of figure (series, diurnal, map)"},
+      {"unknown quantity", "--kind map --quantity vq old.csv", 2,
+       "qorv-plot: --quantity vq: not vz, vx, vy, vh or az"},
+      {"a quantity without a map", "--quantity vx old.csv", 2,
+       "qorv-plot: --quantity is for --kind map"},
+      {"bad bins", "--bin 0,3 old.csv", 2, "qorv-plot: --bin 0,3: not a list of bins 1..25"},
+      {"bad station list", "--station KR835, old.csv", 2, "qorv-plot: --station KR835,: not"},
+      {"bad time", "--from 2024-04-31 old.csv", 2, "qorv-plot: --from 2024-04-31: not a UTC"},
+      {"to before from", "--from 2024-04-09 --to 2024-04-08 old.csv", 2,
+       "qorv-plot: --to 2024-04-08 is not after --from 2024-04-09"},
+      {"no station chosen", "--station JJ433 old.csv", 5, "qorv-plot: nothing to draw"},
+      {"no time chosen", "--from 2024-04-09 old.csv", 5, "qorv-plot: nothing to draw"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out, err;
+    EXPECT_EQ(plot(c.args, out, err), c.status) << err;
+    EXPECT_TRUE(err.starts_with(c.err)) << err;
+    if (c.status == 2) {
+      EXPECT_TRUE(err.ends_with(kUsage)) << err;
+    }
+    if (c.status == 0) {
+      EXPECT_EQ(err, "");
+      expect_valid_picture(dir_ + "/drift.svg");
+    }
+  }
+}
+
 TEST_F(PlotCommand, ExitStatuses) {
   const std::string dvl = bundled_example();
   fs::create_directory(dir_ + "/empty");
@@ -206,7 +342,7 @@ TEST_F(PlotCommand, ExitStatuses) {
     std::string err;  // the first line of stderr
   };
   const std::vector<Case> cases = {
-      {"no input", "", 2, "qorv-plot: DVL-FILE-OR-FOLDER is required"},
+      {"no input", "", 2, "qorv-plot: FILE-OR-FOLDER is required"},
       {"unknown option", "--colour red DRIFT.DVL", 2, "qorv-plot: The following argument"},
       // The plotting library would drop the title with a message of its own and go on.
       {"title not UTF-8", "--title \"$(printf 'bad \\377 title')\" DRIFT.DVL", 2,
@@ -230,9 +366,7 @@ TEST_F(PlotCommand, ExitStatuses) {
     EXPECT_EQ(out, "");
     EXPECT_TRUE(err.starts_with(c.err)) << err;
     if (c.status == 2) {
-      EXPECT_TRUE(err.ends_with(
-          "\nusage: qorv-plot [-o FILE.svg|.png|.pdf] [--title TEXT] DVL-FILE-OR-FOLDER...\n"))
-          << err;
+      EXPECT_TRUE(err.ends_with(kUsage)) << err;
     }
     if (c.status == 5) {
       EXPECT_TRUE(err.ends_with("qorv-plot: no DVL V2 line in the input\n")) << err;

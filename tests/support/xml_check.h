@@ -66,6 +66,13 @@ class XmlReader {
         i_ = end + 3;
         continue;
       }
+      // A document type declaration without an internal subset.
+      if (d_.substr(i_, 9) == "<!DOCTYPE") {
+        const std::size_t end = d_.find('>', i_ + 9);
+        if (end == std::string_view::npos) return;
+        i_ = end + 1;
+        continue;
+      }
       return;
     }
   }
@@ -112,6 +119,10 @@ class XmlReader {
       out += static_cast<char>(code);
     } else if (code < 0x800) {
       out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
       out += static_cast<char>(0x80 | (code & 0x3F));
     } else {
       return failed("reference beyond the tests' range");
