@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "input/packed_input.h"
 #include "util/heap_sort.h"
 #include "util/message_text.h"
 
@@ -23,17 +24,8 @@ std::string file_name(const std::string& data_file_name) {
   return end == std::string::npos ? std::string() : data_file_name.substr(0, end + 1);
 }
 
-// Whether a file name ends in ".sky", in any case.
-bool has_sky_extension(const std::string& name) {
-  constexpr std::string_view kExtension = ".sky";
-  if (name.size() < kExtension.size()) return false;
-  const std::string_view end = std::string_view(name).substr(name.size() - kExtension.size());
-  return std::equal(end.begin(), end.end(), kExtension.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
-}
-
-// The files of a folder whose names end in ".sky", in name order (byte by byte), after `files`.
+// The data files of a folder (plain, compressed and archives: is_data_file_name), in name order
+// (byte by byte), after `files`.
 void add_folder_files(const std::string& folder, std::vector<std::string>& files) {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
@@ -41,7 +33,7 @@ void add_folder_files(const std::string& folder, std::vector<std::string>& files
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::string name = it->path().filename().string();
     std::error_code kind_error;
-    if (has_sky_extension(name) && !it->is_directory(kind_error)) names.push_back(std::move(name));
+    if (is_data_file_name(name) && !it->is_directory(kind_error)) names.push_back(std::move(name));
   }
   if (error) util::data_file_stop(folder, error.value());
   std::sort(names.begin(), names.end());
@@ -53,6 +45,12 @@ char digit_char(int v) { return static_cast<char>('0' + v); }
 char letter_char(int v) { return static_cast<char>('A' + v); }
 
 }  // namespace
+
+std::vector<StreamItem> data_stream_items(const options::RunIdentities& ids) {
+  std::vector<StreamItem> items;
+  for (const std::string& file : data_stream_files(ids)) add_file_items(file, items);
+  return items;
+}
 
 std::vector<std::string> data_stream_files(const options::RunIdentities& ids) {
   namespace fs = std::filesystem;
@@ -108,10 +106,15 @@ std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids,
                      util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console) {
   for (bool first = true;; first = false) {
     state.candidate_count = 0;
-    state.files = data_stream_files(ids);
+    std::vector<StreamItem> items = data_stream_items(ids);
+    state.files.clear();
+    for (const StreamItem& item : items) state.files.push_back(item.path);
+    // Compressed files and archive members are decoded as they are read.
+    util::SourceOpener opener;
+    if (any_packed(items)) opener = stream_opener(std::move(items));
     // The stream is opened once, for the look and the reader: a pipe read twice would have lost
     // its start.
-    if (sky_map_unit.open_sequence(state.files)) {
+    if (sky_map_unit.open_sequence(state.files, std::move(opener))) {
       state.candidates[0] = first_time_code(sky_map_unit);
       state.candidate_count = 1;
       break;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "input/packed_input.h"
 #include "input/sky_map.h"
 #include "options/run_options.h"
 #include "util/clock.h"
@@ -30,16 +31,21 @@ struct InputFileState {
   std::string FirstTimeCode = std::string(8, ' ');
   std::array<std::string, kMaxCandidates> candidates{};
   int candidate_count = 0;
-  // The files of the data stream as the last scan found them (data_stream_files).
+  // The files of the data stream as the last scan found them (data_stream_items: an archive
+  // member is "<archive>/<member>").
   std::vector<std::string> files;
   WaitState wait;
 };
 
 // The files read as the data, one after another as one stream: the data file alone, or the list
-// with every folder replaced by its files whose names end in ".sky" (any case), in name order (not
-// recursive). A data file that is a folder gives no files: a stream without records. A file or
-// folder of the list that is missing stops the run (util::data_file_stop).
+// with every folder replaced by its data files (names ending in ".sky", in any case, and the
+// compressed files and archives of is_data_file_name), in name order (not recursive). A data file
+// that is a folder gives no files: a stream without records. A file or folder of the list that is
+// missing stops the run (util::data_file_stop).
 std::vector<std::string> data_stream_files(const options::RunIdentities& ids);
+// The same files as the stream reads them: an archive stands for its .sky members in name order,
+// a compressed file for its content (packed_input.h).
+std::vector<StreamItem> data_stream_items(const options::RunIdentities& ids);
 // Whether a missing data file is waited for: the single data file without --no-wait.
 bool waits_for_data(const options::RunIdentities& ids);
 // The data as messages name them: 'data.sky', or 'a.sky', 'day100' for a list.

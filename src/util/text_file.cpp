@@ -88,7 +88,9 @@ TextInFile::TextInFile(TextInFile&& other) noexcept
       buffer_(std::move(other.buffer_)),
       begin_(std::exchange(other.begin_, 0)),
       end_(std::exchange(other.end_, 0)),
-      read_(std::move(other.read_)) {}
+      read_(std::move(other.read_)),
+      opener_(std::move(other.opener_)),
+      source_(std::move(other.source_)) {}
 
 TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
   if (this != &other) {
@@ -108,14 +110,30 @@ TextInFile& TextInFile::operator=(TextInFile&& other) noexcept {
     begin_ = std::exchange(other.begin_, 0);
     end_ = std::exchange(other.end_, 0);
     read_ = std::move(other.read_);
+    opener_ = std::move(other.opener_);
+    source_ = std::move(other.source_);
   }
   return *this;
 }
 
 bool TextInFile::open(const std::string& path) { return open_sequence({path}); }
 
-bool TextInFile::open_sequence(std::vector<std::string> paths) {
+bool TextInFile::open_current() {
+  path_ = paths_[next_path_];
+  if (opener_) {
+    source_ = opener_(next_path_, path_);
+    if (source_ != nullptr) {
+      fd_ = -1;
+      return true;
+    }
+  }
+  fd_ = open_file(path_, O_RDONLY);
+  return fd_ >= 0;
+}
+
+bool TextInFile::open_sequence(std::vector<std::string> paths, SourceOpener opener) {
   close();
+  opener_ = std::move(opener);
   paths_ = std::move(paths);
   next_path_ = 0;
   path_.clear();
@@ -133,11 +151,10 @@ bool TextInFile::open_sequence(std::vector<std::string> paths) {
     }
     size_ += st.st_size;
   }
+  if (opener_) size_ = -1;
   if (buffer_ == nullptr) buffer_ = std::make_unique<char[]>(kReadBufferSize);
   if (!paths_.empty()) {
-    path_ = paths_.front();
-    fd_ = open_file(path_, O_RDONLY);
-    if (fd_ < 0) {
+    if (!open_current()) {
       open_error_ = errno;
       return false;
     }
@@ -151,12 +168,14 @@ bool TextInFile::open_next() {
   if (next_path_ >= paths_.size()) return false;
   // A look keeps the bytes of one file only.
   if (looking_ && end_ > 0) return false;
-  ::close(fd_);
-  path_ = paths_[next_path_++];
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  source_.reset();
   line_number_ = 0;
   at_end_ = false;
-  fd_ = open_file(path_, O_RDONLY);
-  if (fd_ < 0) data_file_stop(path_, errno);
+  const bool opened = open_current();
+  ++next_path_;
+  if (!opened) data_file_stop(path_, errno);
   return true;
 }
 
@@ -171,12 +190,21 @@ void TextInFile::close() {
   // Nothing was written: a failing close loses nothing.
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  source_.reset();
+  opener_ = nullptr;
   open_ = false;
   begin_ = 0;
   end_ = 0;
 }
 
 std::size_t TextInFile::read_file(char* to, std::size_t room) {
+  if (source_ != nullptr && !at_end_ && room > 0) {
+    throw_if_stop_requested();
+    const std::size_t n = source_->read(to, room);
+    filled_ += static_cast<long long>(n);
+    if (n == 0) at_end_ = true;
+    return n;
+  }
   if (fd_ < 0 || at_end_ || room == 0) return 0;
   for (;;) {
     throw_if_stop_requested();

@@ -41,6 +41,19 @@ bool open_error_may_clear(int error);
 // "qorv: cannot open '<path>': <reason>; trying again every minute".
 std::string open_retry_note(const std::string& path, int error);
 
+// The bytes of one file of a stream when they are not the file's own (a decompressed file, an
+// archive member). read() gives at most `size` bytes and their number, 0 at the end; a failure
+// stops the run itself (a RunStop naming the file), as a read of the file would.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::size_t read(char* to, std::size_t size) = 0;
+};
+// Opens the file `index` of a stream, named `path`: the source of its bytes, or nullptr for a file
+// that is read as it is (open(2) and read(2)).
+using SourceOpener =
+    std::function<std::unique_ptr<ByteSource>(std::size_t index, const std::string& path)>;
+
 class TextInFile {
  public:
   // What reads the bytes of the file: read(2), or a stand-in with the same contract (the bytes
@@ -62,7 +75,9 @@ class TextInFile {
   // there. The next file is opened once the lines of one are used up; path() and line_number()
   // name the file and line read last. False when the first file cannot be opened; one that cannot
   // be opened in its turn stops the run (data_file_stop). No paths: a stream without lines.
-  bool open_sequence(std::vector<std::string> paths);
+  // With `opener`, each file is opened through it, and the stream has no known size: it is read
+  // as a pipe is (regular() is false).
+  bool open_sequence(std::vector<std::string> paths, SourceOpener opener = {});
   void close();
   bool is_open() const { return open_; }
   // The error number of the last open that failed.
@@ -94,7 +109,8 @@ class TextInFile {
   // continues; false when there is none. A file that cannot be opened in its turn stops the run
   // (data_file_stop), as read_line would.
   bool next_file();
-  // True for a regular file (its size is known): reading it never blocks for long.
+  // True for a regular file (its size is known, its bytes are its own): reading it never blocks
+  // for long.
   bool regular() const { return size_ >= 0; }
   // Number of the line read last (1 for the first line).
   long line_number() const { return line_number_; }
@@ -118,6 +134,9 @@ class TextInFile {
   bool fill_from_sequence();
   // Opens the next file of the sequence; false when there is none.
   bool open_next();
+  // Opens paths_[next_path_] (through the opener when there is one); false with errno set when it
+  // cannot be opened.
+  bool open_current();
 
   int fd_ = -1;
   bool open_ = false;
@@ -134,6 +153,8 @@ class TextInFile {
   std::size_t begin_ = 0;  // the bytes begin_..end_-1 of the buffer are not yet delivered
   std::size_t end_ = 0;
   ReadFunction read_;
+  SourceOpener opener_;
+  std::unique_ptr<ByteSource> source_;  // the current file's bytes, when they come from a source
 };
 
 // Stops the run (exit status 3) at the line of `file` read last, which cannot be converted:
