@@ -144,7 +144,7 @@ void VelocityNetcdf::abandon() {
   if (ncid_ < 0) return;
   nc_abort(ncid_);
   ncid_ = -1;
-  ::unlink(temp_path_.c_str());
+  commit_.abort();
 }
 
 void VelocityNetcdf::fail(int status) {
@@ -157,7 +157,9 @@ void VelocityNetcdf::fail(int status) {
 void VelocityNetcdf::open(const std::string& path, const NetcdfRunInfo& info, int bin_count) {
   abandon();
   path_ = path;
-  temp_path_ = path + ".part";
+  if (const int error = commit_.begin(path); error != 0) util::write_stop(path_, error);
+  // The library writes a file it can seek in: never a device or a FIFO.
+  if (commit_.direct()) util::write_stop(path_, ESPIPE);
   bins_ = bin_count < 1 ? 1 : bin_count;
   const auto bins = static_cast<std::size_t>(bins_);
   times_.assign(kBlockTimes, kFillDouble);
@@ -171,13 +173,17 @@ void VelocityNetcdf::open(const std::string& path, const NetcdfRunInfo& info, in
 
   // The file is made here first: the library's reason for a file it cannot make is not always
   // the system's.
-  const int fd = util::open_file(temp_path_, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) util::write_stop(path_, errno);
+  const int fd = util::open_file(commit_.write_path(), commit_.open_flags());
+  if (fd < 0) {
+    const int error = errno;
+    commit_.abort();
+    util::write_stop(path_, error);
+  }
   ::close(fd);
   int ncid = -1;
-  const int created = nc_create(temp_path_.c_str(), NC_CLOBBER | NC_NETCDF4, &ncid);
+  const int created = nc_create(commit_.write_path().c_str(), NC_CLOBBER | NC_NETCDF4, &ncid);
   if (created != 0) {
-    ::unlink(temp_path_.c_str());
+    commit_.abort();
     throw util::RunStop{util::ExitStatus::kWriteFailed,
                         "qorv: cannot write '" + path_ + "': " + nc_strerror(created)};
   }
@@ -325,19 +331,19 @@ void VelocityNetcdf::close() {
   const int closed = nc_close(ncid_);
   ncid_ = -1;
   if (closed != 0) {
-    ::unlink(temp_path_.c_str());
+    commit_.abort();
     throw util::RunStop{util::ExitStatus::kWriteFailed,
                         "qorv: cannot write '" + path_ + "': " + nc_strerror(closed)};
   }
   // On disk before it takes the name: a crash leaves the old file or the whole new one.
-  const int fd = ::open(temp_path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0 || ::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp_path_.c_str());
-    util::write_stop(path_, error);
+  const int fd = ::open(commit_.write_path().c_str(), O_RDONLY | O_CLOEXEC);
+  const int synced = fd >= 0 && ::fsync(fd) == 0 ? 0 : errno;
+  if (fd >= 0) ::close(fd);
+  if (synced != 0) {
+    commit_.abort();
+    util::write_stop(path_, synced);
   }
-  ::close(fd);
+  if (const int error = commit_.commit(); error != 0) util::write_stop(path_, error);
 }
 
 }  // namespace qorv::report

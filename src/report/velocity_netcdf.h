@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/output_commit.h"
+
 namespace qorv::report {
 
 // What the file says of its run (global attributes).
@@ -28,11 +30,11 @@ struct NetcdfColumn {
 inline constexpr std::size_t kNetcdfDataColumns = 21;
 extern const std::array<NetcdfColumn, kNetcdfDataColumns> kNetcdfColumns;
 
-// The file is made under a temporary name beside its own ("<name>.part") and renamed into place
-// when it is complete, so a run that fails or is stopped leaves what was there before. Records
-// go along the unlimited dimension `time`, written a block of kBlockTimes at a time: memory stays
-// the same however long the run. Every failure of the library or the system stops the run with
-// exit status 6, naming the file ("qorv: cannot write 'year.nc': <reason>").
+// The file is made under a temporary name beside its own (util::OutputCommit) and renamed into
+// place when it is complete, so a run that fails or is stopped leaves what was there before.
+// Records go along the unlimited dimension `time`, written a block of kBlockTimes at a time: memory
+// stays the same however long the run. Every failure of the library or the system stops the run
+// with exit status 6, naming the file ("qorv: cannot write 'year.nc': <reason>").
 class VelocityNetcdf {
  public:
   // Records of the time dimension kept before they are written (and the chunk length).
@@ -66,7 +68,7 @@ class VelocityNetcdf {
 
   int ncid_ = -1;
   std::string path_;
-  std::string temp_path_;
+  util::OutputCommit commit_;
   int bins_ = 0;
   int time_var_ = -1;
   int lat_var_ = -1;

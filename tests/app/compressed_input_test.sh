@@ -92,7 +92,7 @@ for data in named.sky named.dat plain.sky.gz; do
   same "$data" whole
 done
 
-# A damaged member: the intervals before it are reported, then one line naming archive and member.
+# A damaged member: one line naming archive and member, and no output changed.
 cp day.zip damaged.zip
 size=$(stat -c %s damaged.zip)
 printf 'XXXXXXXXXXXXXXXXXXXXXXXX' | dd of=damaged.zip bs=1 seek=$((size / 2)) conv=notrunc 2>/dev/null
@@ -109,9 +109,8 @@ for threads in 1 5; do
   done
   grep -q "^qorv: cannot read 'damaged.zip/SYNTH_[0-9].SKY': " "out/damaged.zip-$threads/stderr" \
     || fail "the damaged member is not named: $(cat "out/damaged.zip-$threads/stderr")"
-  # What was finished before the damaged member is in DRIFT.DVL, as the plain run wrote it.
-  dvl=out/damaged.zip-$threads/DRIFT.DVL
-  [ -s "$dvl" ] || fail "no DVL line before the damaged member"
-  cmp -n "$(stat -c %s "$dvl")" "$dvl" out/whole/DRIFT.DVL || fail "the DVL lines before the damage"
+  # A run that fails changes no output: there was none.
+  [ "$(ls "out/damaged.zip-$threads")" = "$(printf 'console\nstatus\nstderr')" ] \
+    || fail "a failed run left: $(ls "out/damaged.zip-$threads")"
 done
 echo ok

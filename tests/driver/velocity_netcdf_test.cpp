@@ -24,6 +24,7 @@
 #include "support/files.h"
 #include "support/null_surface.h"
 #include "util/calendar.h"
+#include "util/output_commit.h"
 #include "util/run_stop.h"
 #include "util/text_field.h"
 
@@ -31,6 +32,16 @@ namespace qorv::driver {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether a temporary output file is in the working folder.
+bool temporaries_left() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (entry.path().filename().string().find(util::kTemporaryMark) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
 
 const fs::path kCases = fs::path(QORV_SOURCE_DIR) / "tests/golden/cases";
 
@@ -220,7 +231,7 @@ TEST_F(VelocityNetcdfRun, CellsAreTheRowsOfTheTable) {
       EXPECT_EQ(nc.station, first[0]);
       EXPECT_EQ(report::csv_real(nc.lat), first[1]);
       EXPECT_EQ(report::csv_real(nc.lon), first[2]);
-      EXPECT_FALSE(fs::exists("table.nc.part"));
+      EXPECT_FALSE(temporaries_left());
     }
   }
 }
@@ -282,7 +293,7 @@ TEST_F(VelocityNetcdfRun, ARunThatFailsLeavesTheOldFile) {
     }
     EXPECT_TRUE(stopped);
     EXPECT_EQ(test::read_file("table.nc"), "the file of an earlier run\n");
-    EXPECT_FALSE(fs::exists("table.nc.part"));
+    EXPECT_FALSE(temporaries_left());
   }
 }
 
