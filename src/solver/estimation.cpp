@@ -222,6 +222,8 @@ void VELCALC(std::int16_t& tries, SolverIo& io, BinHooks& hooks) {
   for (int b = 1; b <= bin_count; ++b) {
     if (io.bins.BinSources[util::slot(b)] <= 0) continue;
     const auto bin = static_cast<std::int16_t>(b);
+    // Each bin chooses from every source of the interval; the first bin finds them so.
+    usable_again(io.store);
     for (;;) {
       CHOOSE(bin, io.store, io.chosen);
       SORTSOURCE(io.opts.Sort, io.store, io.chosen);

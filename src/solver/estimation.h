@@ -75,11 +75,11 @@ struct SolverIo {
 };
 
 // VELCALC: solves and reports every bin of the velocity interval that received sources. For each
-// bin: choice and order of its sources, the line-of-sight pass, 3-D passes until no re-choice is
-// asked for, the group statistics; with the Doppler filter on (option 161 > 0) the bin is
-// filtered and solved once more; then the plot (option 103 > 0) and the report. An interval in
-// which no bin was reported gives one report with bin -1. `tries` ends as the re-choice count of
-// the last bin solved.
+// bin: every stored source usable again (usable_again), choice and order of its sources, the
+// line-of-sight pass, 3-D passes until no re-choice is asked for, the group statistics; with the
+// Doppler filter on (option 161 > 0) the bin is filtered and solved once more; then the plot
+// (option 103 > 0) and the report. An interval in which no bin was reported gives one report with
+// bin -1. `tries` ends as the re-choice count of the last bin solved.
 void VELCALC(std::int16_t& tries, SolverIo& io, BinHooks& hooks);
 
 // The console line of a pass that found more solutions than it can keep: `routine` (INDIVELOS

@@ -33,6 +33,11 @@ void CHOOSE(std::int16_t bin, sources::SourceStore& store, ChosenSources& chosen
   }
 }
 
+void usable_again(sources::SourceStore& store) {
+  const int count = std::clamp(store.SourceCount, 0, sources::kMaxSources);
+  for (int s = 1; s <= count; ++s) store.Usable[util::slot(s)] = true;
+}
+
 void SORTSOURCE(std::int16_t sort_mode, const sources::SourceStore& store, ChosenSources& chosen) {
   if (sort_mode < 1 || sort_mode > 7) return;
   const int n = chosen_count(chosen);

@@ -24,9 +24,14 @@ inline int chosen_count(const ChosenSources& chosen) {
 }
 
 // CHOOSE: lists the usable sources of `bin` (1..25) in store order and makes it the current bin.
-// Every usable source outside the bin loses its `Usable` flag for the rest of the velocity
-// interval, so a later bin can only choose sources that also lay in every bin chosen before it.
+// Every usable source outside the bin loses its `Usable` flag (until usable_again), and the
+// Doppler filter's marks of the bin hold for its second solution.
 void CHOOSE(std::int16_t bin, sources::SourceStore& store, ChosenSources& chosen);
+
+// Before a bin's first choice: every source stored in the interval is usable again, as the store
+// took it, so that each bin chooses from all of its interval's sources whatever the choices and
+// the Doppler filter of the bins before it left.
+void usable_again(sources::SourceStore& store);
 
 // SORTSOURCE: reorders the chosen list by `sort_mode` (option `Sort`): 0 keeps the store order;
 // ascending keys 1 -amplitude, 2 amplitude, 3 -|v|, 4 |v|, 5 error, 6 -zenith, 7 zenith, ties in

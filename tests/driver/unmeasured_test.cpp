@@ -38,14 +38,14 @@ std::string data_line(int index, const char* mhz, float range_km, int sources) {
 }
 
 // A sounding of three data lines at 4.3 MHz, each with `sources` sources, and `extra` data lines
-// at 6.8 MHz with two sources each.
-std::string sounding(int minute, int sources, int extra = 0) {
+// at 6.8 MHz with `extra_sources` sources each.
+std::string sounding(int minute, int sources, int extra = 0, int extra_sources = 2) {
   std::string text = header(minute, 3 + extra);
   for (int i = 1; i <= 3; ++i) {
     text += data_line(i, " 4.3000", 220.0F + static_cast<float>(i), sources);
   }
   for (int i = 1; i <= extra; ++i) {
-    text += data_line(3 + i, " 6.8000", 230.0F + static_cast<float>(i), 2);
+    text += data_line(3 + i, " 6.8000", 230.0F + static_cast<float>(i), extra_sources);
   }
   return text;
 }
@@ -176,6 +176,33 @@ TEST_F(UnmeasuredRun, EveryListKindAndTheBusiestBinGraphAtOneAndFiveThreads) {
     // The table is that of list kind 6 whatever the report.
     EXPECT_EQ(test::text_lines(one.table).size(), 8U);
     expect_same(one, run_morning(5, settings));
+  }
+}
+
+TEST_F(UnmeasuredRun, BothBinsOfATwoFrequencySoundingAreSolved) {
+  // Soundings at 4.3 and 6.8 MHz: each frequency bin chooses from every source of its interval.
+  // The 4.3 MHz bin, solved first, gives the lines it always gave; the 6.8 MHz bin, which found
+  // no source left after it, gives lines of its own. With the Doppler filter too.
+  test::write_file("two.sky", sounding(0, 3, 3, 3) + sounding(4, 3, 3, 3) + sounding(8, 0));
+  for (const char* filter : {"*161<0>", "*161<1>"}) {
+    SCOPED_TRACE(filter);
+    const std::vector<std::string> settings =
+        with({"*104<1>", "*128<6>", "*130<2>", filter, "*162<20>"});
+    const RunResult one = run(1, settings, nullptr, "two.sky", false);
+    ASSERT_FALSE(one.stopped) << one.message;
+    const std::string golden =
+        std::string("two_frequencies_") + (filter[5] == '0' ? "" : "filter_") + "dvl.golden";
+    const std::string expected =
+        test::read_file_or_empty(std::string(QORV_TEST_DATA) + "/" + golden);
+    if (one.dvl != expected) {
+      test::write_file(::testing::TempDir() + "/" + golden, one.dvl);
+      ADD_FAILURE() << "differs from " << golden << "; actual bytes in " << ::testing::TempDir()
+                    << "/" << golden;
+    }
+    const std::vector<std::string> lines = test::text_lines(one.dvl);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_NE(lines[0].substr(52, 100), lines[1].substr(52, 100));  // bins 9 and 14 differ
+    expect_same(one, run(5, settings, nullptr, "two.sky", false));
   }
 }
 

@@ -131,7 +131,7 @@ TEST(VelcalcSingular, ASingularFirstSolutionDropsTheSourcesAndEndsTheBin) {
 
 TEST_F(VelcalcTest, AnEmptyChoiceWritesTheLineOfSightLineInEveryMode) {
   w.add(10.0F, 0.0F, 5.0F);
-  w.store.Usable[0] = false;  // counted in the bin, but no longer usable
+  w.store.BinList[0][0] = 2;  // counted in the bin, but listed in another
   w.opts.DisplayMode = 1;
   run();
   EXPECT_EQ(w.console.out(), "  INDIVELOS -- Not enough sources.\n");
@@ -199,6 +199,97 @@ TEST_F(VelcalcTest, BinsWithoutSourcesAreSkippedAndTheFilterSolvesEachBinTwice) 
   EXPECT_EQ(w.filter.DopPercent, 100);
   EXPECT_EQ(w.chosen.ChosenCount, 4);
   EXPECT_EQ(w.chosen.CurrentBin, 3);
+}
+
+// The solutions of each bin at its report: the last group statistics call of the bin.
+std::vector<std::pair<int, BinSolutions>> reported_solutions(const RecordingHooks& hooks) {
+  std::vector<std::pair<int, BinSolutions>> out;
+  std::size_t snapshot = 0;
+  int last_stats = 0;
+  for (const std::string& call : hooks.calls) {
+    if (call.starts_with("stats ")) last_stats = static_cast<int>(snapshot++);
+    if (call.starts_with("report ")) {
+      out.emplace_back(std::stoi(call.substr(7)),
+                       hooks.snapshots[static_cast<std::size_t>(last_stats)]);
+    }
+  }
+  return out;
+}
+
+void expect_same_solutions(const BinSolutions& a, const BinSolutions& b) {
+  ASSERT_EQ(a.Count3D, b.Count3D);
+  ASSERT_EQ(a.CountLos, b.CountLos);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(a.Count3D); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.Vx[i], b.Vx[i]);
+    EXPECT_EQ(a.Vy[i], b.Vy[i]);
+    EXPECT_EQ(a.Vz[i], b.Vz[i]);
+    EXPECT_EQ(a.FitRms[i], b.FitRms[i]);
+    EXPECT_EQ(a.FitDet[i], b.FitDet[i]);
+  }
+  for (std::size_t i = 0; i < static_cast<std::size_t>(a.CountLos); ++i) {
+    EXPECT_EQ(a.LosVel[i], b.LosVel[i]);
+    EXPECT_EQ(a.LosRms[i], b.LosRms[i]);
+  }
+}
+
+TEST(VelcalcBins, EachBinIsSolvedFromAllOfItsSourcesAsIfAlone) {
+  // Two frequency bins of one sounding, each with its own drift, and a source on their common
+  // limit in both, far off either drift (the Doppler filter's first mode takes it away from bin
+  // 1, the second keeps only it). Each bin's solutions are those of its sources alone, so the
+  // first bin's are what they always were and the second bin's are its own.
+  const Drift d1{10.0F, 20.0F, 5.0F};
+  const Drift d2{-30.0F, 5.0F, -2.0F};
+  // Stores the sources of bin 1, bin 2 or both into `w`, in the same order.
+  auto fill = [&](SolverWorld& w, bool bin1, bool bin2) {
+    w.bins.BinCount = 2;
+    for (int i = 0; i < 6; ++i) {
+      if (bin1) w.add_fitting(kSpread[i][0], kSpread[i][1], d1, {1});
+      if (bin2) w.add_fitting(kSpread[i + 3][0], kSpread[i + 3][1], d2, {2});
+    }
+    if (bin1 && bin2) {
+      w.add(5.0F, 90.0F, 150.0F, {1, 2});
+    } else if (bin1) {
+      w.add(5.0F, 90.0F, 150.0F, {1});
+    } else {
+      w.add(5.0F, 90.0F, 150.0F, {2});
+    }
+  };
+  for (float filter : {0.0F, 1.0F, 2.0F}) {
+    SCOPED_TRACE(filter);
+    auto solve = [&](bool bin1, bool bin2) {
+      SolverWorld w;
+      fill(w, bin1, bin2);
+      w.opts.OptionTable[options::kDopplerFilter] = filter;
+      w.opts.OptionTable[options::kDopplerBand] = 20.0F;
+      w.opts.Verr = 1000.0F;  // the stray source spoils no solution for good
+      RecordingHooks hooks{w.solutions};
+      std::int16_t tries = 0;
+      SolverIo io = w.io();
+      VELCALC(tries, io, hooks);
+      return reported_solutions(hooks);
+    };
+    const auto both = solve(true, true);
+    const auto first = solve(true, false);
+    const auto second = solve(false, true);
+    ASSERT_EQ(both.size(), 2U);
+    ASSERT_EQ(first.size(), 1U);
+    ASSERT_EQ(second.size(), 1U);
+    EXPECT_EQ(both[0].first, 1);
+    EXPECT_EQ(both[1].first, 2);
+    // The second filter mode leaves the bins only the stray source: too few for a solution.
+    if (filter != 2.0F) {
+      EXPECT_GT(both[1].second.Count3D, 0);
+    }
+    {
+      SCOPED_TRACE("bin 1");
+      expect_same_solutions(both[0].second, first[0].second);
+    }
+    {
+      SCOPED_TRACE("bin 2");
+      expect_same_solutions(both[1].second, second[0].second);
+    }
+  }
 }
 
 TEST(ExcessLine, NamesTheRoutineTheExcessAndTheCapacity) {

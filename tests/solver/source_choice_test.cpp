@@ -104,6 +104,10 @@ TEST(Choose, ASourceOutsideTheBinStaysUnusableForLaterBins) {
   CHOOSE(2, w.store, w.chosen);
   EXPECT_EQ(w.chosen.CurrentBin, 2);
   EXPECT_EQ(list_of(w.chosen), (std::vector<int>{1}));
+  // Made usable again, as a bin's first choice finds them: both.
+  usable_again(w.store);
+  CHOOSE(2, w.store, w.chosen);
+  EXPECT_EQ(list_of(w.chosen), (std::vector<int>{1, 2}));
 
   // Without the first choice both are chosen, in store order.
   SolverWorld fresh;
