@@ -23,6 +23,13 @@ constexpr float kFullFreqHigh = 30.0F;
 constexpr float kDefaultRangeLow = 60.0F;
 constexpr float kDefaultRangeHigh = 600.0F;
 constexpr float kFullAzimuthWidth = 360.0F;  // degrees
+// The sky sectors of layout 4: a cap round the zenith, then rings of sectors, degrees.
+constexpr float kCapZenith = 10.0F;
+constexpr float kRingWidth = 10.0F;
+constexpr int kRings = 3;
+constexpr float kSectorWidth = 45.0F;
+constexpr int kSectors = 8;
+static_assert(1 + kRings * kSectors == kMaxBins, "the cap and the sectors fill the table");
 
 struct BinLimits {
   float freq_low;
@@ -89,18 +96,21 @@ void SETBOUNDS(BinTable& bins, const options::RunOptions& opts, util::Console& c
       break;
     }
     default: {
-      // Sky sectors: a cap of 10 degrees round the zenith (always 60 to 600 km), then three rings
-      // of nine sectors. The 28 bins do not fit; the last three rings' sectors land in bin 25.
+      // Sky sectors: a cap of 10 degrees round the zenith (always 60 to 600 km), then the rings of
+      // zenith 10-20, 20-30 and 30-40 degrees, each of eight 45-degree sectors clockwise from
+      // North: 25 bins. Each holds its centre and half-widths, so that a source on a limit lies in
+      // both neighbours and the line-of-sight fit looks at the sector's centre.
       add_bin(bins,
-              {kFullFreqLow, kFullFreqHigh, kDefaultRangeLow, kDefaultRangeHigh, 0.0F, 10.0F, 0.0F,
-               kFullAzimuthWidth},
+              {kFullFreqLow, kFullFreqHigh, kDefaultRangeLow, kDefaultRangeHigh, 0.0F, kCapZenith,
+               0.0F, kFullAzimuthWidth},
               console);
-      for (int zenith = 10; zenith <= 30; zenith += 10) {
-        for (int azimuth = 0; azimuth <= 360; azimuth += 45) {
-          const auto z = static_cast<float>(zenith);
-          const auto a = static_cast<float>(azimuth);
+      for (int ring = 0; ring < kRings; ++ring) {
+        const float zenith = kCapZenith + kRingWidth * (static_cast<float>(ring) + 0.5F);
+        for (int sector = 0; sector < kSectors; ++sector) {
+          const float azimuth = kSectorWidth * (static_cast<float>(sector) + 0.5F);
           add_bin(bins,
-                  {kFullFreqLow, kFullFreqHigh, range_low, range_high, z, z + 10.0F, a, a + 45.0F},
+                  {kFullFreqLow, kFullFreqHigh, range_low, range_high, zenith, kRingWidth / 2.0F,
+                   azimuth, kSectorWidth / 2.0F},
                   console);
         }
       }

@@ -241,6 +241,20 @@ TEST_F(OutputTest, BinTableHasABlockPerTwentyFiveBinsAndNoneWithoutBins) {
   EXPECT_EQ(none[10], " Cleaning = 0");
 }
 
+TEST_F(OutputTest, BinTableOfTheSkySectors) {
+  // The cap and the 24 sectors as the bin layout lays them out: each bin's centre and half-width.
+  graph_mode(1, 1, 0);
+  r->opts.OptionTable[options::kBinLayout] = 4.0F;
+  sources::SETBOUNDS(r->bins, r->opts, console);
+  EXPECT_EQ(console.out(), "");
+  GRAPHEAD(false, channel, state, r->view());
+  const std::vector<std::string> l = lines();
+  ASSERT_EQ(l.size(), static_cast<std::size_t>(kHeaderLines));
+  std::string table;
+  for (std::size_t i = 9; i < 20; ++i) table += l[i] + "\r\n";
+  testing::expect_golden(table, "bin_table_sky_sectors.prn");
+}
+
 TEST_F(OutputTest, BinTableRowsOfThreeBins) {
   graph_mode(1, 1, 0);
   sources::BinTable& b = r->bins;

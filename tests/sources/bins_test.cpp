@@ -96,7 +96,7 @@ TEST(SetBounds, WindowModeOneFixesTheRangesOfLayoutsOneToThree) {
   EXPECT_EQ(bins.BinRangeHigh[0], 600.0F);
 }
 
-TEST(SetBounds, LayoutFourOverflowsIntoBinTwentyFive) {
+TEST(SetBounds, LayoutFourIsACapAndThreeRingsOfEightSectors) {
   options::RunOptions opts = layout_options(4.0F);
   opts.OptionTable[options::kWindowMode] = 1.0F;
   opts.OptionTable[options::kWindowAbove] = 400.0F;
@@ -105,29 +105,27 @@ TEST(SetBounds, LayoutFourOverflowsIntoBinTwentyFive) {
   BinTable bins;
   SETBOUNDS(bins, opts, console);
 
-  const std::string line = "  SETBOUNDS -- Not enough FRBs\n";
-  EXPECT_EQ(console.out(), line + line + line);
+  EXPECT_EQ(console.out(), "");
   ASSERT_EQ(bins.BinCount, 25);
 
   // The zenith cap keeps 60 to 600 km whatever the window mode.
   EXPECT_EQ(bins.BinZenith[0], 0.0F);
   EXPECT_EQ(bins.BinZenithWidth[0], 10.0F);
+  EXPECT_EQ(bins.BinAzimuth[0], 0.0F);
   EXPECT_EQ(bins.BinAzimuthWidth[0], 360.0F);
   EXPECT_EQ(bins.BinRangeLow[0], 60.0F);
   EXPECT_EQ(bins.BinRangeHigh[0], 600.0F);
 
-  struct Ring {
-    int bin;
-    float zenith, azimuth;
-  };
-  for (const Ring& r : {Ring{2, 10, 0}, Ring{10, 10, 360}, Ring{11, 20, 0}, Ring{19, 20, 360},
-                        Ring{20, 30, 0}, Ring{24, 30, 180}, Ring{25, 30, 360}}) {
-    SCOPED_TRACE(r.bin);
-    const auto i = util::slot(r.bin);
-    EXPECT_EQ(bins.BinZenith[i], r.zenith);
-    EXPECT_EQ(bins.BinZenithWidth[i], r.zenith + 10.0F);
-    EXPECT_EQ(bins.BinAzimuth[i], r.azimuth);
-    EXPECT_EQ(bins.BinAzimuthWidth[i], r.azimuth + 45.0F);
+  // Ring by ring, the sectors clockwise from North: centre and half-width of each.
+  for (int b = 2; b <= 25; ++b) {
+    SCOPED_TRACE(b);
+    const int ring = (b - 2) / 8;
+    const int sector = (b - 2) % 8;
+    const auto i = util::slot(b);
+    EXPECT_EQ(bins.BinZenith[i], 15.0F + 10.0F * static_cast<float>(ring));
+    EXPECT_EQ(bins.BinZenithWidth[i], 5.0F);
+    EXPECT_EQ(bins.BinAzimuth[i], 22.5F + 45.0F * static_cast<float>(sector));
+    EXPECT_EQ(bins.BinAzimuthWidth[i], 22.5F);
     EXPECT_EQ(bins.BinFreqLow[i], 0.0F);
     EXPECT_EQ(bins.BinFreqHigh[i], 30.0F);
     EXPECT_EQ(bins.BinRangeLow[i], 150.0F);
@@ -223,29 +221,47 @@ TEST(Partition, ZeroZenithLimitFollowsTheRecordsEdge) {
   EXPECT_EQ(bins.BinZenithWidth[0], 30.0F);
 }
 
-TEST(Partition, SkySectorsCountASourceInEveryRingThatHoldsIt) {
+TEST(Partition, EachSkySectorHoldsItsOwnSourcesAndItsLimitsBelongToBoth) {
   test::CaptureConsole console;
   BinTable bins;
   // With the sky sectors a zenith limit of 0 does not bring in the map's edge.
   const options::RunOptions opts = layout_options(4.0F, 0.0F);
   SETBOUNDS(bins, opts, console);
-
-  BinNumbers list{};
-  int n = place(bins, opts, 5.0F, 300.0F, 5.0F, 20.0F, list, 45.0F);
-  EXPECT_EQ(listed(list, n), (std::vector<int>{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                                               14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
+  struct Case {
+    float zenith, azimuth;
+    std::vector<int> bins;
+  };
+  const Case cases[] = {
+      {5.0F, 200.0F, {1}},
+      {0.0F, 0.0F, {1}},
+      {15.0F, 10.0F, {2}},    // ring 10-20, sector 0-45
+      {15.0F, 100.0F, {4}},   // sector 90-135
+      {25.0F, 200.0F, {14}},  // ring 20-30, sector 180-225
+      {35.0F, 350.0F, {25}},  // ring 30-40, sector 315-360
+      {35.0F, 359.9F, {25}},
+      {35.0F, 360.0F, {25}},
+      // On a limit: in both neighbours.
+      {10.0F, 100.0F, {1, 4}},
+      {20.0F, 100.0F, {4, 12}},
+      {30.0F, 100.0F, {12, 20}},
+      {40.0F, 100.0F, {20}},
+      {15.0F, 45.0F, {2, 3}},
+      {15.0F, 0.0F, {2}},
+      {20.0F, 90.0F, {3, 4, 11, 12}},
+      // Beyond the last ring: in no bin.
+      {40.1F, 100.0F, {}},
+      {45.0F, 100.0F, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "zenith " << c.zenith << " azimuth " << c.azimuth);
+    BinNumbers list{};
+    const int n = place(bins, opts, 5.0F, 300.0F, c.zenith, c.azimuth, list, 45.0F);
+    EXPECT_EQ(listed(list, n), c.bins);
+  }
   EXPECT_EQ(bins.BinZenithWidth[0], 10.0F);
-
-  list = {};
-  n = place(bins, opts, 5.0F, 300.0F, 15.0F, 100.0F, list, 45.0F);
-  EXPECT_EQ(listed(list, n), (std::vector<int>{3,  4,  5,  6,  7,  8,  9,  10, 12, 13, 14,
-                                               15, 16, 17, 18, 19, 21, 22, 23, 24, 25}));
-  EXPECT_EQ(list[static_cast<std::size_t>(n)], 0);
-  EXPECT_EQ(bins.BinSources[0], 1);  // only the first source
-  EXPECT_EQ(bins.BinSources[1], 1);
-  EXPECT_EQ(bins.BinSources[2], 2);
-  EXPECT_EQ(bins.BinSources[19], 1);
-  EXPECT_EQ(bins.BinSources[24], 2);
+  EXPECT_EQ(bins.BinSources[0], 3);  // the two in the cap and the one on its edge
+  EXPECT_EQ(bins.BinSources[util::slot(4)], 4);
+  EXPECT_EQ(bins.BinSources[util::slot(25)], 3);
 }
 
 TEST(Partition, CountOfABinStopsAtItsLargestValue) {
