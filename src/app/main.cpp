@@ -371,8 +371,8 @@ int run(int argc, char** argv) {
   check_station_code(cl.positionals.front());
   check_file_names(cl);
 
-  // Held until every output file is closed: it outlives the surface and the run context.
-  std::optional<qorv::util::FolderLock> output_folder;
+  // Held until every output file is closed: they outlive the surface and the run context.
+  qorv::util::FolderLocks output_folders;
   qorv::util::SystemClock clock;
   qorv::screen_plot::SvgSurface surface(qorv::driver::output_path(cl.output_dir, ""));
   auto ctx = std::make_unique<qorv::driver::RunContext>(
@@ -399,11 +399,22 @@ int run(int argc, char** argv) {
     if (stop.status != qorv::util::ExitStatus::kOk) throw;
     throw qorv::util::RunStop{qorv::util::stopped_status(), stop.message};
   }
+  // No output may be an input, nor another output: checked before anything is written.
+  const std::string clash =
+      qorv::util::output_clash(qorv::driver::run_inputs(*ctx), qorv::driver::run_outputs(*ctx));
+  if (!clash.empty()) usage_stop(clash);
+  // One run at a time writes in each folder it writes in; a second one touches nothing of it, not
+  // even the output folder it would make: the folders already there are locked first.
+  for (const std::string& folder : qorv::driver::output_folders(*ctx)) {
+    std::error_code missing;
+    if (std::filesystem::is_directory(folder, missing)) output_folders.add(folder);
+  }
   make_output_folder(ctx->output_dir);
-  // One run at a time writes in the output folder; a second one touches nothing of it.
-  output_folder.emplace(ctx->output_dir);
-  // Under the lock: what a killed run left half-written goes.
-  qorv::util::remove_stale_temporaries(ctx->output_dir);
+  for (const std::string& folder : qorv::driver::output_folders(*ctx)) output_folders.add(folder);
+  // Under the locks: what a killed run left half-written goes.
+  for (const std::string& folder : output_folders.folders()) {
+    qorv::util::remove_stale_temporaries(folder);
+  }
   qorv::driver::VEL(*ctx);
   return 0;
 }

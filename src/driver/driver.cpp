@@ -16,6 +16,7 @@
 #include "screen_plot/screen_plot.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
+#include "util/output_commit.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 #include "util/text_field.h"
@@ -200,6 +201,65 @@ void no_records(RunContext& ctx, bool one_pass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A console that takes nothing: the report file's kind is decided again, silently, before the run.
+class SilentConsole final : public util::Console {
+ public:
+  void line(std::string_view /*text*/) override {}
+  void text(std::string_view /*text*/) override {}
+  std::string read_line() override { return {}; }
+  void note(std::string_view /*text*/) override {}
+};
+
+}  // namespace
+
+std::vector<util::RunFile> run_inputs(const RunContext& ctx) {
+  std::vector<util::RunFile> inputs{{"the settings file", ctx.ids.SettingsFileName}};
+  for (const std::string& file : input::data_stream_files(ctx.ids)) {
+    inputs.push_back({"the data file", file});
+  }
+  if (ctx.opts.option(options::kWindowMode) == 2.0F) {
+    inputs.push_back({"the ionosphere file", sources::kIonosphereFileName});
+  }
+  return inputs;
+}
+
+std::vector<util::RunFile> run_outputs(const RunContext& ctx) {
+  options::RunOptions opts = ctx.opts;
+  SilentConsole silent;
+  options::derive_before_channel(opts, silent);
+  std::vector<util::RunFile> outputs{
+      {"the report file",
+       output_path(ctx.output_dir, opts.DvlFile ? kDvlFileName : kPrinterFileName)}};
+  if (opts.option(options::kScreenPlots) > 0.0F) {
+    outputs.push_back({"the screen plot", output_path(ctx.output_dir, "PLOT0001.SVG")});
+  }
+  const std::pair<const char*, const std::string*> tables[] = {
+      {"the --csv table", &ctx.csv_file_name},
+      {"the --netcdf file", &ctx.netcdf_file_name},
+      {"the --sources table", &ctx.sources_file_name},
+  };
+  for (const auto& [role, name] : tables) {
+    if (!name->empty()) outputs.push_back({role, output_path(ctx.output_dir, *name)});
+  }
+  return outputs;
+}
+
+std::vector<std::string> output_folders(const RunContext& ctx) {
+  std::vector<std::string> folders{ctx.output_dir};
+  for (const util::RunFile& output : run_outputs(ctx)) {
+    int error = 0;
+    const std::string target = util::resolve_links(output.path, error);
+    std::filesystem::path parent = std::filesystem::path(target).parent_path();
+    // A folder not made yet ("out/.." before out is there) is named as it will be reached.
+    std::error_code missing;
+    if (!std::filesystem::exists(parent, missing)) parent = parent.lexically_normal();
+    folders.push_back(parent.empty() ? std::string(".") : parent.string());
+  }
+  return folders;
+}
 
 std::string output_path(const std::string& output_dir, std::string_view name) {
   if (output_dir == ".") return std::string(name);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/record_loop.h"
 #include "driver/source_rows.h"
@@ -26,6 +27,7 @@
 #include "stats/group_stats.h"
 #include "util/clock.h"
 #include "util/console.h"
+#include "util/file_identity.h"
 #include "util/progress.h"
 #include "util/text_file.h"
 #include "util/time_code.h"
@@ -107,6 +109,14 @@ struct RunContext {
 // The path of the output file `name` in the output folder `output_dir` ("." gives the name alone;
 // an empty name gives the folder's own path, ending in a "/", or an empty path for ".").
 std::string output_path(const std::string& output_dir, std::string_view name);
+
+// The files the run reads (the settings file, every data file of the stream, FOHMF2.DAT in
+// window mode 2) and the files it writes (the report file, the first screen plot, the tables), as
+// messages name them; the folders its outputs go to (the output folder first; a link's target's
+// folder for a link). Known once the settings are read, before anything is opened for writing.
+std::vector<util::RunFile> run_inputs(const RunContext& ctx);
+std::vector<util::RunFile> run_outputs(const RunContext& ctx);
+std::vector<std::string> output_folders(const RunContext& ctx);
 
 // The loop's records of the run.
 LoopIo loop_io(RunContext& ctx);

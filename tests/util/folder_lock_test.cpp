@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "support/scratch_dir.h"
 #include "util/run_stop.h"
@@ -32,10 +33,32 @@ TEST(FolderLock, ASecondLockOfTheFolderStopsTheRun) {
   EXPECT_TRUE(again.held());
 }
 
-TEST(FolderLock, AFolderThatCannotBeOpenedIsUsedWithoutALock) {
+TEST(FolderLock, AMissingFolderIsNotLocked) {
   test::ScratchDir dir;
   const FolderLock lock((dir.path() / "missing").string());
   EXPECT_FALSE(lock.held());
+}
+
+TEST(FolderLocks, EachFolderIsLockedOnceWhateverItsName) {
+  test::ScratchDir dir;
+  std::filesystem::create_directory(dir / "out");
+  std::filesystem::create_directory_symlink("out", dir / "link");
+  FolderLocks locks;
+  locks.add((dir / "out").string());
+  locks.add((dir / "link").string());  // the same folder: not locked twice
+  locks.add((dir / "out" / ".").string());
+  locks.add(dir.path().string());
+  EXPECT_EQ(locks.folders(),
+            (std::vector<std::string>{(dir / "out").string(), dir.path().string()}));
+  // Another run (another lock of the folder) is kept out of each.
+  for (const std::string& folder : locks.folders()) {
+    try {
+      const FolderLock second(folder);
+      ADD_FAILURE() << "a second lock was taken of " << folder;
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.status, ExitStatus::kOutputFolderBusy);
+    }
+  }
 }
 
 TEST(StopSignals, HandlersDoNotRestartTheCallTheyInterrupt) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,14 @@ class QorvProcess : public ProgramProcess {
 // Runs qorv in `dir` to its end (qorv::test::run_program).
 Outcome run_qorv(const std::filesystem::path& dir, const std::vector<std::string>& args,
                  bool interrupt = false);
+
+// Opens the FIFO for writing once a reader has it open (at most 10 s); -1 when none came.
+int open_for_writing_when_read(const std::filesystem::path& fifo);
+// Writes all of `bytes` to the FIFO.
+bool write_all(int fd, const std::string& bytes);
+
+// Every file under `dir` (links as "-> target", folders as "/"), with its bytes (a file of more
+// than 200 bytes by its size and a 64-bit hash of them): what a run left on disk.
+std::map<std::string, std::string> files_under(const std::filesystem::path& dir);
 
 }  // namespace qorv::test

@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 using qorv::test::catches_sigint;
 using qorv::test::good;
 using qorv::test::kBanner;
+using qorv::test::open_for_writing_when_read;
 using qorv::test::Outcome;
 using qorv::test::QorvProcess;
 using qorv::test::read_file;
@@ -49,6 +50,7 @@ using qorv::test::read_file_or_empty;
 using qorv::test::ScratchDir;
 using qorv::test::settings;
 using qorv::test::text_lines;
+using qorv::test::write_all;
 using qorv::test::write_file;
 
 const std::vector<int> kThreadCounts{1, 5};
@@ -446,30 +448,6 @@ TEST(StopRequests, AStopEndsTheWaitForTheEnterKey) {
 }
 
 // ---- One run per output folder
-
-// Opens the FIFO for writing once a reader has it open (at most 10 s); -1 when none came.
-int open_for_writing_when_read(const fs::path& fifo) {
-  for (int i = 0; i < 1000; ++i) {
-    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      fcntl(fd, F_SETFL, 0);  // blocking writes from here on
-      return fd;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
-
-// Writes all of `bytes` to the FIFO.
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 TEST(OutputFolder, ASecondRunInTheFolderTouchesNothingAndStopsWithStatusEight) {
   signal(SIGPIPE, SIG_IGN);  // a FIFO without a reader fails the test's write, not the test
