@@ -166,12 +166,13 @@ std::string draw_diurnal_figure(const DriftData& data, const SeriesSet& set,
         upper.clear();
         lower.clear();
       };
+      double last = std::numeric_limits<double>::quiet_NaN();
       for (std::size_t h = 0; h < kHalfHours; ++h) {
         const Quartiles& v = stats[s].values[q][h];
-        if (!std::isfinite(v.median)) {
-          flush();
-          continue;
-        }
+        // A gap, or the azimuth's turn past north, breaks the band.
+        if (!std::isfinite(v.median) || (q == kAz && std::fabs(v.median - last) > 180.0)) flush();
+        last = v.median;
+        if (!std::isfinite(v.median)) continue;
         x.push_back((static_cast<double>(h) + 0.5) * 0.5);
         upper.push_back(std::min(v.upper, hi));
         lower.push_back(std::max(v.lower, lo));
@@ -220,7 +221,7 @@ std::string draw_diurnal_figure(const DriftData& data, const SeriesSet& set,
   }
   viewport(5);
   const double top = most * 1.15;
-  frame(0.0, top, true, nice_step(top, 2), 0, line);
+  frame(0.0, top, true, nice_step(top, 3), 0, line);
   for (std::size_t s = 0; s < stats.size(); ++s) {
     std::vector<PLFLT> x, y;
     for (std::size_t h = 0; h < kHalfHours; ++h) {

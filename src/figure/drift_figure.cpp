@@ -171,9 +171,8 @@ class SeriesFigure {
     plerry(static_cast<PLINT>(x.size()), x.data(), y_lo.data(), y_hi.data());
   }
 
-  // The points of series `s`: every one over short spans; over long spans one in each square of
-  // the page (the others would be drawn over it, or over the band), the squares made larger until
-  // the panel holds at most kMostBandPoints points.
+  // The points of series `s`: every one over short spans; over long spans at most one in each
+  // small square of the page, and no more than the panel's share of kMostBandPoints.
   void points(std::size_t s, std::size_t q, double lo, double hi) const {
     std::vector<PLFLT> x, y;
     for (std::size_t i = 0; i < data_.points.size(); ++i) {
@@ -192,29 +191,34 @@ class SeriesFigure {
         kMostBandPoints / 8, kMostBandPoints / std::max<std::size_t>(1, set_.series.size()));
     const double px = world_per_point_x();
     const double py = world_per_point_y();
-    std::vector<PLFLT> kept_x, kept_y;
-    std::vector<bool> taken;
-    for (double cell = 2.2; x.size() > most; cell *= 1.4) {
-      const auto columns = static_cast<std::size_t>((axis_.last_s - axis_.first_s) / px / cell + 1);
-      const auto rows = static_cast<std::size_t>((hi - lo) / py / cell + 1);
-      taken.assign(columns * rows, false);
-      kept_x.clear();
-      kept_y.clear();
-      for (std::size_t i = 0; i < x.size(); ++i) {
-        const auto c =
-            std::min(columns - 1,
-                     static_cast<std::size_t>(std::max(0.0, (x[i] - axis_.first_s) / px / cell)));
-        const auto r = std::min(rows - 1, static_cast<std::size_t>((y[i] - lo) / py / cell));
-        if (taken[r * columns + c]) continue;
-        taken[r * columns + c] = true;
-        kept_x.push_back(x[i]);
-        kept_y.push_back(y[i]);
-      }
-      if (kept_x.size() <= most) {
-        x.swap(kept_x);
-        y.swap(kept_y);
-      }
+    // One point in each square of 2.2 points: the others would hide under it.
+    constexpr double kCell = 2.2;
+    const auto columns = static_cast<std::size_t>((axis_.last_s - axis_.first_s) / px / kCell + 1);
+    const auto rows = static_cast<std::size_t>((hi - lo) / py / kCell + 1);
+    std::vector<bool> taken(columns * rows, false);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const auto c =
+          std::min(columns - 1,
+                   static_cast<std::size_t>(std::max(0.0, (x[i] - axis_.first_s) / px / kCell)));
+      const auto r = std::min(rows - 1, static_cast<std::size_t>((y[i] - lo) / py / kCell));
+      if (taken[r * columns + c]) continue;
+      taken[r * columns + c] = true;
+      x[kept] = x[i];
+      y[kept] = y[i];
+      ++kept;
     }
+    // Then every n-th of them, evenly over the time (squares of a coarser grid would line up
+    // in columns).
+    const std::size_t every = (kept + most - 1) / most;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < kept; i += std::max<std::size_t>(1, every)) {
+      x[shown] = x[i];
+      y[shown] = y[i];
+      ++shown;
+    }
+    x.resize(shown);
+    y.resize(shown);
     squares(x, y, series_colour(s), 1.3, line_);
   }
 

@@ -190,9 +190,9 @@ std::string draw_map_figure(const DriftData& data, const SeriesSet& set,
     }
     std::string label = set.series[s].label;
     if (days_per_row > 1) label += "  ·  one row every " + std::to_string(days_per_row) + " days";
-    plmtex("t", 0.5, 0.0, 0.0, label.c_str());
+    plmtex("t", 1.1, 0.0, 0.0, label.c_str());
     if (s == 0) {
-      plmtex("t", 0.5, 1.0, 1.0, quantity_label(q));
+      plmtex("t", 1.1, 1.0, 1.0, quantity_label(q));
       figure_heading(data, options, scale);
     }
   }
@@ -201,7 +201,7 @@ std::string draw_map_figure(const DriftData& data, const SeriesSet& set,
       (local ? "local solar time (UT + east longitude / 15 h)" : "universal time (UT)");
   plmtex("b", 3.0, 0.5, 0.5, axis_label.c_str());
   plschr(0.0, 0.8 * scale);
-  plmtex("b", 5.0, 1.0, 1.0,
+  plmtex("b", 5.8, 1.0, 1.0,
          azimuth ? "each cell: the circular mean of its azimuths; white: no value"
                  : "each cell: the median of its values; white: no value");
   colour_bar(0.88, 0.905, kBottom + 0.1 * (kTop - kBottom), kTop - 0.1 * (kTop - kBottom), lo,
