@@ -1,6 +1,8 @@
 // qorv-plot: draws the drift of DVL V2 lines (DRIFT.DVL, or an archive folder of one-record
 // files) and of velocity tables as one figure: stacked time series, the course of a day, or a
 // day-by-hour map.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +18,10 @@
 #include "figure/figure_kinds.h"
 #include "util/child_run.h"
 #include "util/internal_error.h"
+#include "util/message_text.h"
+#include "util/output_commit.h"
 #include "util/run_stop.h"
+#include "util/stop_request.h"
 #include "util/text_file.h"
 #include "util/utf8.h"
 
@@ -49,25 +54,6 @@ constexpr const char* kFooter =
 
 int status(ExitStatus s) { return static_cast<int>(s); }
 
-// The bytes as the whole file; false with errno set when a write or the close fails (a partial
-// file is removed).
-bool write_picture(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fflush(file) == 0 && ok;
-  int saved = errno;
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    std::remove(path.c_str());
-    errno = saved;
-  }
-  return ok;
-}
-
 // The last line of `text` that holds more than blanks, its control bytes shown as '?' and cut to
 // a length that keeps a message readable; empty when there is none.
 std::string last_words(const std::string& text) {
@@ -94,14 +80,22 @@ std::string last_words(const std::string& text) {
 // and status; warnings of a drawing that succeeds are passed on.
 int draw_and_write(const qorv::figure::FigureKind& kind, const qorv::figure::DriftData& data,
                    const qorv::figure::SeriesSet& series,
-                   const qorv::figure::FigureOptions& options, const std::string& output) {
+                   const qorv::figure::FigureOptions& options, const std::string& output, int fd) {
   const qorv::util::ChildEnd end = qorv::util::run_in_child("qorv-plot", [&] {
     const std::string picture = kind.draw(data, series, options);
-    errno = 0;
-    if (write_picture(output, picture)) return status(ExitStatus::kOk);
-    const std::string why = qorv::util::system_reason(errno != 0 ? errno : EIO);
-    std::fprintf(stderr, "qorv-plot: cannot write '%s': %s\n", output.c_str(), why.c_str());
-    return status(ExitStatus::kWriteFailed);
+    std::string_view rest = picture;
+    while (!rest.empty()) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const std::string why = qorv::util::system_reason(n < 0 ? errno : EIO);
+        std::fprintf(stderr, "qorv-plot: cannot write %s: %s\n", qorv::util::quoted(output).c_str(),
+                     why.c_str());
+        return status(ExitStatus::kWriteFailed);
+      }
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return status(ExitStatus::kOk);
   });
   if (end.status == 0) {
     std::fputs(end.err.c_str(), stderr);
@@ -124,15 +118,22 @@ int draw_and_write(const qorv::figure::FigureKind& kind, const qorv::figure::Dri
   return status(ExitStatus::kInternalError);
 }
 
+// The folder of a file ("" for the working directory).
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // The picture's name on standard output, which must take it: a failed stdout fails the run.
 int finish_stdout(int code) {
+  if (code != 0) return code;
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   const int reason = errno;
   if (flushed && std::ferror(stdout) == 0) return code;
   const std::string why = reason != 0 ? qorv::util::system_reason(reason) : "a write failed";
   std::fprintf(stderr, "qorv-plot: cannot write the standard output: %s\n", why.c_str());
-  return code != 0 ? code : status(ExitStatus::kWriteFailed);
+  return status(ExitStatus::kWriteFailed);
 }
 
 // The quantity a --quantity value names.
@@ -204,6 +205,8 @@ int run(int argc, char** argv) {
 
   if (!qorv::util::valid_utf8(title)) return usage_error("--title: the text is not valid UTF-8");
   const auto format = qorv::figure::picture_format(output);
+  // From here a stop request (SIGINT, SIGTERM) ends a read that blocks, and the drawing.
+  qorv::util::install_stop_handlers();
   if (!format) {
     return usage_error("'" + output + "': the picture's name must end in .svg, .png or .pdf");
   }
@@ -325,9 +328,24 @@ int run(int argc, char** argv) {
   // Text of the data goes to the plotting library, which refuses malformed UTF-8.
   for (auto& station : data.stations) station = qorv::util::to_valid_utf8(station);
   for (auto& label : data.coordinates) label = qorv::util::to_valid_utf8(label);
-  const int drawn = draw_and_write(*kind, data, series, options, output);
+  // The picture appears whole when its name is on standard output: a run that fails leaves the
+  // earlier picture (or the link to it) as it was.
+  qorv::util::OutputCommit picture;
+  int write_error = picture.begin(output);
+  if (write_error != 0) qorv::util::write_stop(output, write_error);
+  qorv::util::remove_stale_temporaries(folder_of(picture.target()));
+  const int fd = qorv::util::open_file(picture.write_path(), picture.open_flags());
+  if (fd < 0) qorv::util::write_stop(output, errno);
+  const int drawn = draw_and_write(*kind, data, series, options, output, fd);
+  if (::close(fd) != 0 && drawn == status(ExitStatus::kOk)) {
+    qorv::util::write_stop(output, errno);
+  }
   if (drawn != status(ExitStatus::kOk)) return drawn;
   std::printf("%s\n", output.c_str());
+  const int shown = finish_stdout(status(ExitStatus::kOk));
+  if (shown != status(ExitStatus::kOk)) return shown;
+  write_error = picture.commit();
+  if (write_error != 0) qorv::util::write_stop(output, write_error);
   return status(ExitStatus::kOk);
 }
 
@@ -339,6 +357,11 @@ int main(int argc, char** argv) {
   try {
     code = run(argc, argv);
   } catch (const qorv::util::RunStop& stop) {
+    std::fflush(stdout);
+    if (qorv::util::is_stop_request(stop)) {
+      std::fprintf(stderr, "qorv-plot: stopped on request; the picture is not written\n");
+      return static_cast<int>(qorv::util::stopped_status());
+    }
     // A file that cannot be read or written: the line of util's readers and writers, in this
     // program's name.
     constexpr std::string_view kReaderPrefix = "qorv: ";

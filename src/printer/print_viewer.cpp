@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace qorv::printer {
 
@@ -15,163 +16,6 @@ constexpr int kCellDotColumns = kCellWidth / kDotColumnPitch;
 static_assert(kCellDotColumns > kPatternColumns);
 
 bool is_graphic(int byte) { return byte >= kFirstGraphic && byte <= kLastText; }
-
-// The printer while it reads the stream.
-class StreamReader {
- public:
-  explicit StreamReader(std::string_view bytes) : bytes_(bytes) { current_.fill(-1); }
-
-  PrintDocument read() {
-    while (pos_ < bytes_.size()) step();
-    if (!line_.empty()) print_line();
-    if (doc_.pages.empty() || page_has_ink()) doc_.pages.push_back(std::move(page_));
-    return std::move(doc_);
-  }
-
- private:
-  // The byte at pos_ + k, or -1 past the end of the stream.
-  int at(std::size_t k) const {
-    return pos_ + k < bytes_.size() ? static_cast<std::uint8_t>(bytes_[pos_ + k]) : -1;
-  }
-
-  // A problem found at the 0-based stream position `where`.
-  void note(PrintProblem problem, std::size_t where) {
-    if (doc_.problem_count == 0) {
-      doc_.first_problem = problem;
-      doc_.first_problem_byte = where + 1;
-    }
-    ++doc_.problem_count;
-  }
-
-  void step() {
-    const auto byte = static_cast<std::uint8_t>(bytes_[pos_]);
-    if (byte == kPrinterEsc) {
-      escape();
-      return;
-    }
-    ++pos_;
-    if (byte == kPrinterLf) {
-      end_line();
-      return;
-    }
-    if (byte == kPrinterFf) {
-      end_page();
-      return;
-    }
-    if (byte < kFirstGraphic) return;  // CR and unknown control bytes move nothing
-    put(byte);
-  }
-
-  void put(std::uint8_t byte) {
-    if (line_.size() >= kMaxPrintColumns) {
-      if (!line_overflow_noted_) note(PrintProblem::kLineTooLong, pos_ - 1);
-      line_overflow_noted_ = true;
-      return;
-    }
-    line_.push_back(PrintCell{byte, current_[byte]});
-  }
-
-  // A line feed: the line is printed and the paper moves on one line, to the next form after the
-  // last line of a page.
-  void end_line() {
-    print_line();
-    if (page_.lines.size() >= kPageLines) new_page();
-  }
-
-  // A form feed prints what the line holds and moves the paper to the top of the next form.
-  void end_page() {
-    if (!line_.empty()) print_line();
-    new_page();
-  }
-
-  void print_line() {
-    assert(page_.lines.size() < kPageLines && "a full page has moved on to the next form");
-    page_.lines.push_back(std::move(line_));
-    line_ = {};
-    line_overflow_noted_ = false;
-  }
-
-  void new_page() {
-    doc_.pages.push_back(std::move(page_));
-    page_ = {};
-  }
-
-  bool page_has_ink() const {
-    for (const auto& line : page_.lines) {
-      for (const auto& cell : line) {
-        if (cell_kind(cell) != CellKind::kBlank) return true;
-      }
-    }
-    return false;
-  }
-
-  // pos_ is at an ESC: consumes the sequence.
-  void escape() {
-    const int c1 = at(1);
-    if (c1 < 0) return truncated();
-    switch (c1) {
-      case kLoadStart:
-      case kModeSelect:
-      case kGraphEnd:
-      case kListEnd:
-        pos_ += 2;
-        return;
-      case kPercent:
-        return percent_sequence();
-      default:
-        return unknown(1, c1);
-    }
-  }
-
-  void percent_sequence() {
-    const int c2 = at(2);
-    if (c2 < 0) return truncated();
-    if (c2 == kCharacterHeader) return character_definition();
-    if (c2 != kSpacing) return unknown(2, c2);
-    const int c3 = at(3);
-    if (c3 < 0) return truncated();
-    if (c3 != kPrinterCr && c3 != kPrinterDc1) return unknown(3, c3);
-    pos_ += 4;
-  }
-
-  // ESC "%" "A", the character code and its 11 pattern bytes (binary: any byte value is a pattern).
-  void character_definition() {
-    const int code = at(3);
-    if (code < 0) return truncated();
-    CharacterPattern pattern{};
-    std::size_t read = 0;
-    for (; read < pattern.size(); ++read) {
-      const int b = at(4 + read);
-      if (b < 0) break;
-      pattern[read] = static_cast<std::uint8_t>(b);
-    }
-    if (read < pattern.size()) note(PrintProblem::kDefinitionCutShort, pos_);
-    // The columns that did arrive define the character; the missing ones stay empty.
-    current_[static_cast<std::size_t>(code)] = static_cast<std::int32_t>(doc_.glyphs.size());
-    doc_.glyphs.push_back(pattern);
-    pos_ += 4 + read;
-  }
-
-  void truncated() {
-    note(PrintProblem::kTruncatedEscape, pos_);
-    pos_ = bytes_.size();
-  }
-
-  // The sequence matched up to (not including) byte `k` of it, whose value `c` is unknown there: a
-  // graphic byte is the unknown command and goes with it; any other byte is read on its own.
-  void unknown(std::size_t k, int c) {
-    note(PrintProblem::kUnknownEscape, pos_);
-    pos_ += is_graphic(c) ? k + 1 : k;
-  }
-
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-  std::array<std::int32_t, 256> current_{};  // definition index per code, -1 undefined
-  PrintDocument doc_;
-  PrintPage page_;
-  PrintLine line_;
-  bool line_overflow_noted_ = false;
-};
 
 void append_int(std::string& out, long long v) { out += std::to_string(v); }
 
@@ -272,6 +116,213 @@ void append_placeholders(std::string& out, const PrintLine& line, std::size_t in
 
 }  // namespace
 
+PrintStreamReader::PrintStreamReader(PageSink sink, bool keep_every_definition)
+    : sink_(std::move(sink)), keep_every_definition_(keep_every_definition) {
+  glyph_.fill(-1);
+}
+
+bool PrintStreamReader::feed(std::string_view bytes) {
+  if (ran_on_ || finished_) return !ran_on_;
+  pending_.append(bytes);
+  read_pending();
+  return !ran_on_;
+}
+
+void PrintStreamReader::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!ran_on_) read_pending();
+  if (!line_.empty()) print_line();
+  if (pages_out_ == 0 || page_has_ink()) new_page();
+}
+
+// Reads what is pending, up to an escape sequence that may go on in the next piece.
+void PrintStreamReader::read_pending() {
+  while (pos_ < pending_.size()) {
+    const auto byte = static_cast<std::uint8_t>(pending_[pos_]);
+    if (base_ + pos_ - line_start_ >= kMaxLineBytes && byte != kPrinterLf && byte != kPrinterFf) {
+      ran_on_ = true;
+      ran_on_byte_ = base_ + pos_ + 1;
+      note(PrintProblem::kLineRunsOn, base_ + pos_);
+      break;
+    }
+    if (!finished_ && byte == kPrinterEsc && pending_.size() - pos_ < kLongestSequence) {
+      break;
+    }
+    step();
+  }
+  pending_.erase(0, pos_);
+  base_ += pos_;
+  pos_ = 0;
+  if (ran_on_) pending_.clear();
+}
+
+// The byte at pos_ + k, or -1 past the end of what is pending.
+int PrintStreamReader::at(std::size_t k) const {
+  return pos_ + k < pending_.size() ? static_cast<std::uint8_t>(pending_[pos_ + k]) : -1;
+}
+
+// A problem found at the 0-based stream position `where`.
+void PrintStreamReader::note(PrintProblem problem, std::size_t where) {
+  if (doc_.problem_count == 0) {
+    doc_.first_problem = problem;
+    doc_.first_problem_byte = where + 1;
+  }
+  ++doc_.problem_count;
+}
+
+void PrintStreamReader::step() {
+  const auto byte = static_cast<std::uint8_t>(pending_[pos_]);
+  if (byte == kPrinterEsc) {
+    escape();
+    return;
+  }
+  ++pos_;
+  if (byte == kPrinterLf) {
+    end_line();
+    return;
+  }
+  if (byte == kPrinterFf) {
+    end_page();
+    return;
+  }
+  if (byte < kFirstGraphic) return;  // CR and unknown control bytes move nothing
+  put(byte);
+}
+
+void PrintStreamReader::put(std::uint8_t byte) {
+  if (line_.size() >= kMaxPrintColumns) {
+    if (!line_overflow_noted_) note(PrintProblem::kLineTooLong, base_ + pos_ - 1);
+    line_overflow_noted_ = true;
+    return;
+  }
+  std::int32_t& glyph = glyph_[byte];
+  if (defined_[byte] && glyph < 0) {
+    glyph = static_cast<std::int32_t>(doc_.glyphs.size());
+    doc_.glyphs.push_back(patterns_[byte]);
+  }
+  line_.push_back(PrintCell{byte, glyph});
+}
+
+// A line feed: the line is printed and the paper moves on one line, to the next form after the
+// last line of a page.
+void PrintStreamReader::end_line() {
+  line_start_ = base_ + pos_;
+  print_line();
+  if (page_.lines.size() >= kPageLines) new_page();
+}
+
+// A form feed prints what the line holds and moves the paper to the top of the next form.
+void PrintStreamReader::end_page() {
+  line_start_ = base_ + pos_;
+  if (!line_.empty()) print_line();
+  new_page();
+}
+
+void PrintStreamReader::print_line() {
+  assert(page_.lines.size() < kPageLines && "a full page has moved on to the next form");
+  page_.lines.push_back(std::move(line_));
+  line_ = {};
+  line_overflow_noted_ = false;
+}
+
+// The page goes to the sink; a stream read piece by piece forgets it and the definitions it used.
+void PrintStreamReader::new_page() {
+  ++pages_out_;
+  sink_(doc_, page_);
+  page_ = {};
+  if (keep_every_definition_) return;
+  doc_.glyphs.clear();
+  glyph_.fill(-1);
+}
+
+bool PrintStreamReader::page_has_ink() const {
+  for (const auto& line : page_.lines) {
+    for (const auto& cell : line) {
+      if (cell_kind(cell) != CellKind::kBlank) return true;
+    }
+  }
+  return false;
+}
+
+// pos_ is at an ESC: consumes the sequence.
+void PrintStreamReader::escape() {
+  const int c1 = at(1);
+  if (c1 < 0) return truncated();
+  switch (c1) {
+    case kLoadStart:
+    case kModeSelect:
+    case kGraphEnd:
+    case kListEnd:
+      pos_ += 2;
+      return;
+    case kPercent:
+      return percent_sequence();
+    default:
+      return unknown(1, c1);
+  }
+}
+
+void PrintStreamReader::percent_sequence() {
+  const int c2 = at(2);
+  if (c2 < 0) return truncated();
+  if (c2 == kCharacterHeader) return character_definition();
+  if (c2 != kSpacing) return unknown(2, c2);
+  const int c3 = at(3);
+  if (c3 < 0) return truncated();
+  if (c3 != kPrinterCr && c3 != kPrinterDc1) return unknown(3, c3);
+  pos_ += 4;
+}
+
+// ESC "%" "A", the character code and its 11 pattern bytes (binary: any byte value is a pattern).
+void PrintStreamReader::character_definition() {
+  const int code = at(3);
+  if (code < 0) return truncated();
+  CharacterPattern pattern{};
+  std::size_t read = 0;
+  for (; read < pattern.size(); ++read) {
+    const int b = at(4 + read);
+    if (b < 0) break;
+    pattern[read] = static_cast<std::uint8_t>(b);
+  }
+  if (read < pattern.size()) note(PrintProblem::kDefinitionCutShort, base_ + pos_);
+  // The columns that did arrive define the character; the missing ones stay empty.
+  const auto c = static_cast<std::size_t>(code);
+  defined_[c] = true;
+  patterns_[c] = pattern;
+  glyph_[c] = -1;
+  if (keep_every_definition_) {
+    glyph_[c] = static_cast<std::int32_t>(doc_.glyphs.size());
+    doc_.glyphs.push_back(pattern);
+  }
+  pos_ += 4 + read;
+}
+
+// The stream ends inside a sequence: its bytes print nothing.
+void PrintStreamReader::truncated() {
+  note(PrintProblem::kTruncatedEscape, base_ + pos_);
+  pos_ = pending_.size();
+}
+
+// The sequence matched up to (not including) byte `k` of it, whose value `c` is unknown there: a
+// graphic byte is the unknown command and goes with it; any other byte is read on its own.
+void PrintStreamReader::unknown(std::size_t k, int c) {
+  note(PrintProblem::kUnknownEscape, base_ + pos_);
+  pos_ += is_graphic(c) ? k + 1 : k;
+}
+
+PrintDocument interpret_print_stream(std::string_view bytes) {
+  PrintDocument whole;
+  PrintStreamReader reader(
+      [&whole](const PrintDocument&, const PrintPage& page) { whole.pages.push_back(page); }, true);
+  reader.feed(bytes);
+  reader.finish();
+  std::vector<PrintPage> pages = std::move(whole.pages);
+  whole = reader.document();
+  whole.pages = std::move(pages);
+  return whole;
+}
+
 bool dot_set(const CharacterPattern& pattern, int row, int column) {
   if (row < 0 || row >= kDotRows || column < 0 || column >= kPatternColumns) return false;
   return ((static_cast<unsigned>(pattern[static_cast<std::size_t>(column)]) >>
@@ -299,8 +350,6 @@ CellKind cell_kind(const PrintCell& cell) {
   return CellKind::kText;
 }
 
-PrintDocument interpret_print_stream(std::string_view bytes) { return StreamReader(bytes).read(); }
-
 std::string problem_summary(const PrintDocument& doc) {
   if (doc.problem_count == 0) return {};
   std::string text = "byte " + std::to_string(doc.first_problem_byte) + ": ";
@@ -319,6 +368,10 @@ std::string problem_summary(const PrintDocument& doc) {
     case PrintProblem::kLineTooLong:
       text += "line longer than " + std::to_string(kMaxPrintColumns) +
               " columns, the rest of it dropped";
+      break;
+    case PrintProblem::kLineRunsOn:
+      text += "line longer than " + std::to_string(kMaxLineBytes) +
+              " bytes, not a printed report: read no further";
       break;
   }
   if (doc.problem_count > 1) {

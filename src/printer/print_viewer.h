@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,7 @@ enum class PrintProblem {
   kDefinitionCutShort,  // the file ends inside a character definition
   kUnknownEscape,       // an escape sequence the printer does not know (skipped)
   kLineTooLong,         // a line reaches past kMaxPrintColumns (the rest of it is dropped)
+  kLineRunsOn,  // a line of more than kMaxLineBytes bytes: no printed report (read no further)
 };
 
 // The printer's page length on continuous forms: 11 inches at 6 lines to the inch. After this many
@@ -67,23 +69,97 @@ inline constexpr std::size_t kPageLines = 66;
 // printed line holds 138 cells.
 inline constexpr std::size_t kMaxPrintColumns = 400;
 
+// Bytes of one line, control bytes and escape sequences included, beyond which a stream is no
+// printed report (a device of zeros, a binary file): the report's longest line, its set-up line,
+// has 258 bytes. Reading stops there, so that such a stream ends the reading however long it is.
+inline constexpr std::size_t kMaxLineBytes = 65536;
+
 struct PrintDocument {
-  std::vector<CharacterPattern> glyphs;  // every character definition met, in stream order
-  std::vector<PrintPage> pages;          // at least one page
+  std::vector<CharacterPattern> glyphs;  // the character definitions the cells refer to
+  std::vector<PrintPage> pages;          // at least one page (none while a stream is read)
   PrintProblem first_problem = PrintProblem::kNone;
   std::size_t first_problem_byte = 0;  // 1-based position in the stream of the first problem
   std::size_t problem_count = 0;
 };
 
-// Reads a printer stream. Load start ESC "$" and character header ESC "%" "A" + code + 11 pattern
-// bytes define user-defined characters; mode select ESC "2", the spacings ESC "%" "9" CR (also the
-// rule start) and ESC "%" "9" DC1 (also the header start), the ends ESC "-" and ESC "=" are
-// consumed; LF ends a line (a CR is consumed, so CR LF ends a line too); form feed ends a page, and
-// so does the line feed of a page's kPageLines-th line (a form feed there then leaves a blank
-// sheet, as on the paper); other control bytes are skipped; every other byte is one cell. A page
-// after the last form feed that holds nothing but blanks is no page (the form feed line of a report
-// ends it), unless it is the only one. An unknown escape sequence is ESC and, when it is a graphic
-// byte, the byte after it.
+// The printer reading a stream. Load start ESC "$" and character header ESC "%" "A" + code + 11
+// pattern bytes define user-defined characters; mode select ESC "2", the spacings ESC "%" "9" CR
+// (also the rule start) and ESC "%" "9" DC1 (also the header start), the ends ESC "-" and ESC "="
+// are consumed; LF ends a line (a CR is consumed, so CR LF ends a line too); form feed ends a
+// page, and so does the line feed of a page's kPageLines-th line (a form feed there then leaves a
+// blank sheet, as on the paper); other control bytes are skipped; every other byte is one cell. A
+// page after the last form feed that holds nothing but blanks is no page (the form feed line of a
+// report ends it), unless it is the only one. An unknown escape sequence is ESC and, when it is a
+// graphic byte, the byte after it. A line of more than kMaxLineBytes bytes ends the reading.
+//
+// The stream comes piece by piece, cut anywhere (an escape sequence may span two pieces), and
+// each page goes to the sink as soon as it ends, then is forgotten: memory stays flat however long
+// the stream is. The document the sink sees holds the problems so far and the definitions the
+// page's cells refer to; its `pages` stay empty.
+class PrintStreamReader {
+ public:
+  using PageSink = std::function<void(const PrintDocument& doc, const PrintPage& page)>;
+  // With `keep_every_definition`, the document keeps every character definition met, in stream
+  // order, and the cells of every page refer to them (a whole document read at once); otherwise
+  // it keeps only those of the page being read.
+  explicit PrintStreamReader(PageSink sink, bool keep_every_definition = false);
+
+  // Reads the next bytes of the stream; false once a line has run on past kMaxLineBytes (the bytes
+  // from there on are not read).
+  bool feed(std::string_view bytes);
+  // The end of the stream: what waits is read to its end, and the last page goes to the sink.
+  void finish();
+
+  // The problems met so far, and the definitions of the current page.
+  const PrintDocument& document() const { return doc_; }
+  // Pages handed to the sink so far.
+  std::size_t pages() const { return pages_out_; }
+  // Whether a line ran on past kMaxLineBytes, and the 1-based position of its byte that did.
+  bool ran_on() const { return ran_on_; }
+  std::size_t ran_on_byte() const { return ran_on_byte_; }
+
+ private:
+  // The longest escape sequence: ESC "%" "A", the code and its 11 pattern bytes.
+  static constexpr std::size_t kLongestSequence = 4 + kPatternColumns;
+
+  void read_pending();
+  int at(std::size_t k) const;
+  void note(PrintProblem problem, std::size_t where);
+  void step();
+  void put(std::uint8_t byte);
+  void end_line();
+  void end_page();
+  void print_line();
+  void new_page();
+  bool page_has_ink() const;
+  void escape();
+  void percent_sequence();
+  void character_definition();
+  void truncated();
+  void unknown(std::size_t k, int c);
+
+  PageSink sink_;
+  bool keep_every_definition_;
+  std::string pending_;         // bytes fed and not yet read
+  std::size_t pos_ = 0;         // the next byte of pending_ to read
+  std::size_t base_ = 0;        // stream position of pending_[0]
+  std::size_t line_start_ = 0;  // stream position of the current line's first byte
+  bool finished_ = false;
+  bool ran_on_ = false;
+  std::size_t ran_on_byte_ = 0;
+  // Per code: whether it is defined, its pattern, and the index of the pattern in doc_.glyphs
+  // (-1 while the current page has not used it since its definition).
+  std::array<bool, 256> defined_{};
+  std::array<CharacterPattern, 256> patterns_{};
+  std::array<std::int32_t, 256> glyph_{};
+  PrintDocument doc_;
+  PrintPage page_;
+  PrintLine line_;
+  bool line_overflow_noted_ = false;
+  std::size_t pages_out_ = 0;
+};
+
+// Reads a whole printer stream at once (PrintStreamReader, every definition kept).
 PrintDocument interpret_print_stream(std::string_view bytes);
 
 // One line describing the problems met ("byte 259: escape sequence cut short by the end of the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Memory running out ends every command with one line on stderr and status 70: under a small
 # address-space limit qorv cannot start 64 threads (their stacks do not fit), qorv-print cannot
-# hold a 64 MB report in memory, and qorv-plot's plotting library (and the font and drawing
+# draw a page that needs more, and qorv-plot's plotting library (and the font and drawing
 # libraries under it) cannot load or draw, wherever in them the memory runs out.
 # usage: internal_error_test.sh QORV QORV_PRINT QORV_PLOT CASE_DIR DVL
 #   (CASE_DIR: a golden case whose inputs qorv reads; DVL: DVL lines qorv-plot draws)
@@ -41,9 +41,28 @@ expect() {
 expect qorv $? "$work/qorv.err" "qorv: internal error: std::bad_alloc" \
   "qorv: internal error: Resource temporarily unavailable"
 
-truncate -s 64M "$work/BIG"
-(ulimit -v 50000 && exec "$print" "$work/BIG" > "$work/print.out" 2> "$work/print.err" < /dev/null)
+# qorv-print holds one page at a time: a report of 64 MB (16 pages of 66 lines of 60,000 carriage
+# returns and 138 characters) is drawn within 30 MB. One page that needs more than the limit (every
+# cell a user-defined character of 88 dots, 10 MB of SVG) ends with status 70, and the earlier
+# picture of that page stays as it was.
+python3 -c '
+import sys
+sys.stdout.buffer.write((b"\r" * 60000 + b"x" * 138 + b"\r\n") * 66 * 16)' > "$work/BIG"
+(ulimit -v 30000 && exec "$print" "$work/BIG" > "$work/print.out" 2> "$work/print.err" < /dev/null)
+status=$?
+if [ $status != 0 ] || [ -s "$work/print.err" ] || [ "$(wc -l < "$work/print.out")" != 16 ]; then
+  echo "qorv-print of a 64 MB report in 30 MB: exit status $status, stderr:"
+  cat "$work/print.err"
+  fail=1
+fi
+python3 -c '
+import sys
+sys.stdout.buffer.write(b"\x1b%A\xb0" + b"\xff" * 11 + (b"\xb0" * 400 + b"\r\n") * 66)' > "$work/DENSE"
+printf 'earlier page' > "$work/DENSE-001.svg"
+(ulimit -v 12000 && exec "$print" "$work/DENSE" > "$work/print.out" 2> "$work/print.err" < /dev/null)
 expect qorv-print $? "$work/print.err" "qorv-print: internal error: std::bad_alloc"
+[ "$(cat "$work/DENSE-001.svg")" = "earlier page" ] || { echo "qorv-print: the earlier page changed"; fail=1; }
+[ -z "$(ls -A "$work" | grep '\.tmp-')" ] || { echo "qorv-print: temporary files left"; fail=1; }
 
 # qorv-plot under limits from too small to load the plotting library up to enough to draw: status
 # 0 with the picture, or 70 with one line and the earlier picture as it was; never a signal.

@@ -395,4 +395,47 @@ TEST_F(PlotCommand, StandardOutputThatFailsIsAWriteFailure) {
   }
 }
 
+// A picture that cannot be written (a full disk, a folder in its place, standard output full)
+// leaves the earlier picture, and the link the user made to it, exactly as they were, with no
+// temporary file beside them; one that can is written where the link points.
+TEST_F(PlotCommand, FailedWriteLeavesTheEarlierPicture) {
+  const std::string dvl = bundled_example();
+  fs::create_directory(dir_ + "/pictures");
+  fs::create_directory(dir_ + "/folder.svg");
+  struct Case {
+    const char* name;
+    std::string run;  // the shell command around qorv-plot, "%" for it
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"a full disk", "ulimit -f 20; exec % -o linked.png DRIFT.DVL >.out", 6,
+       "qorv-plot: cannot write 'linked.png': File too large\n"},
+      {"standard output full", "exec % -o linked.png DRIFT.DVL >/dev/full", 6,
+       "qorv-plot: cannot write the standard output: No space left on device\n"},
+      {"a folder in its place", "exec % -o folder.svg DRIFT.DVL >.out", 6,
+       "qorv-plot: cannot write 'folder.svg': Is a directory\n"},
+  };
+  write_file(dir_ + "/pictures/drift.png", "earlier picture");
+  fs::create_symlink("pictures/drift.png", dir_ + "/linked.png");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string cmd = c.run;
+    cmd.replace(cmd.find('%'), 1, std::string("'") + QORV_PLOT_EXE + "'");
+    cmd = "cd '" + dir_ + "' && (" + cmd + " 2>.err </dev/null)";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+    EXPECT_EQ(read_file(dir_ + "/.err"), c.err);
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/linked.png"));
+    EXPECT_EQ(read_file(dir_ + "/pictures/drift.png"), "earlier picture");
+    for (const auto& entry : fs::directory_iterator(dir_ + "/pictures")) {
+      EXPECT_EQ(entry.path().filename(), "drift.png");
+    }
+  }
+  std::string out, err;
+  EXPECT_EQ(plot("-o linked.png DRIFT.DVL", out, err), 0) << err;
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/linked.png"));
+  expect_valid_picture(dir_ + "/pictures/drift.png");
+}
+
 }  // namespace

@@ -725,6 +725,134 @@ TEST(PrintDamage, RandomBytesAndCutReportsGiveWellFormedPages) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The stream read piece by piece.
+
+// What a reader fed in pieces of `piece` bytes hands to its sink: each page as SVG, and the
+// problem summary at the end.
+struct StreamedPages {
+  std::vector<std::string> svgs;
+  std::size_t most_glyphs = 0;  // the most definitions the document held at a page's end
+  std::string summary;
+};
+StreamedPages stream_in_pieces(const std::string& bytes, std::size_t piece) {
+  StreamedPages streamed;
+  qorv::printer::PrintStreamReader reader([&](const PrintDocument& doc, const PrintPage& page) {
+    EXPECT_TRUE(doc.pages.empty());
+    streamed.most_glyphs = std::max(streamed.most_glyphs, doc.glyphs.size());
+    streamed.svgs.push_back(qorv::printer::render_page_svg(doc, page));
+  });
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    EXPECT_TRUE(reader.feed(std::string_view(bytes).substr(at, piece)));
+  }
+  reader.finish();
+  EXPECT_EQ(reader.pages(), streamed.svgs.size());
+  streamed.summary = qorv::printer::problem_summary(reader.document());
+  return streamed;
+}
+
+// Pieces cut anywhere, inside escape sequences and character definitions too, give the pages and
+// the problems of the whole stream read at once.
+TEST(PrintStream, PiecesOfAnySizeGiveThePagesOfTheWholeStream) {
+  std::vector<std::string> inputs = {read_file(golden_report("graph-day-change")),
+                                     read_file(golden_report("graph-xyz")),
+                                     read_file(golden_report("polar-list")),
+                                     read_file(data_path("setup_graph_line.PRN")),
+                                     "ab\x1b",
+                                     "a\x1b%A\xb0\x3e",
+                                     "\x0c\x0c\x1b%A\xb0\x01\xb0\x0c\xb0\x1b%A\xb0\x02\xb0\r\n"};
+  std::mt19937 random(20240408);
+  for (int i = 0; i < 20; ++i) {
+    std::string bytes(random() % 5000, '\0');
+    for (auto& b : bytes) b = "\x1b%A9$2-=\r\n\x0c\x11\xb0\xb1xy"[random() % 17];
+    inputs.push_back(std::move(bytes));
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const PrintDocument whole = qorv::printer::interpret_print_stream(inputs[i]);
+    std::vector<std::string> expected;
+    for (const auto& page : whole.pages) {
+      expected.push_back(qorv::printer::render_page_svg(whole, page));
+    }
+    for (std::size_t piece : {1UL, 2UL, 3UL, 14UL, 15UL, 16UL, 1000UL, 65536UL}) {
+      SCOPED_TRACE("input " + std::to_string(i) + " in pieces of " + std::to_string(piece));
+      const StreamedPages streamed = stream_in_pieces(inputs[i], piece);
+      EXPECT_EQ(streamed.svgs, expected);
+      EXPECT_EQ(streamed.summary, qorv::printer::problem_summary(whole));
+    }
+  }
+}
+
+// A stream forgets each page once it is handed out, and with it the definitions: a page holds
+// only those its cells use, however many the stream makes.
+TEST(PrintStream, PageHoldsOnlyTheDefinitionsItUses) {
+  const std::string setup = read_file(data_path("setup_graph_line.PRN"));
+  std::string bytes;
+  for (int page = 0; page < 50; ++page) bytes += setup + "\x0c";
+  for (int i = 0; i < 4000; ++i) bytes += "\x1b%A\xb0" + std::string(11, '\x01');
+  bytes += "\xb0\r\n";
+  const StreamedPages streamed = stream_in_pieces(bytes, 4096);
+  ASSERT_EQ(streamed.svgs.size(), 51U);
+  const PrintDocument whole = qorv::printer::interpret_print_stream(setup);
+  std::set<std::int32_t> used;
+  for (const auto& line : whole.pages[0].lines) {
+    for (const auto& cell : line) {
+      if (cell.glyph >= 0) used.insert(cell.glyph);
+    }
+  }
+  EXPECT_EQ(streamed.most_glyphs, used.size());
+  EXPECT_LT(streamed.most_glyphs, whole.glyphs.size());
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// A line of more than kMaxLineBytes bytes (a device of zeros) ends the reading at its first byte
+// past the bound, also when that byte comes at the end; a line end or a form feed starts the count
+// again.
+TEST(PrintStream, LineOfMoreThanTheBoundEndsTheReading) {
+  constexpr std::size_t kBound = qorv::printer::kMaxLineBytes;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool ran_on;
+    std::size_t byte;  // 1-based, of the first byte past the bound
+  };
+  const std::string zeros(kBound, '\0');
+  const std::vector<Case> cases = {
+      {"a line of the bound", zeros + "\n" + zeros + "\x0c" + zeros, false, 0},
+      {"one byte more", zeros + "x", true, kBound + 1},
+      {"a second line", "ab\r\n" + zeros + "\r", true, 4 + kBound + 1},
+      {"escape sequences count",
+       "\x0c" +
+           repeated("\x1b"
+                    "2",
+                    kBound / 2) +
+           "x",
+       true, 1 + kBound + 1},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {1000UL, 65536UL, 1UL << 20}) {
+      SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+      qorv::printer::PrintStreamReader reader([](const PrintDocument&, const PrintPage&) {});
+      bool fed = true;
+      for (std::size_t at = 0; at < c.bytes.size() && fed; at += piece) {
+        fed = reader.feed(std::string_view(c.bytes).substr(at, piece));
+      }
+      reader.finish();
+      EXPECT_EQ(reader.ran_on(), c.ran_on);
+      EXPECT_EQ(reader.ran_on_byte(), c.byte);
+      EXPECT_FALSE(c.ran_on && reader.feed("more"));
+    }
+  }
+  const PrintDocument doc = qorv::printer::interpret_print_stream(zeros + zeros);
+  EXPECT_EQ(doc.first_problem, PrintProblem::kLineRunsOn);
+  EXPECT_EQ(qorv::printer::problem_summary(doc),
+            "byte 65537: line longer than 65536 bytes, not a printed report: read no further");
+}
+
+// ---------------------------------------------------------------------------------------------
 // The command.
 
 class PrintCommand : public ::testing::Test {
@@ -766,32 +894,38 @@ TEST_F(PrintCommand, DamagedReportGivesItsPagesAndOneWarningLine) {
                      "/PRN: byte 94: character definition cut short by the end of the file\n");
 }
 
-TEST_F(PrintCommand, MissingInputIsOneLineAndStatus2) {
+TEST_F(PrintCommand, UsageHelpAndVersion) {
   std::string out, err;
-  EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 2);
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(err,
-            "qorv-print: " + dir_ + "/PRN: cannot read the file (No such file or directory)\n");
-  EXPECT_EQ(run("", out, err), 2);
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-}
-
-TEST_F(PrintCommand, UsageHelpVersionAndAPageThatCannotBeWritten) {
-  std::string out, err;
-  for (const char* args : {"", "a b"}) {
-    SCOPED_TRACE(args);
-    EXPECT_EQ(run(args, out, err), 2);
+  const std::string usage = "\nusage: qorv-print [-o DIR] [--max-pages N] PRN-file\n";
+  struct Case {
+    const char* args;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {"", "no PRN file named"},
+      {"a b", "one PRN file only"},
+      {"''", "the PRN file name is empty"},
+      {"-x PRN", "unknown option '-x'"},
+      {"PRN -o", "-o: a value is missing"},
+      {"-o '' PRN", "-o: the folder name is empty"},
+      {"--max-pages 0 PRN", "--max-pages: '0' is not a number from 1 to 1000000"},
+      {"--max-pages=12x PRN", "--max-pages: '12x' is not a number from 1 to 1000000"},
+      {"--max-pages 1000001 PRN", "--max-pages: '1000001' is not a number from 1 to 1000000"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run(c.args, out, err), 2);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "qorv-print: usage: qorv-print PRN-file\n");
+    EXPECT_EQ(err, std::string("qorv-print: ") + c.line + usage);
   }
   for (const char* args : {"--help", "-h"}) {
     EXPECT_EQ(run(args, out, err), 0);
     EXPECT_TRUE(
-        out.starts_with("usage: qorv-print PRN-file\n"
+        out.starts_with("usage: qorv-print [-o DIR] [--max-pages N] PRN-file\n"
                         "       qorv-print --help | -h     this text\n"
                         "       qorv-print --version | -V  the program's version\n"))
         << out;
-    EXPECT_NE(out.find("2 the input file cannot be read; 3 a page cannot be written;\n"),
+    EXPECT_NE(out.find("written; 7 the input cannot be read; 70 an internal error"),
               std::string::npos)
         << out;
     EXPECT_EQ(err, "");
@@ -800,12 +934,109 @@ TEST_F(PrintCommand, UsageHelpVersionAndAPageThatCannotBeWritten) {
     EXPECT_EQ(run(args, out, err), 0);
     EXPECT_EQ(out, std::string("qorv-print ") + QORV_VERSION + "\n");
   }
-  // The first page's file is a folder: nothing is written, one line names it, status 3.
+}
+
+// Inputs and outputs that go wrong: one line on stderr with the reason, the status of qorv's
+// table, nothing on stdout, and the pages of an earlier run exactly as they were, no temporary
+// file left.
+TEST_F(PrintCommand, FailuresLeaveTheEarlierPagesAsTheyWere) {
+  const std::string report = read_file(golden_report("graph-day-change"));
+  struct Case {
+    const char* name;
+    std::string input;    // the bytes of PRN; empty: none is made
+    std::string prepare;  // a shell command run in the folder first
+    std::string args;     // after the program's name
+    int status;
+    std::string err;  // the line, without the program's name
+  };
+  const std::vector<Case> cases = {
+      {"missing input", "", "", "PRN", 7, "cannot read 'PRN': No such file or directory"},
+      {"a folder as input", "", "mkdir PRN", "PRN", 7, "cannot read 'PRN': Is a directory"},
+      {"a device of zeros", "", "", "-o . /dev/zero", 3,
+       "'/dev/zero': byte 65537: a line longer than 65536 bytes, not a printed report; no page "
+       "written"},
+      {"form feeds without end", std::string(1001, '\x0c'), "", "PRN", 3,
+       "'PRN': more than 1000 pages (see --max-pages); no page written"},
+      {"more pages than asked for", report, "", "--max-pages 1 PRN", 3,
+       "'PRN': more than 1 pages (see --max-pages); no page written"},
+      {"a page that is a folder", report, "mkdir PRN-002.svg", "PRN", 6,
+       "cannot write 'PRN-002.svg': Is a directory"},
+      {"a full disk", report, "ulimit -f 20", "PRN", 6,
+       "cannot write 'PRN-001.svg': File too large"},
+      {"a folder that cannot be made", report, "", "-o PRN/pages PRN", 6,
+       "cannot make the output folder 'PRN/pages': Not a directory"},
+      {"standard output full", report, "", "PRN >/dev/full", 6,
+       "cannot write the standard output: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qorv::test::ScratchDir folder("qorv-print");
+    const std::string dir = folder.path().string();
+    if (!c.input.empty()) write_file(dir + "/PRN", c.input);
+    write_file(dir + "/PRN-001.svg", "earlier page 1");
+    const bool to_file = c.args.find('>') == std::string::npos;
+    std::string cmd = "cd '" + dir + "' && (" + (c.prepare.empty() ? "" : c.prepare + "; ") +
+                      "exec '" + QORV_PRINT_EXE + "' " + c.args + (to_file ? " >.out" : "") +
+                      " 2>.err </dev/null)";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+    EXPECT_EQ(read_file(dir + "/.err"), "qorv-print: " + c.err + "\n");
+    if (to_file) {
+      EXPECT_EQ(read_file(dir + "/.out"), "");
+    }
+    EXPECT_EQ(read_file(dir + "/PRN-001.svg"), "earlier page 1");
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "PRN" || name == "PRN-001.svg" || name == "PRN-002.svg" ||
+                  name == ".out" || name == ".err")
+          << name;
+    }
+  }
+}
+
+// The pages go to -o DIR (made when missing); a page that is a symbolic link is written where it
+// points, and the link stays.
+TEST_F(PrintCommand, OutputFolderAndLinkedPages) {
   copy(golden_report("graph-day-change"), "PRN");
-  std::filesystem::create_directory(dir_ + "/PRN-001.svg");
-  EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 3);
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(err, "qorv-print: " + dir_ + "/PRN-001.svg: cannot write the page\n");
+  std::string out, err;
+  EXPECT_EQ(run("-o '" + dir_ + "/pages/day' '" + dir_ + "/PRN'", out, err), 0) << err;
+  EXPECT_EQ(out, dir_ + "/pages/day/PRN-001.svg\n" + dir_ + "/pages/day/PRN-002.svg\n");
+  EXPECT_EQ(err, "");
+  const std::string first = read_file(dir_ + "/pages/day/PRN-001.svg");
+  EXPECT_TRUE(first.starts_with("<?xml")) << first;
+
+  std::filesystem::create_directory(dir_ + "/elsewhere");
+  std::filesystem::create_symlink("elsewhere/first.svg", dir_ + "/PRN-001.svg");
+  EXPECT_EQ(run("'" + dir_ + "/PRN'", out, err), 0) << err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/PRN-001.svg"));
+  EXPECT_EQ(read_file(dir_ + "/elsewhere/first.svg"), first);
+}
+
+// The pages are numbered with the digits the count needs, at least three, so that their names
+// sort in page order: 999 pages have three, 1000 have four.
+TEST_F(PrintCommand, PageNamesHaveTheDigitsOfTheCount) {
+  for (const std::size_t pages : {999UL, 1000UL}) {
+    SCOPED_TRACE(pages);
+    qorv::test::ScratchDir folder("qorv-print");
+    const std::string dir = folder.path().string();
+    std::string bytes;
+    for (std::size_t i = 1; i <= pages; ++i) bytes += "page " + std::to_string(i) + "\x0c";
+    write_file(dir + "/R", bytes);
+    std::string out, err;
+    EXPECT_EQ(run("'" + dir + "/R'", out, err), 0) << err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().filename() != "R") names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), pages);
+    std::string listed;
+    for (const auto& name : names) listed += dir + "/" + name + "\n";
+    EXPECT_EQ(out, listed);
+    EXPECT_EQ(names.front(), pages == 999 ? "R-001.svg" : "R-0001.svg");
+    EXPECT_EQ(names.back(), pages == 999 ? "R-999.svg" : "R-1000.svg");
+    EXPECT_NE(read_file(dir + "/" + names[499]).find(">500</text>"), std::string::npos);
+  }
 }
 
 }  // namespace
