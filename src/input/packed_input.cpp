@@ -22,6 +22,7 @@
 #include <thread>
 #include <utility>
 
+#include "util/message_text.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 
@@ -46,7 +47,8 @@ bool ends_with_nocase(std::string_view name, std::string_view end) {
 bool is_sky_name(std::string_view name) { return ends_with_nocase(name, ".sky"); }
 
 [[noreturn]] void archive_stop(const std::string& path, const std::string& reason) {
-  throw util::RunStop{util::ExitStatus::kReadFailed, "qorv: cannot read '" + path + "': " + reason};
+  throw util::RunStop{util::ExitStatus::kReadFailed,
+                      "qorv: cannot read " + util::quoted(path) + ": " + reason};
 }
 
 // The library's reason, on one line (some of its texts end in a line end).

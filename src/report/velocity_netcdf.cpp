@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "util/calendar.h"
+#include "util/message_text.h"
 #include "util/run_stop.h"
 #include "util/text_file.h"
 
@@ -151,7 +152,7 @@ void VelocityNetcdf::fail(int status) {
   const std::string reason = nc_strerror(status);
   abandon();
   throw util::RunStop{util::ExitStatus::kWriteFailed,
-                      "qorv: cannot write '" + path_ + "': " + reason};
+                      "qorv: cannot write " + util::quoted(path_) + ": " + reason};
 }
 
 void VelocityNetcdf::open(const std::string& path, const NetcdfRunInfo& info, int bin_count) {
@@ -185,7 +186,7 @@ void VelocityNetcdf::open(const std::string& path, const NetcdfRunInfo& info, in
   if (created != 0) {
     commit_.abort();
     throw util::RunStop{util::ExitStatus::kWriteFailed,
-                        "qorv: cannot write '" + path_ + "': " + nc_strerror(created)};
+                        "qorv: cannot write " + util::quoted(path_) + ": " + nc_strerror(created)};
   }
   ncid_ = ncid;
   // The library fills nothing: every value written is the table's (or the fill value).
@@ -333,7 +334,7 @@ void VelocityNetcdf::close() {
   if (closed != 0) {
     commit_.abort();
     throw util::RunStop{util::ExitStatus::kWriteFailed,
-                        "qorv: cannot write '" + path_ + "': " + nc_strerror(closed)};
+                        "qorv: cannot write " + util::quoted(path_) + ": " + nc_strerror(closed)};
   }
   // On disk before it takes the name: a crash leaves the old file or the whole new one.
   const int fd = ::open(commit_.write_path().c_str(), O_RDONLY | O_CLOEXEC);
