@@ -127,7 +127,6 @@ struct ChunkJob {
 struct WorkerRecords {
   LoopRecords loop;
   sources::SourceStore store;
-  sources::WindowState window;  // never read: window mode 2 is not run on chunks
   SolverRecords solver;
 };
 
@@ -368,7 +367,7 @@ class Pipeline {
     // A chunk that starts inside an interval counts its own part of it.
     w.loop.bins.BinSources.fill(0);
     if (widths_follow_) sources::set_zenith_widths(w.loop.bins, kWidthsUnknown);
-    LoopIo io = w.loop.io(ctx_.opts, w.store, w.window);
+    LoopIo io = w.loop.io(ctx_.opts, w.store);
     input::ChunkLines lines(job.chunk);
     ChunkSteps steps(ctx_.opts, plan_, job, w, lines, source_rows_ ? &station_ : nullptr);
     try {
@@ -620,10 +619,6 @@ class Planner final : public LoopSteps {
 };
 
 }  // namespace
-
-bool chunked_pass_possible(const RunContext& ctx) {
-  return ctx.driver.SkyMapUnit.regular() && ctx.opts.option(options::kWindowMode) != 2.0F;
-}
 
 void run_chunked_pass(RunContext& ctx, int workers) {
   LoopIo io = loop_io(ctx);

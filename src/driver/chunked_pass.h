@@ -28,11 +28,6 @@ namespace qorv::driver {
 
 struct RunContext;
 
-// Whether a pass that has read its first record can run on chunks: the data stream is made of
-// regular files (reading never waits for long) and the window does not follow the ionosphere
-// file (window mode 2 reads it in record order).
-bool chunked_pass_possible(const RunContext& ctx);
-
 // The records of a pass after the first (read into ctx.record and found to be the data's) with
 // `workers` worker threads: reports, console lines and run records as on one thread, the last
 // interval closed too. A failure of any thread is thrown here.

@@ -6,8 +6,7 @@
 #include <optional>
 
 #include "driver/chunked_pass.h"
-#include "driver/interval_solver.h"
-#include "input/record_prefetch.h"
+#include "input/ionosphere_table.h"
 #include "options/run_options.h"
 #include "report/output.h"
 #include "report/printer_setup.h"
@@ -95,13 +94,9 @@ class DriverHooks final : public solver::BinHooks {
   const stats::StatsScope statistics_;  // what the run's reports read of the statistics
 };
 
-void velcalc(RunContext& ctx, IntervalSolver* workers) {
+void velcalc(RunContext& ctx) {
   ++ctx.driver.IntervalCount;
   ctx.driver.StoreLimit.interval(ctx.driver.IntervalTaken);
-  if (workers != nullptr) {
-    workers->submit();
-    return;
-  }
   solver::SolverIo io{ctx.opts,   ctx.bins,      ctx.store,  ctx.sums,
                       ctx.chosen, ctx.solutions, ctx.filter, ctx.console};
   DriverHooks hooks(ctx);
@@ -129,65 +124,46 @@ void open_report_channel(RunContext& ctx) {
   open_source_table(ctx);
 }
 
-// The next record, read here or taken from the records read ahead.
-void read_next(RunContext& ctx, input::RecordPrefetch* prefetch) {
-  DriverState& d = ctx.driver;
-  if (prefetch != nullptr) {
-    prefetch->next(ctx.record, ctx.reader, ctx.span, d.ReaderStatus);
-  } else {
-    input::READMAPDATA(d.SkyMapUnit, ctx.record, ctx.reader, ctx.span, d.ReaderStatus,
-                       d.ReaderRestart);
-  }
-}
-
-// The steps of a pass on the driver's thread: the records read here or taken from the records
-// read ahead, the intervals solved here or handed to the workers.
+// The steps of a pass on one thread: every record read, stored and solved here.
 class DriverSteps final : public LoopSteps {
  public:
-  DriverSteps(RunContext& ctx, IntervalSolver* solver, input::RecordPrefetch* prefetch)
-      : ctx_(ctx),
-        solver_(solver),
-        prefetch_(prefetch),
-        console_(solver != nullptr ? solver->ordered_console() : ctx.console) {
+  explicit DriverSteps(RunContext& ctx) : ctx_(ctx) {
     if (ctx.driver.SourceTable.is_open()) rows_.emplace(ctx.ids.StationCode, row_text_);
   }
 
-  void read(LoopIo& /*io*/) override { read_next(ctx_, prefetch_); }
-  void close_interval(LoopIo& /*io*/) override { velcalc(ctx_, solver_); }
+  void read(LoopIo& io) override {
+    input::READMAPDATA(ctx_.driver.SkyMapUnit, io.record, io.reader, io.span, io.loop.ReaderStatus,
+                       ctx_.driver.ReaderRestart);
+  }
+  void close_interval(LoopIo& /*io*/) override { velcalc(ctx_); }
   void store(LoopIo& io) override {
     if (!rows_) {
-      store_sources(io, console_);
+      store_sources(io, ctx_.console);
       return;
     }
-    store_sources(io, console_, &*rows_);
+    store_sources(io, ctx_.console, &*rows_);
     write_source_rows(ctx_.driver.SourceTable, row_text_, 0);
     row_text_.clear();
   }
   void subcase_read(LoopIo& /*io*/) override {
-    ctx_.progress.subcase(
-        [&] {
-          return prefetch_ != nullptr ? prefetch_->fraction_read()
-                                      : ctx_.driver.SkyMapUnit.fraction_read();
-        },
-        ctx_.driver.IntervalCount);
+    ctx_.progress.subcase([&] { return ctx_.driver.SkyMapUnit.fraction_read(); },
+                          ctx_.driver.IntervalCount);
   }
 
  private:
   RunContext& ctx_;
-  IntervalSolver* solver_;
-  input::RecordPrefetch* prefetch_;
-  util::Console& console_;
   SourceRowText row_text_;
   std::optional<SourceRowSink> rows_;  // with a source table
 };
 
-// The records of a pass after the first: sources into the store, intervals closed as they end.
-void read_records(RunContext& ctx, IntervalSolver* solver, input::RecordPrefetch* prefetch) {
-  if (ctx.driver.ReaderStatus == -1) return;
+// The records of a pass after the first on one thread: sources into the store, intervals closed
+// as they end, the last one too.
+void read_records(RunContext& ctx) {
   LoopIo io = loop_io(ctx);
   begin_records(io);
-  DriverSteps steps(ctx, solver, prefetch);
+  DriverSteps steps(ctx);
   run_record_loop(io, steps, LoopEntry::kRecordInHand);
+  velcalc(ctx);
 }
 
 // The end of a pass that read no sky-map record: it has reported nothing. A one-pass run stops;
@@ -276,6 +252,12 @@ void INPUTDATA(RunContext& ctx) {
   ctx.times.RunEndTime = 1.0e27;
   sources::SETBOUNDS(ctx.bins, ctx.opts, ctx.console);
   open_velocity_netcdf(ctx);
+  // Window mode 2 reads the ionosphere file once, before the records: every copy of the window
+  // then shares it. A missing file or a bad line stops the run only at the record that reaches
+  // it, as the window reads on.
+  if (ctx.opts.option(options::kWindowMode) == 2.0F && ctx.window.table == nullptr) {
+    ctx.window.table = input::IonosphereTable::read(input::kIonosphereFileName);
+  }
 }
 
 LoopIo loop_io(RunContext& ctx) {
@@ -328,35 +310,17 @@ void run_passes(RunContext& ctx) {
       d.ReaderStatus = -1;
       d.ReaderRestart = true;
     }
-    // With more than one thread, a data file that is read quickly is taken apart in chunks on
-    // worker threads; otherwise the records are read here (or ahead) and the intervals solved
-    // and reported on threads of their own.
-    const bool records = d.ReaderStatus != -1;
-    if (ctx.threads > 1 && records && ctx.chunked && chunked_pass_possible(ctx)) {
-      run_chunked_pass(ctx, ctx.threads - 1);
-    } else {
-      std::optional<IntervalSolver> workers;
-      std::optional<input::RecordPrefetch> read_ahead;
-      if (ctx.threads > 1 && !without_records) {
-        // A stop signal must reach this thread, whose opens and reads may block.
-        const util::StopSignalsHeld held;
-        workers.emplace(ctx, ctx.threads - 1);
-        // A pipe is read only as far as the pass goes: a read ahead could wait on it for ever.
-        if (records && d.SkyMapUnit.regular()) {
-          read_ahead.emplace(d.SkyMapUnit, ctx.reader, ctx.span);
-        }
+    // With more than one thread, every pass runs on the chunked pipeline, whatever the data
+    // stream and the window mode; one thread is the reference it is held to.
+    if (d.ReaderStatus != -1) {
+      if (ctx.threads > 1) {
+        run_chunked_pass(ctx, ctx.threads - 1);
+      } else {
+        read_records(ctx);
       }
-      IntervalSolver* solver = workers ? &*workers : nullptr;
-      try {
-        read_records(ctx, solver, read_ahead ? &*read_ahead : nullptr);
-        // Pass end: the last interval.
-        if (!without_records) velcalc(ctx, solver);
-        if (solver != nullptr) solver->finish();
-      } catch (...) {
-        // The intervals closed before a stop or a bad line are reported as in a one-thread run.
-        if (solver != nullptr) solver->finish();
-        throw;
-      }
+    } else if (!without_records) {
+      // The first record is not the data's: the pass closes its empty interval at once.
+      velcalc(ctx);
     }
     report_bin(ctx, 0);
     if (d.StoreLimit.intervals > 0) ctx.console.note(store_limit_line(d.StoreLimit));

@@ -59,11 +59,9 @@ struct RunContext {
   util::Clock& clock;
   screen_plot::DrawingSurface& surface;
   util::ProgressLine progress;  // stderr only, never stdout
-  // Threads of the analysis: 1 does everything on the calling thread; n above 1 reads a regular
-  // data file in chunks that n - 1 worker threads take apart and solve, the reports being written
-  // in order on one more; a pipe, or window mode 2, is read on the calling thread (and ahead, on a
-  // thread of its own, when it is a regular file) and its closed intervals solved on n - 1 worker
-  // threads. The output is the same.
+  // Threads of the analysis: 1 does everything on the calling thread; n above 1 reads the data
+  // stream (files, a pipe, a FIFO; any window mode) in chunks that n - 1 worker threads take apart
+  // and solve, the reports being written in order on one more. The output is the same.
   int threads = 1;
   // The chunks of the data file: a chunk is cut at the first velocity interval that ends once it
   // holds chunk_bytes bytes or has closed 256 intervals, or at the first record once it holds
@@ -72,9 +70,6 @@ struct RunContext {
   static constexpr std::size_t kChunkLimitBytes = 1024 * 1024;
   std::size_t chunk_bytes = kChunkBytes;
   std::size_t chunk_limit_bytes = kChunkLimitBytes;
-  // Off, a regular data file is read as window mode 2 reads it (ahead, on a thread of its own,
-  // each closed interval solved on a worker) instead of in chunks: the output is the same.
-  bool chunked = true;
   // The folder every output file is written in (DRIFT.DVL, PRN, the screen plots): "." is the
   // working directory. Input files are found as given, whatever it is.
   std::string output_dir = ".";

@@ -59,6 +59,7 @@ void LoopRecords::take(const LoopIo& io) {
   span = io.span;
   times = io.times;
   bins = io.bins;
+  window = io.window;
   loop = io.loop;
 }
 

@@ -1,7 +1,7 @@
 // The record loop of a pass: records read one after another, their window step, times and
-// velocity intervals. One loop serves every way a pass is run: on one thread, with workers
-// solving the intervals, and on chunks of the data file (the chunk planner runs it over the whole
-// file without the sources, each worker over its chunk with them).
+// velocity intervals. One loop serves both ways a pass is run: on one thread, and on chunks of
+// the data stream (the chunk planner runs it over the whole stream without the sources, each
+// worker over its chunk with them).
 #pragma once
 
 #include <array>
@@ -51,19 +51,20 @@ struct LoopIo {
   LoopState& loop;
 };
 
-// A set of the loop's records of its own (a worker's, or a copy of the loop at one record).
+// A set of the loop's records of its own (a worker's, or a copy of the loop at one record): the
+// window too, a cursor in the ionosphere file that steps on from here as the loop's own did.
 struct LoopRecords {
   input::SkyMapRecord record;
   input::ReaderState reader;
   input::RangeFreqSpan span;
   util::RunTimes times;
   sources::BinTable bins;
+  sources::WindowState window;
   LoopState loop;
 
-  // The records of `io` but the store, the window state and the sources of the record.
+  // The records of `io` but the store and the sources of the record.
   void take(const LoopIo& io);
-  LoopIo io(const options::RunOptions& opts, sources::SourceStore& store,
-            sources::WindowState& window) {
+  LoopIo io(const options::RunOptions& opts, sources::SourceStore& store) {
     return LoopIo{opts, record, reader, span, times, bins, store, window, loop};
   }
 };

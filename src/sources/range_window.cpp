@@ -1,37 +1,20 @@
 // The adaptive range window: hmF2 from the ionosphere file, or the middle of the sounding's ranges.
 #include "sources/range_window.h"
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
-#include "util/message_text.h"
 #include "util/numeric.h"
-#include "util/run_stop.h"
-#include "util/text_field.h"
 
 namespace qorv::sources {
 namespace {
-
-// The ionosphere file's lines: year, day, hour, minute, second, foF2 (MHz), hmF2 (km).
-const util::Layout& ionosphere_layout() {
-  static const util::Layout kLayout{"(2X, F3.0, 4(1X, F3.0), F8.2, F6.0)"};
-  return kLayout;
-}
-
-constexpr std::size_t kIonosphereFields = 7;
 
 // The window looks back this far from the sounding, seconds.
 constexpr float kWindowSpan = 300.0F;
 // foF2 matches a sounding frequency within this much, MHz.
 constexpr float kFrequencyTolerance = 0.05F;
-
-// Seconds of the year, single precision. Sounding and file line times both come from here, so the
-// equality tests on them compare like with like.
-float seconds_of_year(float day, float hour, float minute, float second) {
-  return day * 86400.0F + hour * 3600.0F + minute * 60.0F + second;
-}
 
 float digits_value(const input::DigitSlots& d, int first, int count) {
   int value = 0;
@@ -47,27 +30,13 @@ void set_window(BinTable& bins, float low, float high) {
 // Reads the next line of the ionosphere file into the state; false at its end.
 bool read_ionosphere_line(WindowState& state) {
   if (state.at_end) return false;
-  std::string line;
-  if (!state.fohmf2.read_line(line)) {
+  const std::vector<input::IonosphereLine>& lines = state.table->lines();
+  if (state.lines_read == lines.size()) {
+    state.table->end_of_lines();
     state.at_end = true;
     return false;
   }
-  util::FieldCursor cursor(line);
-  // Every field is Fw.d or nX; the reals are read straight into single precision.
-  std::array<float, kIonosphereFields> values{};
-  std::size_t v = 0;
-  for (const util::FieldSpec& f : ionosphere_layout().fields()) {
-    if (f.kind == util::FieldKind::kSkip) {
-      cursor.skip(f.width);
-      continue;
-    }
-    if (v < values.size()) values[v++] = cursor.read_real(f.width, f.digits);
-  }
-  if (!cursor.ok()) util::conversion_stop(state.fohmf2, "ionosphere line");
-  state.line_year = values[0];
-  state.line_time = seconds_of_year(values[1], values[2], values[3], values[4]);
-  state.line_foF2 = values[5];
-  state.line_hmF2 = values[6];
+  state.line = lines[state.lines_read++];
   return true;
 }
 
@@ -75,19 +44,13 @@ bool read_ionosphere_line(WindowState& state) {
 
 void ADEPOPT(WindowState& state, const input::SkyMapRecord& record, const options::RunOptions& opts,
              BinTable& bins, const std::string& path) {
-  if (!state.opened) {
-    if (!state.fohmf2.open(path)) {
-      throw util::RunStop{util::ExitStatus::kInputConversion,
-                          "qorv: cannot open the ionosphere file " + util::quoted(path) + ": " +
-                              util::system_reason(state.fohmf2.open_error())};
-    }
-    state.opened = true;
-  }
+  if (state.table == nullptr) state.table = input::IonosphereTable::read(path);
+  state.table->open_stop();
 
   const input::DigitSlots& d = record.HeaderDigits;
   float hm = 0.0F;
-  const float sounding_time = seconds_of_year(digits_value(d, 3, 3), digits_value(d, 6, 2),
-                                              digits_value(d, 8, 2), digits_value(d, 10, 2));
+  const float sounding_time = input::seconds_of_year(digits_value(d, 3, 3), digits_value(d, 6, 2),
+                                                     digits_value(d, 8, 2), digits_value(d, 10, 2));
   const float year = digits_value(d, 1, 2);
   const float window_start = sounding_time - kWindowSpan;
 
@@ -101,20 +64,20 @@ void ADEPOPT(WindowState& state, const input::SkyMapRecord& record, const option
   for (;;) {
     if (read_next) {
       if (!read_ionosphere_line(state)) break;
-      if (window_start <= state.line_time && state.line_time <= sounding_time) {
-        state.window_line_time = state.line_time;
+      if (window_start <= state.line.time && state.line.time <= sounding_time) {
+        state.window_line_time = state.line.time;
       }
     }
     read_next = true;
-    if (state.line_year == year && state.line_time == state.window_line_time) {
+    if (state.line.year == year && state.line.time == state.window_line_time) {
       state.search_state = 1;
-      if (frequency_mhz - kFrequencyTolerance <= state.line_foF2 &&
-          state.line_foF2 <= frequency_mhz + kFrequencyTolerance) {
-        hm = state.line_hmF2;
+      if (frequency_mhz - kFrequencyTolerance <= state.line.foF2 &&
+          state.line.foF2 <= frequency_mhz + kFrequencyTolerance) {
+        hm = state.line.hmF2;
         break;
       }
     }
-    if (state.line_time > sounding_time) state.search_state = 2;
+    if (state.line.time > sounding_time) state.search_state = 2;
     if (state.search_state == 2) break;
   }
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/files.h"
@@ -72,16 +74,23 @@ std::string awkward_morning() {
 
 class ChunkCuts : public ThreadedRun {
  protected:
-  // The runs with chunks of every size of kCuts on three threads, each against `one`.
+  // The runs with chunks of every size of kCuts on three threads, each against `one`; the data
+  // read from the file, and (one file) from a FIFO.
   void expect_every_cut_like(const RunResult& one, const std::vector<std::string>& settings,
                              const std::string& data) {
     constexpr int threads = 3;
-    for (const Cuts& c : kCuts) {
-      SCOPED_TRACE("chunk " + std::to_string(c.bytes) + ", limit " + std::to_string(c.limit));
-      chunk_bytes_ = c.bytes;
-      chunk_limit_ = c.limit;
-      expect_same(one, run(threads, settings, nullptr, data));
+    for (bool fifo : {false, true}) {
+      if (fifo && !data_list_.empty()) continue;
+      through_fifo_ = fifo;
+      for (const Cuts& c : kCuts) {
+        SCOPED_TRACE("chunk " + std::to_string(c.bytes) + ", limit " + std::to_string(c.limit) +
+                     (fifo ? ", fifo" : ""));
+        chunk_bytes_ = c.bytes;
+        chunk_limit_ = c.limit;
+        expect_same(one, run(threads, settings, nullptr, data));
+      }
     }
+    through_fifo_ = false;
   }
 };
 
@@ -108,6 +117,30 @@ TEST_F(ChunkCuts, EveryCutGivesTheOneThreadRun) {
     ASSERT_FALSE(one.stopped) << one.message;
     ASSERT_FALSE(one.dvl.empty() && one.prn.empty());
     expect_every_cut_like(one, c.settings, "awkward.sky");
+  }
+}
+
+TEST_F(ChunkCuts, TheIonosphereWindowStepsOnInEveryChunkAsOnOneThread) {
+  // Window mode 2: the bins' ranges follow hmF2 of FOHMF2.DAT, an ionogram every 75 s, some
+  // without a sounding frequency; then the same with a line that cannot be read at 16:15.
+  test::write_file("awkward.sky", awkward_morning());
+  const std::filesystem::path cases = std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/cases";
+  const std::vector<std::string> settings = {"*167<2>", "*168<12>", "*169<6>", "*134<2>"};
+  for (const char* source : {"window-ionosphere", "window-ionosphere-bad-line"}) {
+    SCOPED_TRACE(source);
+    std::filesystem::copy_file(cases / source / "FOHMF2.DAT", "FOHMF2.DAT",
+                               std::filesystem::copy_options::overwrite_existing);
+    const RunResult one = run(1, settings, nullptr, "awkward.sky");
+    if (std::string_view(source).ends_with("bad-line")) {
+      // The stop comes where the window reaches the line, after the intervals before it.
+      ASSERT_TRUE(one.stopped);
+      EXPECT_EQ(one.message, "qorv: FOHMF2.DAT:97: cannot read the ionosphere line");
+      EXPECT_NE(one.console.find("INDIVEL3D"), std::string::npos);
+    } else {
+      ASSERT_FALSE(one.stopped) << one.message;
+      ASSERT_FALSE(one.dvl.empty());
+    }
+    expect_every_cut_like(one, settings, "awkward.sky");
   }
 }
 

@@ -30,7 +30,9 @@ std::vector<fs::path> reference_cases() {
   std::vector<fs::path> cases;
   for (const fs::directory_entry& e :
        fs::directory_iterator(fs::path(QORV_SOURCE_DIR) / "tests/golden/cases")) {
-    if (fs::exists(e.path() / "data.sky") && fs::exists(e.path() / "setup.onl")) {
+    // The cases that run to the end of their data.
+    if (fs::exists(e.path() / "data.sky") && fs::exists(e.path() / "setup.onl") &&
+        !fs::exists(e.path() / "status")) {
       cases.push_back(e.path());
     }
   }
@@ -140,13 +142,15 @@ TEST(SourceRows, StoredRowsAreTheStoresValuesInEveryReferenceCase) {
 }
 
 // Every reference case run with its own settings: a row for every source read, a status for
-// each, and the same table on one thread, on five in chunks and read ahead.
+// each, and the same table on one thread and on five in chunks, from the file and a FIFO.
 TEST_F(ThreadedRun, EveryReferenceCaseTellsEverySourceReadAtAnyThreadCount) {
   for (const fs::path& dir : reference_cases()) {
     SCOPED_TRACE(dir.filename().string());
     fs::copy_file(dir / "data.sky", "case.sky", fs::copy_options::overwrite_existing);
+    if (fs::exists(dir / "FOHMF2.DAT")) {
+      fs::copy_file(dir / "FOHMF2.DAT", "FOHMF2.DAT", fs::copy_options::overwrite_existing);
+    }
     const std::vector<std::string> settings = test::text_lines(test::read_file(dir / "setup.onl"));
-    chunked_ = true;
     chunk_bytes_ = RunContext::kChunkBytes;
     const RunResult one = run(1, settings, nullptr, "case.sky", false);
     ASSERT_FALSE(one.stopped) << one.message;
@@ -157,11 +161,12 @@ TEST_F(ThreadedRun, EveryReferenceCaseTellsEverySourceReadAtAnyThreadCount) {
       EXPECT_NE(row[kStatus], "store_full");
       EXPECT_FALSE(row[kStatus].empty());
     }
-    // Chunks cut at nearly every record, and the records read ahead.
+    // Chunks cut at nearly every record, from the file and from a FIFO.
     chunk_bytes_ = 1;
     expect_same(one, run(5, settings, nullptr, "case.sky", false));
-    chunked_ = false;
+    through_fifo_ = true;
     expect_same(one, run(5, settings, nullptr, "case.sky", false));
+    through_fifo_ = false;
   }
 }
 
@@ -234,7 +239,7 @@ TEST_F(ThreadedRun, SourcesBeyondAFullStoreAreToldAndCounted) {
     chunk_limit_ = bytes;
     expect_same(one, run(3, settings, nullptr, "crowded.sky"));
   }
-  chunked_ = false;
+  through_fifo_ = true;
   expect_same(one, run(3, settings, nullptr, "crowded.sky"));
 }
 

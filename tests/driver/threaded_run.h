@@ -2,15 +2,24 @@
 // behind, to compare runs on worker threads with the one-thread run.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "driver/driver.h"
@@ -25,6 +34,54 @@
 #include "util/stop_request.h"
 
 namespace qorv::driver {
+
+// The bytes of a data file sent through a FIFO in its place, by a thread that writes them as a
+// pipe delivers them; the file is put back afterwards. A run that never opens the FIFO, or stops
+// before it has read everything, leaves the writer to be let go here.
+class FifoFeed {
+ public:
+  explicit FifoFeed(std::string path) : path_(std::move(path)), bytes_(test::read_file(path_)) {
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that is gone fails the write, not the test
+    std::filesystem::remove(path_);
+    if (mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("no FIFO " + path_);
+    writer_ = std::thread([this] {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+      for (std::size_t done = 0; fd >= 0 && done < bytes_.size();) {
+        const ssize_t n = ::write(fd, bytes_.data() + done, bytes_.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      if (fd >= 0) ::close(fd);
+      written_ = true;
+    });
+  }
+  ~FifoFeed() {
+    // Reads whatever the run left, until the writer is done.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, 0);
+      char buffer[4096];
+      for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) continue;
+        if (written_) break;
+        std::this_thread::yield();
+      }
+      ::close(fd);
+    }
+    writer_.join();
+    std::filesystem::remove(path_);
+    test::write_file(path_, bytes_);
+  }
+  FifoFeed(const FifoFeed&) = delete;
+  FifoFeed& operator=(const FifoFeed&) = delete;
+
+ private:
+  std::string path_;
+  std::string bytes_;
+  std::atomic<bool> written_{false};
+  std::thread writer_;
+};
 
 // A surface that writes every call down.
 class RecordingSurface final : public screen_plot::DrawingSurface {
@@ -65,9 +122,8 @@ class ThreadedRun : public RunDirTest {
   }
 
   // One run of the station morning with the reference settings and `settings` on top (the data:
-  // `data`, or the files of data_list_ when there are any), with worker threads reading the data
-  // file in chunks of chunk_bytes_ (chunk_limit_) bytes, or, without chunked_, ahead of the
-  // record loop with the closed intervals solved on the workers.
+  // `data`, or the files of data_list_ when there are any; with through_fifo_, `data` sent through
+  // a FIFO), with worker threads reading the data in chunks of chunk_bytes_ (chunk_limit_) bytes.
   RunResult run(int threads, const std::vector<std::string>& settings,
                 util::Console* console = nullptr, const std::string& data = "day.sky",
                 bool reference_settings = true) {
@@ -80,6 +136,8 @@ class ThreadedRun : public RunDirTest {
     RecordingSurface surface;
     RunResult r;
     {
+      std::optional<FifoFeed> feed;
+      if (through_fifo_) feed.emplace(data);
       test::FakeClock clock{3600};
       auto ctx = std::make_unique<RunContext>(out, clock, surface);
       ctx->ids.StationCode = "KR835";
@@ -87,7 +145,6 @@ class ThreadedRun : public RunDirTest {
       ctx->ids.DataFileList = data_list_;
       ctx->chunk_bytes = chunk_bytes_;
       ctx->chunk_limit_bytes = chunk_limit_;
-      ctx->chunked = chunked_;
       ctx->ids.SettingsFileName =
           (std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/setup.onl").string();
       ctx->threads = threads;
@@ -132,7 +189,7 @@ class ThreadedRun : public RunDirTest {
 
   std::size_t chunk_bytes_ = RunContext::kChunkBytes;
   std::size_t chunk_limit_ = RunContext::kChunkLimitBytes;
-  bool chunked_ = true;
+  bool through_fifo_ = false;
   std::vector<std::string> data_list_;
 };
 

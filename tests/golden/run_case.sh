@@ -3,9 +3,10 @@
 # usage: run_case.sh QORV CASE_DIR [--via file|pipe|fifo|slow-pipe] [OPTION...]
 # (options go before the case's own arguments). A case holds its inputs (the files named in
 # `args`), `args` (the command line after the program name) and expected/ with stdout and the
-# output files (DRIFT.DVL, PRN, ...) it must produce. --via says how the data file (the second
-# argument) reaches qorv: as the file (the default), through a pipe on /dev/stdin, through a FIFO
-# in its place, or through a pipe whose writer sleeps between lines; the outputs are the same.
+# output files (DRIFT.DVL, PRN, ...) it must produce, and stderr when it says what it must be.
+# --via says how the data file (the second argument) reaches qorv: as the file (the default),
+# through a pipe on /dev/stdin, through a FIFO in its place, or through a pipe whose writer sleeps
+# between lines; the outputs are the same.
 # An expected output may hold @QORV_VERSION@ where the program writes its version: it is compared
 # with the version in the environment's QORV_VERSION in its place.
 set -u
@@ -43,16 +44,16 @@ for line in open(sys.argv[1], "rb"):
 }
 case $via in
   file)
-    (cd "$work" && "$qorv" "$@" "${args[@]}" > stdout.actual < /dev/null)
+    (cd "$work" && "$qorv" "$@" "${args[@]}" > stdout.actual 2> stderr.actual < /dev/null)
     status=$? ;;
   pipe | slow-pipe)
     mv "$work/$data" "$source_copy"
     piped=("${args[@]}")
     piped[1]=/dev/stdin
     if [ "$via" = pipe ]; then
-      cat "$source_copy" | (cd "$work" && "$qorv" "$@" "${piped[@]}" > stdout.actual)
+      cat "$source_copy" | (cd "$work" && "$qorv" "$@" "${piped[@]}" > stdout.actual 2> stderr.actual)
     else
-      slow_writer "$source_copy" | (cd "$work" && "$qorv" "$@" "${piped[@]}" > stdout.actual)
+      slow_writer "$source_copy" | (cd "$work" && "$qorv" "$@" "${piped[@]}" > stdout.actual 2> stderr.actual)
     fi
     status=${PIPESTATUS[1]}
     # The data file's name as the console echoes it (30 columns).
@@ -62,7 +63,7 @@ case $via in
     mkfifo "$work/$data"
     cat "$source_copy" > "$work/$data" &
     writer=$!
-    (cd "$work" && "$qorv" "$@" "${args[@]}" > stdout.actual < /dev/null)
+    (cd "$work" && "$qorv" "$@" "${args[@]}" > stdout.actual 2> stderr.actual < /dev/null)
     status=$?
     # A run that stops before it reads the data leaves the writer waiting for a reader.
     kill "$writer" 2>/dev/null
@@ -83,6 +84,7 @@ for e in "$case_dir"/expected/*; do
   name=$(basename "$e")
   actual="$work/$name"
   [ "$name" = stdout ] && actual="$work/stdout.actual"
+  [ "$name" = stderr ] && actual="$work/stderr.actual"
   if grep -qF @QORV_VERSION@ "$e"; then
     sed "s/@QORV_VERSION@/${QORV_VERSION:?the version the program writes}/g" "$e" > "$work/$name.expected"
     e=$work/$name.expected

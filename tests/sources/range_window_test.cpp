@@ -70,23 +70,23 @@ TEST_F(Adepopt, LineInTheFiveMinutesBeforeTheSoundingServesItsSweep) {
   const std::string file = "fohmf2_sweep.dat";
   // 11:50 lies before the window; 11:57 with foF2 5.02 and hmF2 280 matches 5.00 MHz.
   expect_window(call(file, 5000.0F), 230.0F, 340.0F);
-  EXPECT_EQ(state.fohmf2.line_number(), 2);
+  EXPECT_EQ(static_cast<long>(state.lines_read), 2);
   EXPECT_EQ(state.search_state, 1);
   // A higher frequency within 0.05 MHz of foF2 is served by the same line, without reading.
   expect_window(call(file, 5060.0F), 230.0F, 340.0F);
-  EXPECT_EQ(state.fohmf2.line_number(), 2);
+  EXPECT_EQ(static_cast<long>(state.lines_read), 2);
   // Beyond it the search reads on and meets 12:03, later than the sounding: an empty window.
   expect_window(call(file, 5080.0F), 0.0F, 0.0F);
-  EXPECT_EQ(state.fohmf2.line_number(), 3);
+  EXPECT_EQ(static_cast<long>(state.lines_read), 3);
   EXPECT_EQ(state.search_state, 2);
   // Higher frequencies of the sweep read nothing and keep the window empty.
   expect_window(call(file, 5100.0F), 0.0F, 0.0F);
-  EXPECT_EQ(state.fohmf2.line_number(), 3);
+  EXPECT_EQ(static_cast<long>(state.lines_read), 3);
   // A lower frequency starts a new sweep: reading resumes after 12:03 and finds 12:07 for the
   // sounding at 12:10.
   set_time(record, 24, 100, 12, 10, 0);
   expect_window(call(file, 4000.0F), 210.0F, 320.0F);
-  EXPECT_EQ(state.fohmf2.line_number(), 4);
+  EXPECT_EQ(static_cast<long>(state.lines_read), 4);
 }
 
 TEST_F(Adepopt, FrequencyMatchesWithinFiftyKilohertz) {
@@ -112,19 +112,19 @@ TEST_F(Adepopt, WindowStartsFiveMinutesBeforeTheSoundingAndEndsAtIt) {
   // 11:54:59 (foF2 5.00, 270 km) is outside; 11:55:00 (7.00) is inside but does not match;
   // 12:00:00 (5.00, 310 km) is inside and matches.
   expect_window(call(file, 5000.0F), 260.0F, 370.0F);
-  EXPECT_EQ(state.fohmf2.line_number(), 3);
+  EXPECT_EQ(static_cast<long>(state.lines_read), 3);
 
   // At 7 MHz the line at exactly 11:55:00 matches.
   state = WindowState{};
   expect_window(call(file, 7000.0F), 250.0F, 360.0F);
-  EXPECT_EQ(state.fohmf2.line_number(), 2);
+  EXPECT_EQ(static_cast<long>(state.lines_read), 2);
 }
 
 TEST_F(Adepopt, AnotherYearNeverMatches) {
   const std::string file = "fohmf2_other_year.dat";
   // Year 23 at 11:57 with the right foF2: no match; 12:03 (year 23) ends the search.
   expect_window(call(file, 5020.0F), 0.0F, 0.0F);
-  EXPECT_EQ(state.fohmf2.line_number(), 2);
+  EXPECT_EQ(static_cast<long>(state.lines_read), 2);
   // The next sweep, at 12:06, reads on and finds the year-24 line at 12:05.
   set_time(record, 24, 100, 12, 6, 0);
   expect_window(call(file, 5000.0F), 240.0F, 350.0F);
@@ -134,7 +134,7 @@ TEST_F(Adepopt, EndOfTheFileEmptiesTheWindowFromThenOn) {
   const std::string file = "fohmf2_other_year.dat";
   set_time(record, 24, 101, 0, 0, 0);  // later than every line
   expect_window(call(file, 5000.0F), 0.0F, 0.0F);
-  EXPECT_EQ(state.fohmf2.line_number(), 3);
+  EXPECT_EQ(static_cast<long>(state.lines_read), 3);
   EXPECT_EQ(state.search_state, 0);
   expect_window(call(file, 4000.0F), 0.0F, 0.0F);
   expect_window(call(file, 5000.0F), 0.0F, 0.0F);

@@ -79,7 +79,6 @@ TEST(TextFileSequence, ReadsTheFilesAsOneStreamNamingEachFileAndLine) {
       test::write_scratch("seq4.txt", long_line.substr(0, 100) + "\n" + long_line)};
   TextInFile in;
   ASSERT_TRUE(in.open_sequence(paths));
-  EXPECT_TRUE(in.regular());
   EXPECT_EQ(
       numbered_lines(in),
       (std::vector<std::string>{"seq1.txt:1 a1", "seq1.txt:2 a2", "seq3.txt:1 c1", "seq3.txt:2 ",
@@ -259,7 +258,6 @@ TEST(TextInFileErrors, ALineThatNeverEndsGivesWayToAStop) {
     return ::read(fd, buffer, size);
   });
   ASSERT_TRUE(in.open("/dev/zero"));
-  EXPECT_FALSE(in.regular());
   std::string line;
   const RunStop stop = stop_of([&] { in.read_line(line); });
   EXPECT_EQ(stop.status, ExitStatus::kOk);

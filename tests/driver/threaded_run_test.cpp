@@ -1,6 +1,7 @@
-// Intervals solved on worker threads: every file, console line and plot is that of a one-thread
-// run, whatever the report kind, and a stop or a bad line keeps the intervals closed before it.
-#include "driver/interval_solver.h"
+// Passes on worker threads: every file, console line and plot is that of a one-thread run,
+// whatever the report kind and whether the data comes from a file or a FIFO, and a stop or a bad
+// line keeps the intervals closed before it.
+#include "threaded_run.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "support/files.h"
-#include "threaded_run.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
 
@@ -63,15 +63,14 @@ TEST_F(ThreadedRun, EveryReportKindIsTheOneThreadReport) {
     SCOPED_TRACE(c.name);
     const RunResult one = run(1, c.settings);
     ASSERT_FALSE(one.dvl.empty() && one.prn.empty());
-    chunked_ = true;
-    for (int threads : {2, 3, 9}) {
-      SCOPED_TRACE(threads);
-      expect_same(one, run(threads, c.settings));
+    for (bool fifo : {false, true}) {
+      through_fifo_ = fifo;
+      for (int threads : {2, 3, 9}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, fifo " << fifo);
+        expect_same(one, run(threads, c.settings));
+      }
     }
-    // Read ahead, the intervals solved on the workers, as a pipe or window mode 2 is.
-    SCOPED_TRACE("read ahead");
-    chunked_ = false;
-    expect_same(one, run(3, c.settings));
+    through_fifo_ = false;
   }
 }
 
@@ -124,6 +123,8 @@ TEST_F(ThreadedRun, ABadLineStopsEveryThreadCountAlike) {
   EXPECT_EQ(one.dvl, "");  // a run that fails puts no report in place
   EXPECT_NE(one.console, "");
   expect_same(one, run(5, {"*134<1>"}));
+  through_fifo_ = true;
+  expect_same(one, run(5, {"*134<1>"}));
 }
 
 TEST_F(ThreadedRun, ALineOfTheRecordLoopWaitsForTheReportsBeforeIt) {
@@ -136,10 +137,10 @@ TEST_F(ThreadedRun, ALineOfTheRecordLoopWaitsForTheReportsBeforeIt) {
       "*167<3>", "*168<250>", "*169<200>", "*160<7>", "*136<4>"};
   const RunResult one = run(1, settings, nullptr, "mid.sky", false);
   ASSERT_NE(one.console.find(" ERROR in DOPRES setting = 0\n"), std::string::npos);
-  for (bool chunked : {true, false}) {
-    chunked_ = chunked;
+  for (bool fifo : {false, true}) {
+    through_fifo_ = fifo;
     for (int i = 0; i < 20; ++i) {
-      SCOPED_TRACE(::testing::Message() << "run " << i << ", chunked " << chunked);
+      SCOPED_TRACE(::testing::Message() << "run " << i << ", fifo " << fifo);
       expect_same(one, run(3, settings, nullptr, "mid.sky", false));
     }
   }
