@@ -12,10 +12,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "figure/drift_input.h"
 #include "figure/figure_kinds.h"
+#include "figure/sky_figure.h"
+#include "figure/sky_table.h"
 #include "util/child_run.h"
 #include "util/internal_error.h"
 #include "util/message_text.h"
@@ -32,7 +35,9 @@ using qorv::util::ExitStatus;
 constexpr const char* kUsage =
     "usage: qorv-plot [-o FILE.svg|.png|.pdf] [--title TEXT] [--kind series|diurnal|map]\n"
     "                 [--quantity vz|vx|vy|vh|az] [--station LIST] [--bin LIST] [--from TIME]\n"
-    "                 [--to TIME] [--local-time] FILE-OR-FOLDER...";
+    "                 [--to TIME] [--local-time] FILE-OR-FOLDER...\n"
+    "       qorv-plot --kind sky [-o FILE] [--title TEXT] [--at TIME | --from TIME --to TIME]\n"
+    "                 SOURCE-TABLE [VELOCITY-TABLE]";
 // Lines that are neither DVL V2 lines nor table rows are named one by one up to this many; the
 // rest are counted.
 constexpr std::size_t kNamedSkips = 10;
@@ -78,11 +83,10 @@ std::string last_words(const std::string& text) {
 // abort or an exit of their own; here that ends the child, and this program says so in one line
 // with status 70. The child's own stops (a picture that cannot be written) come back as its line
 // and status; warnings of a drawing that succeeds are passed on.
-int draw_and_write(const qorv::figure::FigureKind& kind, const qorv::figure::DriftData& data,
-                   const qorv::figure::SeriesSet& series,
-                   const qorv::figure::FigureOptions& options, const std::string& output, int fd) {
+template <typename Draw>
+int draw_and_write(const Draw& draw, const std::string& output, int fd) {
   const qorv::util::ChildEnd end = qorv::util::run_in_child("qorv-plot", [&] {
-    const std::string picture = kind.draw(data, series, options);
+    const std::string picture = draw();
     std::string_view rest = picture;
     while (!rest.empty()) {
       const ssize_t n = ::write(fd, rest.data(), rest.size());
@@ -152,6 +156,61 @@ int usage_error(const std::string& message) {
   return status(ExitStatus::kUsage);
 }
 
+// The figure drawn into the picture `output`, which appears whole when its name is on standard
+// output: a run that fails leaves the earlier picture (or the link to it) as it was.
+template <typename Draw>
+int write_figure(const Draw& draw, const std::string& output) {
+  qorv::util::OutputCommit picture;
+  int write_error = picture.begin(output);
+  if (write_error != 0) qorv::util::write_stop(output, write_error);
+  qorv::util::remove_stale_temporaries(folder_of(picture.target()));
+  const int fd = qorv::util::open_file(picture.write_path(), picture.open_flags());
+  if (fd < 0) qorv::util::write_stop(output, errno);
+  const int drawn = draw_and_write(draw, output, fd);
+  if (::close(fd) != 0 && drawn == status(ExitStatus::kOk)) {
+    qorv::util::write_stop(output, errno);
+  }
+  if (drawn != status(ExitStatus::kOk)) return drawn;
+  std::printf("%s\n", output.c_str());
+  const int shown = finish_stdout(status(ExitStatus::kOk));
+  if (shown != status(ExitStatus::kOk)) return shown;
+  write_error = picture.commit();
+  if (write_error != 0) qorv::util::write_stop(output, write_error);
+  return status(ExitStatus::kOk);
+}
+
+// --kind sky: the sky maps of a source table, with the drift of its velocity table when given.
+int run_sky(const std::vector<std::string>& inputs, const qorv::figure::SkySelection& selection,
+            qorv::figure::PictureFormat format, const std::string& title,
+            const std::string& output) {
+  if (inputs.size() > 2) return usage_error("--kind sky reads a source table and a velocity table");
+  qorv::figure::SkyRead read;
+  qorv::figure::SkyTableError error;
+  const bool ok =
+      qorv::figure::read_sky_sources(inputs[0], selection, read, error) &&
+      (inputs.size() < 2 || qorv::figure::read_sky_drift(inputs[1], read.intervals, error));
+  if (!ok && error.error_number != 0) qorv::util::read_stop(error.path, error.error_number);
+  if (!ok) {
+    std::fprintf(stderr, "qorv-plot: %s: %s\n", qorv::util::quoted(error.path).c_str(),
+                 error.reason.c_str());
+    return status(ExitStatus::kNoData);
+  }
+  if (read.intervals.empty()) {
+    std::fprintf(stderr, "qorv-plot: %s: no interval of the source table is chosen\n",
+                 qorv::util::quoted(inputs[0]).c_str());
+    return status(ExitStatus::kNoData);
+  }
+  if (read.left_out > 0) {
+    std::fprintf(stderr,
+                 "qorv-plot: %lld more intervals chosen than a page holds are left out (at most "
+                 "%zu; --from and --to choose others)\n",
+                 read.left_out, qorv::figure::kSkyPanels);
+  }
+  for (auto& in : read.intervals) in.station = qorv::util::to_valid_utf8(in.station);
+  return write_figure([&] { return qorv::figure::draw_sky_figure(read.intervals, format, title); },
+                      output);
+}
+
 int run(int argc, char** argv) {
   CLI::App app{kDescription, "qorv-plot"};
   std::string output = "drift.svg";
@@ -172,6 +231,9 @@ int run(int argc, char** argv) {
   for (const auto& kind : qorv::figure::figure_kinds()) {
     kinds_help += "\n  " + std::string(kind.name) + ": " + std::string(kind.description);
   }
+  kinds_help +=
+      "\n  sky: sky maps of the intervals of a source table (qorv --sources), with the drift of "
+      "its velocity table (qorv --csv)";
   app.add_option("--kind", kind_name, kinds_help)->type_name("KIND")->capture_default_str();
   app.add_option("--quantity", quantity_name, "the quantity of a map: vz (default), vx, vy, vh, az")
       ->type_name("Q");
@@ -185,6 +247,8 @@ int run(int argc, char** argv) {
       ->type_name("TIME");
   app.add_option("--to", to, "draw up to this time (UTC; a date alone: to the end of that day)")
       ->type_name("TIME");
+  std::string at;
+  app.add_option("--at", at, "sky: the interval holding this UTC time")->type_name("TIME");
   app.add_flag("--local-time", local_time, "times in local solar time: UT + east longitude / 15 h");
   app.add_option("FILE-OR-FOLDER", inputs,
                  "DVL files, folders of *.DVL files, and velocity tables (qorv --csv)")
@@ -204,12 +268,32 @@ int run(int argc, char** argv) {
   }
 
   if (!qorv::util::valid_utf8(title)) return usage_error("--title: the text is not valid UTF-8");
+  const bool sky = kind_name == "sky";
+  if (sky && app.count("--output") == 0) output = "sky.svg";
   const auto format = qorv::figure::picture_format(output);
   // From here a stop request (SIGINT, SIGTERM) ends a read that blocks, and the drawing.
   qorv::util::install_stop_handlers();
   if (!format) {
     return usage_error("'" + output + "': the picture's name must end in .svg, .png or .pdf");
   }
+  if (sky) {
+    qorv::figure::SkySelection chosen;
+    for (const auto& [text, name, time, end] : {std::tuple{&at, "--at", &chosen.at_s, false},
+                                                std::tuple{&from, "--from", &chosen.from_s, false},
+                                                std::tuple{&to, "--to", &chosen.to_s, true}}) {
+      if (text->empty()) continue;
+      *time = qorv::figure::parse_utc_time(*text, end);
+      if (!*time) return usage_error(std::string(name) + " " + *text + ": not a UTC date or time");
+    }
+    if (chosen.at_s && (chosen.from_s || chosen.to_s)) {
+      return usage_error("--at goes without --from and --to");
+    }
+    if (!quantity_name.empty() || !stations.empty() || !bins.empty() || local_time) {
+      return usage_error("--quantity, --station, --bin and --local-time are not for --kind sky");
+    }
+    return run_sky(inputs, chosen, *format, title, output);
+  }
+  if (!at.empty()) return usage_error("--at is for --kind sky");
   const qorv::figure::FigureKind* kind = qorv::figure::find_figure_kind(kind_name);
   if (kind == nullptr) {
     std::string names;
@@ -330,23 +414,7 @@ int run(int argc, char** argv) {
   for (auto& label : data.coordinates) label = qorv::util::to_valid_utf8(label);
   // The picture appears whole when its name is on standard output: a run that fails leaves the
   // earlier picture (or the link to it) as it was.
-  qorv::util::OutputCommit picture;
-  int write_error = picture.begin(output);
-  if (write_error != 0) qorv::util::write_stop(output, write_error);
-  qorv::util::remove_stale_temporaries(folder_of(picture.target()));
-  const int fd = qorv::util::open_file(picture.write_path(), picture.open_flags());
-  if (fd < 0) qorv::util::write_stop(output, errno);
-  const int drawn = draw_and_write(*kind, data, series, options, output, fd);
-  if (::close(fd) != 0 && drawn == status(ExitStatus::kOk)) {
-    qorv::util::write_stop(output, errno);
-  }
-  if (drawn != status(ExitStatus::kOk)) return drawn;
-  std::printf("%s\n", output.c_str());
-  const int shown = finish_stdout(status(ExitStatus::kOk));
-  if (shown != status(ExitStatus::kOk)) return shown;
-  write_error = picture.commit();
-  if (write_error != 0) qorv::util::write_stop(output, write_error);
-  return status(ExitStatus::kOk);
+  return write_figure([&] { return kind->draw(data, series, options); }, output);
 }
 
 }  // namespace

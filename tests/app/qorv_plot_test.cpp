@@ -27,7 +27,9 @@ constexpr const char* kSharedTimeNote =
 constexpr const char* kUsage =
     "\nusage: qorv-plot [-o FILE.svg|.png|.pdf] [--title TEXT] [--kind series|diurnal|map]\n"
     "                 [--quantity vz|vx|vy|vh|az] [--station LIST] [--bin LIST] [--from TIME]\n"
-    "                 [--to TIME] [--local-time] FILE-OR-FOLDER...\n";
+    "                 [--to TIME] [--local-time] FILE-OR-FOLDER...\n"
+    "       qorv-plot --kind sky [-o FILE] [--title TEXT] [--at TIME | --from TIME --to TIME]\n"
+    "                 SOURCE-TABLE [VELOCITY-TABLE]\n";
 using qorv::test::read_file;
 using qorv::test::write_file;
 
@@ -436,6 +438,56 @@ TEST_F(PlotCommand, FailedWriteLeavesTheEarlierPicture) {
   EXPECT_EQ(plot("-o linked.png DRIFT.DVL", out, err), 0) << err;
   EXPECT_TRUE(fs::is_symlink(dir_ + "/linked.png"));
   expect_valid_picture(dir_ + "/pictures/drift.png");
+}
+
+// The sky maps of the bundled example: its source table and velocity table, as the README shows.
+TEST_F(PlotCommand, SkyMapsOfTheBundledExample) {
+  const std::string examples = std::string(QORV_SOURCE_DIR) + "/examples/";
+  write_file(dir_ + "/KR835.SKY", read_file(examples + "KR835.SKY"));
+  write_file(dir_ + "/example.onl", read_file(examples + "example.onl"));
+  std::string out, err;
+  ASSERT_EQ(
+      run(QORV_EXE, "--sources src.csv --csv drift.csv KR835 KR835.SKY example.onl", out, err), 0)
+      << err;
+  EXPECT_EQ(plot("--kind sky src.csv drift.csv", out, err), 0) << err;
+  EXPECT_EQ(out, "sky.svg\n");
+  EXPECT_EQ(err, "");
+  const std::string svg = read_file(dir_ + "/sky.svg");
+  expect_valid_picture(dir_ + "/sky.svg");
+  // The drift arrow of the one interval.
+  EXPECT_NE(
+      svg.find("stroke-width:2.2;stroke-linecap:round;stroke-linejoin:bevel;stroke:rgb(0%,0%,0%)"),
+      std::string::npos);
+  EXPECT_EQ(plot("--kind sky -o sky.pdf --at 2024-04-08T16:10 src.csv", out, err), 0) << err;
+  EXPECT_TRUE(qorv::test::pdf_whole(read_file(dir_ + "/sky.pdf")));
+
+  struct Case {
+    const char* name;
+    std::string args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"a time that is no time", "--kind sky --at 16:10 src.csv", 2,
+       "qorv-plot: --at 16:10: not a UTC date or time"},
+      {"--at and --from", "--kind sky --at 2024-04-08T16:10 --from 2024-04-08T16:00 src.csv", 2,
+       "qorv-plot: --at goes without --from and --to"},
+      {"three tables", "--kind sky src.csv drift.csv src.csv", 2,
+       "qorv-plot: --kind sky reads a source table and a velocity table"},
+      {"the velocity table in the place of the source table", "--kind sky drift.csv", 5,
+       "qorv-plot: 'drift.csv': not a source table of qorv --sources (no column "
+       "'interval_start')"},
+      {"before every interval", "--kind sky --at 2024-04-08T16:00 src.csv", 5,
+       "qorv-plot: 'src.csv': no interval of the source table is chosen"},
+      {"a missing table", "--kind sky nothing.csv", 7,
+       "qorv-plot: cannot read 'nothing.csv': No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(plot(c.args, out, err), c.status);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(err.starts_with(c.err)) << err;
+  }
 }
 
 }  // namespace
