@@ -140,13 +140,14 @@ void PrintStreamReader::finish() {
 void PrintStreamReader::read_pending() {
   while (pos_ < pending_.size()) {
     const auto byte = static_cast<std::uint8_t>(pending_[pos_]);
-    if (base_ + pos_ - line_start_ >= kMaxLineBytes && byte != kPrinterLf && byte != kPrinterFf) {
+    if (base_ + pos_ - line_start_ >= kMaxLineBytes && byte != util::kPrinterLf &&
+        byte != util::kPrinterFf) {
       ran_on_ = true;
       ran_on_byte_ = base_ + pos_ + 1;
       note(PrintProblem::kLineRunsOn, base_ + pos_);
       break;
     }
-    if (!finished_ && byte == kPrinterEsc && pending_.size() - pos_ < kLongestSequence) {
+    if (!finished_ && byte == util::kPrinterEsc && pending_.size() - pos_ < kLongestSequence) {
       break;
     }
     step();
@@ -173,16 +174,16 @@ void PrintStreamReader::note(PrintProblem problem, std::size_t where) {
 
 void PrintStreamReader::step() {
   const auto byte = static_cast<std::uint8_t>(pending_[pos_]);
-  if (byte == kPrinterEsc) {
+  if (byte == util::kPrinterEsc) {
     escape();
     return;
   }
   ++pos_;
-  if (byte == kPrinterLf) {
+  if (byte == util::kPrinterLf) {
     end_line();
     return;
   }
-  if (byte == kPrinterFf) {
+  if (byte == util::kPrinterFf) {
     end_page();
     return;
   }
@@ -250,13 +251,13 @@ void PrintStreamReader::escape() {
   const int c1 = at(1);
   if (c1 < 0) return truncated();
   switch (c1) {
-    case kLoadStart:
-    case kModeSelect:
-    case kGraphEnd:
-    case kListEnd:
+    case util::kLoadStart:
+    case util::kModeSelect:
+    case util::kGraphEnd:
+    case util::kListEnd:
       pos_ += 2;
       return;
-    case kPercent:
+    case util::kPercent:
       return percent_sequence();
     default:
       return unknown(1, c1);
@@ -266,11 +267,11 @@ void PrintStreamReader::escape() {
 void PrintStreamReader::percent_sequence() {
   const int c2 = at(2);
   if (c2 < 0) return truncated();
-  if (c2 == kCharacterHeader) return character_definition();
-  if (c2 != kSpacing) return unknown(2, c2);
+  if (c2 == util::kCharacterHeader) return character_definition();
+  if (c2 != util::kSpacing) return unknown(2, c2);
   const int c3 = at(3);
   if (c3 < 0) return truncated();
-  if (c3 != kPrinterCr && c3 != kPrinterDc1) return unknown(3, c3);
+  if (c3 != util::kPrinterCr && c3 != util::kPrinterDc1) return unknown(3, c3);
   pos_ += 4;
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/control_bytes.h"
+#include "util/printer_bytes.h"
 
 namespace qorv::printer {
 

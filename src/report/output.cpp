@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/control_bytes.h"
 #include "report/graph_line.h"
 #include "report/listing.h"
 #include "report/printer_setup.h"
 #include "util/numeric.h"
+#include "util/printer_bytes.h"
 #include "util/slot.h"
 #include "util/text_field.h"
 
@@ -20,9 +20,9 @@ namespace {
 using util::Layout;
 
 // Printer control sequences, sent as plain characters.
-constexpr std::string_view kHeaderStart = printer::kListSpacing;
-constexpr std::string_view kRuleStart = printer::kGraphSpacing;
-constexpr char kFormFeed = static_cast<char>(printer::kPrinterFf);
+constexpr std::string_view kHeaderStart = util::kListSpacing;
+constexpr std::string_view kRuleStart = util::kGraphSpacing;
+constexpr char kFormFeed = static_cast<char>(util::kPrinterFf);
 // The separator lines of the header hold a single blank.
 constexpr std::string_view kBlankLine{" "};
 

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "printer/control_bytes.h"
+#include "util/printer_bytes.h"
 #include "util/text_field.h"
 
 namespace qorv::report {
 namespace {
 
-using printer::kCharacterHeaderSequence;
-using printer::kGraphEndSequence;
-using printer::kGraphSpacing;
-using printer::kListEndSequence;
-using printer::kListSpacing;
-using printer::kLoadStartSequence;
-using printer::kModeSelectSequence;
+using util::kCharacterHeaderSequence;
+using util::kGraphEndSequence;
+using util::kGraphSpacing;
+using util::kListEndSequence;
+using util::kListSpacing;
+using util::kLoadStartSequence;
+using util::kModeSelectSequence;
 
 constexpr int kCharacterRows = 17;
 constexpr int kRowBytes = 12;  // the character code, then its 11 pattern bytes

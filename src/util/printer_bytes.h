@@ -1,11 +1,11 @@
 // The printer's control bytes and escape sequences: written by the report's printer set-up and
-// headers, read back by the report viewer.
+// headers, read back by the report viewer (below both, so that neither links the other).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-namespace qorv::printer {
+namespace qorv::util {
 
 // Control bytes of the printer stream.
 inline constexpr std::uint8_t kPrinterEsc = 27;
@@ -44,4 +44,4 @@ inline constexpr std::string_view kListEndSequence{detail::kListEndBytes, 2};
 inline constexpr std::string_view kGraphSpacing{detail::kGraphSpacingBytes, 4};
 inline constexpr std::string_view kListSpacing{detail::kListSpacingBytes, 4};
 
-}  // namespace qorv::printer
+}  // namespace qorv::util
