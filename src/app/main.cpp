@@ -71,9 +71,10 @@ constexpr const char* kHelp =
     "                        CSV row for every source of every record read, stored or with\n"
     "                        the reason it was not\n"
     "  -j, --threads N       1 to 64 (default: the processors, at most 16): 1 runs everything\n"
-    "                        on one thread; N above 1 takes the data file apart in chunks and\n"
-    "                        solves them on N - 1 threads, writing the reports in order on one\n"
-    "                        more. The output is the same for any N.\n"
+    "                        on one thread; N above 1 cuts the data (files, pipe or FIFO, any\n"
+    "                        window mode) into chunks as it reads them and solves them on N - 1\n"
+    "                        threads, writing the reports in order on one more. The output is\n"
+    "                        the same for any N (architecture.md in share/doc/qorv says how).\n"
     "  -h, --help            this text\n"
     "  -V, --version         the program's version\n"
     "\n"
@@ -337,31 +338,31 @@ void INITVEL(qorv::driver::RunContext& ctx) {
 }
 
 // The console lines are output too: when standard output could not take them all (a full disk, a
-// closed pipe), the run did not deliver its results, whatever else went well.
-int finish_console(int status) {
+// closed pipe), the run did not deliver its results, whatever else went well. The reason is the
+// first failed write's: a write that fails inside a full buffer leaves none for the flush.
+int finish_console(int status, const qorv::util::StdConsole& console) {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
-  const int reason = errno;
-  if (flushed && std::ferror(stdout) == 0) return status;
+  const int reason = console.write_error() != 0 ? console.write_error() : errno;
+  if (flushed && std::ferror(stdout) == 0 && console.write_error() == 0) return status;
   const std::string why = reason != 0 ? qorv::util::system_reason(reason) : "a write failed";
   std::fprintf(stderr, "qorv: cannot write the standard output: %s\n", why.c_str());
   return status != 0 ? status : static_cast<int>(qorv::util::ExitStatus::kWriteFailed);
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, qorv::util::StdConsole& console) {
   // Before anything is read: a stop request ends any read or wait from here on.
   qorv::util::install_stop_handlers();
   const CommandLine cl = parse_command_line(argc, argv);
   if (cl.help) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
+    console.text(kUsage);
+    console.text(kHelp);
     return 0;
   }
   if (cl.version) {
-    std::printf("qorv %s\n", QORV_VERSION);
+    console.line(std::string("qorv ") + QORV_VERSION);
     return 0;
   }
-  qorv::util::StdConsole console;
   if (cl.positionals.empty()) {
     console.line(qorv::util::free_form({kBanner}));
     console.line(qorv::util::free_form({"FORMAT: qorv URSIc [data.sky] [setup.onl]"}));
@@ -425,18 +426,22 @@ int main(int argc, char** argv) {
   // An exception that escapes a thread or a destructor ends the run the same way as one that
   // reaches this function.
   std::set_terminate([] { std::_Exit(qorv::util::report_internal_error("qorv")); });
+  qorv::util::StdConsole console;
   int status = 0;
   try {
-    status = run(argc, argv);
+    status = run(argc, argv, console);
   } catch (const qorv::util::RunStop& stop) {
     // The run context is gone by now: every file is closed and the reports are on disk.
     const qorv::util::ExitStatus exit = stop.status;
-    std::FILE* out = qorv::util::is_stop_request(stop) ? stdout : stderr;
-    std::fflush(stdout);
-    std::fprintf(out, "%s\n", stop.message.c_str());
+    if (qorv::util::is_stop_request(stop)) {
+      console.line(stop.message);
+    } else {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", stop.message.c_str());
+    }
     status = static_cast<int>(exit);
   } catch (...) {
     return qorv::util::report_internal_error("qorv");
   }
-  return finish_console(status);
+  return finish_console(status, console);
 }

@@ -19,14 +19,19 @@ void Console::note(std::string_view text) {
   std::fputc('\n', stderr);
 }
 
-void StdConsole::line(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+void StdConsole::put(std::string_view text, bool line_end) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                       (!line_end || std::fputc('\n', stdout) != EOF);
+  if (!written && write_error_ == 0) write_error_ = errno;
 }
 
+void StdConsole::line(std::string_view text) { put(text, true); }
+
 void StdConsole::text(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  put(text, false);
+  errno = 0;
+  if (std::fflush(stdout) != 0 && write_error_ == 0) write_error_ = errno;
 }
 
 std::string StdConsole::read_line() {

@@ -29,9 +29,16 @@ class StdConsole final : public Console {
   // Waits for the line in steps of a quarter of a second, so that a stop request ends the wait
   // on any thread.
   std::string read_line() override;
+  // The error number of the first write to standard output that failed, 0 while none has: a
+  // later flush no longer knows the reason.
+  int write_error() const { return write_error_; }
 
  private:
+  // Writes `text` (and a line end) to standard output and keeps the reason of a first failure.
+  void put(std::string_view text, bool line_end);
+
   std::string typed_;  // bytes read from standard input, not yet delivered as a line
+  int write_error_ = 0;
 };
 
 }  // namespace qorv::util

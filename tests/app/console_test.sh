@@ -33,6 +33,8 @@ full() { "$@" > /dev/full; }
 null() { "$@" > /dev/null; }
 check "run on a full console" 6 "qorv: cannot write the standard output: No space left on device" \
   full "$qorv" "${args[@]}"
+# The help is longer than the standard output's buffer: its first write fails inside a print, and
+# the reason must still be the one that write met.
 check "help on a full console" 6 "qorv: cannot write the standard output: No space left on device" \
   full "$qorv" --help
 check "run on a working console" 0 "" null "$qorv" "${args[@]}"
