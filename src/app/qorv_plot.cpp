@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "figure/drift_input.h"
+#include "figure/dvl_input.h"
 #include "figure/figure_kinds.h"
 #include "figure/sky_figure.h"
 #include "figure/sky_table.h"
 #include "util/child_run.h"
+#include "util/file_identity.h"
 #include "util/internal_error.h"
 #include "util/message_text.h"
 #include "util/output_commit.h"
@@ -412,6 +414,19 @@ int run(int argc, char** argv) {
   // Text of the data goes to the plotting library, which refuses malformed UTF-8.
   for (auto& station : data.stations) station = qorv::util::to_valid_utf8(station);
   for (auto& label : data.coordinates) label = qorv::util::to_valid_utf8(label);
+  // The picture never takes the place of a file it is drawn from (through a link, say).
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+  qorv::figure::DvlInputError listing;
+  if (qorv::figure::list_dvl_files(inputs, files, folders, listing)) {
+    std::vector<qorv::util::RunFile> read;
+    for (const auto& file : files) read.push_back({"the input", file});
+    const std::string clash = qorv::util::output_clash(read, {{"the picture", output}});
+    if (!clash.empty()) {
+      std::fprintf(stderr, "qorv-plot: %s\n", clash.c_str());
+      return status(ExitStatus::kUsage);
+    }
+  }
   // The picture appears whole when its name is on standard output: a run that fails leaves the
   // earlier picture (or the link to it) as it was.
   return write_figure([&] { return kind->draw(data, series, options); }, output);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "printer/print_viewer.h"
+#include "util/file_identity.h"
 #include "util/internal_error.h"
 #include "util/message_text.h"
 #include "util/output_commit.h"
@@ -169,6 +170,12 @@ int digits_for(std::size_t count) {
   return std::max(digits, kPageDigits);
 }
 
+// A page never takes the place of the report it is drawn from (through a link, say).
+void check_not_input(const std::string& input, const std::string& page) {
+  const std::string clash = qorv::util::output_clash({{"the report", input}}, {{"the page", page}});
+  if (!clash.empty()) throw PrintStop{status(ExitStatus::kUsage), clash + "; no page written"};
+}
+
 // The page's bytes under its temporary name (or into the device it names).
 void write_page(const qorv::util::OutputCommit& file, const std::string& svg) {
   const int fd = qorv::util::open_file(file.write_path(), file.open_flags());
@@ -205,6 +212,7 @@ int run(const CommandLine& cl) {
                           " pages (see --max-pages); no page written"};
     }
     const std::string name = names(pages.size() + 1, kPageDigits);
+    check_not_input(cl.input, name);
     qorv::util::OutputCommit file;
     const int error = file.begin(name);
     if (error != 0) write_failure(name, error);
@@ -237,6 +245,7 @@ int run(const CommandLine& cl) {
   for (std::size_t i = 0; digits != kPageDigits && i < pages.size(); ++i) {
     const std::string name = names(i + 1, digits);
     if (name == pages[i].path() || pages[i].direct()) continue;
+    check_not_input(cl.input, name);
     qorv::util::OutputCommit renamed;
     int error = renamed.begin(name);
     if (error == 0 && renamed.direct()) error = EEXIST;

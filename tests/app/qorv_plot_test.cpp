@@ -415,9 +415,14 @@ TEST_F(PlotCommand, FailedWriteLeavesTheEarlierPicture) {
        "qorv-plot: cannot write 'linked.png': File too large\n"},
       {"standard output full", "exec % -o linked.png DRIFT.DVL >/dev/full", 6,
        "qorv-plot: cannot write the standard output: No space left on device\n"},
+      {"a link to the input",
+       "ln -sf DRIFT.DVL to_input.svg; exec % -o to_input.svg DRIFT.DVL >.out", 2,
+       "qorv-plot: the picture 'to_input.svg' is the input 'DRIFT.DVL': an output never "
+       "overwrites an input\n"},
       {"a folder in its place", "exec % -o folder.svg DRIFT.DVL >.out", 6,
        "qorv-plot: cannot write 'folder.svg': Is a directory\n"},
   };
+  const std::string lines = read_file(dvl);
   write_file(dir_ + "/pictures/drift.png", "earlier picture");
   fs::create_symlink("pictures/drift.png", dir_ + "/linked.png");
   for (const auto& c : cases) {
@@ -430,6 +435,7 @@ TEST_F(PlotCommand, FailedWriteLeavesTheEarlierPicture) {
     EXPECT_EQ(read_file(dir_ + "/.err"), c.err);
     EXPECT_TRUE(fs::is_symlink(dir_ + "/linked.png"));
     EXPECT_EQ(read_file(dir_ + "/pictures/drift.png"), "earlier picture");
+    EXPECT_EQ(read_file(dvl), lines);
     for (const auto& entry : fs::directory_iterator(dir_ + "/pictures")) {
       EXPECT_EQ(entry.path().filename(), "drift.png");
     }

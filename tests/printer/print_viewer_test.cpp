@@ -1,8 +1,11 @@
 // Tests of the printer report viewer: the printer's reading of a report and the SVG pages.
 #include "printer/print_viewer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "util/slot.h"
 
@@ -961,6 +965,9 @@ TEST_F(PrintCommand, FailuresLeaveTheEarlierPagesAsTheyWere) {
        "'PRN': more than 1 pages (see --max-pages); no page written"},
       {"a page that is a folder", report, "mkdir PRN-002.svg", "PRN", 6,
        "cannot write 'PRN-002.svg': Is a directory"},
+      {"a page that is a link to the report", report, "ln -s PRN PRN-002.svg", "PRN", 2,
+       "the page 'PRN-002.svg' is the report 'PRN': an output never overwrites an input; no page "
+       "written"},
       {"a full disk", report, "ulimit -f 20", "PRN", 6,
        "cannot write 'PRN-001.svg': File too large"},
       {"a folder that cannot be made", report, "", "-o PRN/pages PRN", 6,
@@ -985,6 +992,9 @@ TEST_F(PrintCommand, FailuresLeaveTheEarlierPagesAsTheyWere) {
       EXPECT_EQ(read_file(dir + "/.out"), "");
     }
     EXPECT_EQ(read_file(dir + "/PRN-001.svg"), "earlier page 1");
+    if (!c.input.empty()) {
+      EXPECT_EQ(read_file(dir + "/PRN"), c.input);
+    }
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "PRN" || name == "PRN-001.svg" || name == "PRN-002.svg" ||
@@ -1036,6 +1046,42 @@ TEST_F(PrintCommand, PageNamesHaveTheDigitsOfTheCount) {
     EXPECT_EQ(names.front(), pages == 999 ? "R-001.svg" : "R-0001.svg");
     EXPECT_EQ(names.back(), pages == 999 ? "R-999.svg" : "R-1000.svg");
     EXPECT_NE(read_file(dir + "/" + names[499]).find(">500</text>"), std::string::npos);
+  }
+}
+
+// A stop while the report still comes (a FIFO whose writer holds it open, pages already written
+// under their temporary names): status 130 or 143, one line, the temporary files removed and the
+// earlier pages as they were.
+TEST_F(PrintCommand, StopWhileReadingLeavesTheEarlierPages) {
+  const std::string report = read_file(golden_report("graph-day-change"));
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    qorv::test::ScratchDir folder("qorv-print");
+    const std::filesystem::path dir = folder.path();
+    ASSERT_EQ(::mkfifo((dir / "PRN").c_str(), 0600), 0);
+    write_file((dir / "PRN-001.svg").string(), "earlier page 1");
+    // Opened for reading and writing, the FIFO takes the bytes at once and never ends.
+    const int writer = ::open((dir / "PRN").c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, report.data(), report.size()), static_cast<ssize_t>(report.size()));
+    qorv::test::ProgramProcess print(QORV_PRINT_EXE, dir, {"PRN"});
+    auto temporary_files = [&dir] {
+      std::size_t n = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().find(".qorv-tmp.") != std::string::npos) ++n;
+      }
+      return n;
+    };
+    print.signal_when(
+        [&](pid_t pid) { return qorv::test::catches_sigint(pid) && temporary_files() >= 1; },
+        signal);
+    const qorv::test::ProgramRun end = print.finish();
+    ::close(writer);
+    EXPECT_EQ(end.status, 128 + signal);
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.err, "qorv-print: stopped on request; no page written\n");
+    EXPECT_EQ(temporary_files(), 0U);
+    EXPECT_EQ(read_file((dir / "PRN-001.svg").string()), "earlier page 1");
   }
 }
 
