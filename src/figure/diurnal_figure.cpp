@@ -71,7 +71,7 @@ DiurnalSeries diurnal_series(const DriftData& data, const SeriesSet& set, std::s
                              bool local_time) {
   DiurnalSeries out;
   std::array<std::array<std::vector<float>, kHalfHours>, kQuantities> values;
-  std::array<long long, kHalfHours> last_day;
+  std::array<long long, kHalfHours> last_day{};
   last_day.fill(std::numeric_limits<long long>::min());
   for (std::size_t i = 0; i < data.points.size(); ++i) {
     if (set.of_point[i] != series) continue;

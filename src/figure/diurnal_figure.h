@@ -17,7 +17,7 @@ inline constexpr std::size_t kHalfHours = 48;
 // The statistics of one series: per quantity and half hour the quartiles of the medians (the
 // azimuth's about their circular mean, in 0..360 for the median), and the days with a value.
 struct DiurnalSeries {
-  std::array<std::array<Quartiles, kHalfHours>, kQuantities> values;
+  std::array<std::array<Quartiles, kHalfHours>, kQuantities> values{};
   std::array<int, kHalfHours> days{};
 };
 DiurnalSeries diurnal_series(const DriftData& data, const SeriesSet& set, std::size_t series,

@@ -81,7 +81,7 @@ void panel_range(const DriftData& data, const Panel& panel, bool banded, double&
     }
   } else {
     for (const DriftPoint& p : data.points) {
-      const double m = p.median[q];
+      const double m = static_cast<double>(p.median[q]);
       if (!std::isfinite(m)) continue;
       const double d =
           std::isfinite(p.deviation[q]) ? std::fabs(static_cast<double>(p.deviation[q])) : 0.0;
@@ -148,7 +148,7 @@ class SeriesFigure {
 
  private:
   double value(const DriftPoint& p, std::size_t q) const {
-    return q == kAz ? compass(p.median[q]) : static_cast<double>(p.median[q]);
+    return q == kAz ? compass(static_cast<double>(p.median[q])) : static_cast<double>(p.median[q]);
   }
 
   void error_bars(std::size_t s, std::size_t q) const {
@@ -159,7 +159,7 @@ class SeriesFigure {
         continue;
       }
       const double d = std::fabs(static_cast<double>(p.deviation[q]));
-      const double m = p.median[q];
+      const double m = static_cast<double>(p.median[q]);
       x.push_back(shown_time(p, local_));
       y_lo.push_back(m - d);
       y_hi.push_back(m + d);

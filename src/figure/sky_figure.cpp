@@ -197,7 +197,8 @@ class SkyPage {
       if (s.stored) continue;
       x.emplace_back();
       y.emplace_back();
-      map_xy(s.zenith_deg, s.azimuth_deg, x.back(), y.back());
+      map_xy(static_cast<double>(s.zenith_deg), static_cast<double>(s.azimuth_deg), x.back(),
+             y.back());
     }
     if (!x.empty()) {
       plcol0(kSkyDropped);
@@ -215,7 +216,8 @@ class SkyPage {
           static_cast<std::size_t>(std::min(kLevels - 1, static_cast<int>(f * kLevels)));
       lx[level].emplace_back();
       ly[level].emplace_back();
-      map_xy(s.zenith_deg, s.azimuth_deg, lx[level].back(), ly[level].back());
+      map_xy(static_cast<double>(s.zenith_deg), static_cast<double>(s.azimuth_deg),
+             lx[level].back(), ly[level].back());
     }
     plschr(0.0, 0.5 * scale_);
     for (std::size_t level = 0; level < lx.size(); ++level) {
