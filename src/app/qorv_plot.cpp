@@ -202,11 +202,11 @@ int run_sky(const std::vector<std::string>& inputs, const qorv::figure::SkySelec
                  qorv::util::quoted(inputs[0]).c_str());
     return status(ExitStatus::kNoData);
   }
-  if (read.left_out > 0) {
+  if (read.more) {
     std::fprintf(stderr,
-                 "qorv-plot: %lld more intervals chosen than a page holds are left out (at most "
-                 "%zu; --from and --to choose others)\n",
-                 read.left_out, qorv::figure::kSkyPanels);
+                 "qorv-plot: a page holds %zu intervals: the later ones are left out (--from and "
+                 "--to choose others)\n",
+                 qorv::figure::kSkyPanels);
   }
   for (auto& in : read.intervals) in.station = qorv::util::to_valid_utf8(in.station);
   return write_figure([&] { return qorv::figure::draw_sky_figure(read.intervals, format, title); },

@@ -101,6 +101,18 @@ class IntervalBuilder {
   SkyInterval interval_;
 };
 
+// Field `index` of a row without quotes; empty when it has fewer fields.
+std::string_view plain_field(std::string_view row, std::size_t index) {
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    begin = row.find(',', begin);
+    if (begin == std::string_view::npos) return {};
+    ++begin;
+  }
+  const std::size_t end = row.find(',', begin);
+  return row.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+}
+
 }  // namespace
 
 std::vector<std::string> csv_fields(std::string_view row) {
@@ -151,12 +163,20 @@ bool read_sky_sources(const std::string& path, const SkySelection& selection, Sk
     if (open) out.intervals.push_back(std::move(current.interval()));
     open = false;
   };
+  std::vector<std::string> f;
   while (file.read_line(line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    const std::vector<std::string> f = csv_fields(line);
-    if (f.size() < width) continue;
-    const std::string& this_start = f[at[kStart]];
+    // The interval start alone decides whether a row is wanted: the row is split only then.
+    const bool quoted = line.find('"') != std::string::npos;
+    std::string_view this_start;
+    if (quoted) {
+      f = csv_fields(line);
+      if (f.size() < width) continue;
+      this_start = f[at[kStart]];
+    } else {
+      this_start = plain_field(line, at[kStart]);
+    }
     if (start.empty() || this_start != start) {
       // A new interval: is it wanted?
       start = this_start;
@@ -171,20 +191,28 @@ bool read_sky_sources(const std::string& path, const SkySelection& selection, Sk
         skipping = false;
       } else {
         close();
-        const bool in_span = start_s && (!selection.from_s || *start_s >= *selection.from_s) &&
-                             (!selection.to_s || *start_s <= *selection.to_s);
-        skipping = !in_span;
+        // The table is in time order: past the span's end, or with the page full, it is done.
+        if (start_s && selection.to_s && *start_s > *selection.to_s) break;
+        const bool in_span = start_s && (!selection.from_s || *start_s >= *selection.from_s);
         if (in_span && out.intervals.size() >= kSkyPanels) {
-          ++out.left_out;
-          skipping = true;
+          out.more = true;
+          break;
         }
+        skipping = !in_span;
       }
       if (!skipping) {
+        if (!quoted) f = csv_fields(line);
+        if (f.size() < width) {
+          skipping = true;
+          continue;
+        }
         current.begin(f[at[kStation]], start, *start_s);
         open = true;
       }
     }
-    if (!skipping) current.add(f, at);
+    if (skipping) continue;
+    if (!quoted) f = csv_fields(line);
+    if (f.size() >= width) current.add(f, at);
   }
   close();
   return true;

@@ -59,7 +59,7 @@ struct SkySelection {
 
 struct SkyRead {
   std::vector<SkyInterval> intervals;  // at most kSkyPanels, in file order
-  long long left_out = 0;              // intervals the selection takes beyond the page's kSkyPanels
+  bool more = false;  // the selection takes more intervals than the page's kSkyPanels
 };
 
 // A failure to read a table: the file, and either the system's error number or a reason.

@@ -117,7 +117,7 @@ TEST(SkyTable, APageTakesTwelveIntervals) {
   SkyTableError error;
   ASSERT_TRUE(read_sky_sources("sources.csv", {}, read, error));
   EXPECT_EQ(read.intervals.size(), kSkyPanels);
-  EXPECT_EQ(read.left_out, 3);
+  EXPECT_TRUE(read.more);
   const SkyLayout layout = sky_layout(read.intervals);
   EXPECT_EQ(layout.columns, 4);
   EXPECT_EQ(layout.rows, 3);
