@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "driver/bin_snapshot.h"
-#include "driver/driver.h"
 #include "driver/record_loop.h"
+#include "driver/run_context.h"
 #include "driver/solved_interval.h"
 #include "driver/source_rows.h"
 #include "input/chunk_reader.h"
@@ -239,7 +239,8 @@ class Pipeline {
  public:
   Pipeline(RunContext& ctx, int workers)
       : ctx_(ctx),
-        plan_(report_plan(ctx)),
+        plan_(report::report_plan(ctx.opts, ctx.ids, ctx.scales, ctx.report,
+                                  !ctx.csv_file_name.empty() || !ctx.netcdf_file_name.empty())),
         widths_follow_(sources::widths_follow_records(ctx.opts)),
         widths_(ctx.bins.BinZenithWidth[0]),
         station_(ctx.ids.StationCode),

@@ -9,9 +9,7 @@
 #include "input/ionosphere_table.h"
 #include "options/run_options.h"
 #include "report/output.h"
-#include "report/printer_setup.h"
 #include "report/source_table.h"
-#include "report/velocity_table.h"
 #include "screen_plot/screen_plot.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
@@ -23,8 +21,8 @@
 namespace qorv::driver {
 namespace {
 
-constexpr const char* kDvlFileName = "DRIFT.DVL";
-constexpr const char* kPrinterFileName = "PRN";
+using report::kDvlFileName;
+using report::kPrinterFileName;
 // Between two passes that found no records in repeating mode: the data file may be on its way.
 constexpr int kNoRecordsWaitMinutes = 1;
 
@@ -35,16 +33,6 @@ report::ReportView report_view(const RunContext& ctx) {
                             ctx.times,  ctx.record,
                             ctx.span,   ctx.driver.IntervalHeaderDigits,
                             ctx.filter, ctx.driver.IntervalSpan};
-}
-
-// The velocity table of a pass: made anew with its header row, like the report file. A table
-// that cannot be made stops the run (exit status 6), as does any write of it that fails.
-void open_velocity_table(RunContext& ctx) {
-  if (ctx.csv_file_name.empty()) return;
-  util::TextOutFile& table = ctx.driver.VelocityTable;
-  const std::string path = output_path(ctx.output_dir, ctx.csv_file_name);
-  if (!table.open(path)) util::write_stop(path, table.open_error());
-  report::write_velocity_table_header(table);
 }
 
 // The netCDF file of a pass, once its bins are laid out: made under a temporary name and renamed
@@ -72,7 +60,9 @@ void plot_bin(RunContext& ctx, std::int16_t bin) {
   screen_plot::OUTPUTGR(bin, ctx.plot, ctx.surface, view, ctx.console);
 }
 
-void report_bin(RunContext& ctx, std::int16_t bin) { report_bin(ctx, bin, report_view(ctx)); }
+void report_bin(RunContext& ctx, std::int16_t bin) {
+  report::report_bin(ctx.driver, ctx.report, bin, report_view(ctx), ctx.console);
+}
 
 // What the solver calls for every bin it has solved.
 class DriverHooks final : public solver::BinHooks {
@@ -102,25 +92,16 @@ void velcalc(RunContext& ctx) {
   DriverHooks hooks(ctx);
   solver::VELCALC(ctx.driver.Tries, io, hooks);
   // A finished interval is on disk before the next one starts.
-  flush_reports(ctx);
+  report::flush_reports(ctx.driver);
 }
 
 void open_report_channel(RunContext& ctx) {
-  const std::string name =
-      output_path(ctx.output_dir, ctx.opts.DvlFile ? kDvlFileName : kPrinterFileName);
-  util::TextOutFile& unit = ctx.driver.ReportUnit;
-  for (bool first = true; !unit.open(name); first = false) {
-    // Only a reason that can clear by itself is waited for (a permission, a busy file); a folder
-    // in the file's place, a read-only file system, or a run that may not wait stop the run.
-    if (!ctx.ids.WaitForDataFile || !util::open_error_may_clear(unit.open_error())) {
-      util::write_stop(name, unit.open_error());
-    }
-    // The wait is told once, when it starts.
-    if (first) ctx.console.note(util::open_retry_note(name, unit.open_error()));
-    input::WAIT(1, ctx.input_file.wait, ctx.clock);
-  }
-  if (!ctx.opts.DvlFile) report::INITOPTI(ctx.driver.ReportUnit, ctx.opts.GraphMode);
-  open_velocity_table(ctx);
+  const report::ReportChannel channel{
+      output_path(ctx.output_dir, ctx.opts.DvlFile ? kDvlFileName : kPrinterFileName),
+      ctx.csv_file_name.empty() ? std::string() : output_path(ctx.output_dir, ctx.csv_file_name),
+      ctx.ids.WaitForDataFile};
+  report::open_report_channel(ctx.driver, channel, ctx.opts, ctx.input_file.wait, ctx.clock,
+                              ctx.console);
   open_source_table(ctx);
 }
 
@@ -258,30 +239,6 @@ void INPUTDATA(RunContext& ctx) {
   if (ctx.opts.option(options::kWindowMode) == 2.0F && ctx.window.table == nullptr) {
     ctx.window.table = input::IonosphereTable::read(input::kIonosphereFileName);
   }
-}
-
-LoopIo loop_io(RunContext& ctx) {
-  return LoopIo{ctx.opts, ctx.record, ctx.reader, ctx.span,  ctx.times,
-                ctx.bins, ctx.store,  ctx.window, ctx.driver};
-}
-
-void report_bin(RunContext& ctx, std::int16_t bin, const report::ReportView& view) {
-  report::OUTPUT(bin, ctx.report, ctx.driver.ReportUnit, view, ctx.console);
-  util::TextOutFile& table = ctx.driver.VelocityTable;
-  report::VelocityNetcdf& netcdf = ctx.driver.VelocityNetcdf;
-  // The end of the pass (bin 0) closes nothing here: commit_outputs puts every file in place.
-  if (bin == 0) return;
-  if (!table.is_open() && !netcdf.is_open()) return;
-  // The netCDF file takes the very row the table gets.
-  const std::string row = report::report_table_row(bin, ctx.report, view);
-  if (row.empty()) return;
-  if (table.is_open()) table.line(row);
-  netcdf.row(row);
-}
-
-void flush_reports(RunContext& ctx) {
-  ctx.driver.ReportUnit.flush();
-  if (ctx.driver.VelocityTable.is_open()) ctx.driver.VelocityTable.flush();
 }
 
 namespace {

@@ -4,10 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/driver.h"
-#include "report/listing.h"
+#include "driver/run_context.h"
 #include "report/output.h"
-#include "report/velocity_table.h"
 #include "screen_plot/screen_plot.h"
 #include "util/console.h"
 #include "util/slot.h"
@@ -71,14 +69,11 @@ class KeepingHooks final : public solver::BinHooks {
       out_.statistics.emplace_back();
     }
     out_.statistics[index].keep(w_.stats, util::slot(bin));
-    report::PreparedLines& lines = out_.prepared[index];
     const ClosedInterval& c = out_.closed;
     const report::ReportView view{opts_,    *plan_.ids,        c.bins,    w_.solutions,
                                   w_.stats, *plan_.scales,     c.times,   record_,
                                   c.span,   c.interval_digits, w_.filter, c.interval_span};
-    lines.dvl = opts_.ListKind == 6 ? report::dvl_line(bin, plan_.dvl_label, view) : std::string();
-    lines.table =
-        plan_.table ? report::velocity_table_row(bin, plan_.table_label, view) : std::string();
+    out_.prepared[index] = report::prepared_lines(bin, plan_, view);
     return index;
   }
 
@@ -98,22 +93,6 @@ void ClosedInterval::take(const LoopIo& io) {
   span = io.span;
   interval_digits = io.loop.IntervalHeaderDigits;
   interval_span = io.loop.IntervalSpan;
-}
-
-ReportPlan report_plan(const RunContext& ctx) {
-  ReportPlan plan;
-  plan.ids = &ctx.ids;
-  plan.scales = &ctx.scales;
-  const options::RunOptions& o = ctx.opts;
-  plan.prepared = o.ListKind == 6 && o.GraphKind == 0 && !(o.option(options::kScreenPlots) > 0.0F);
-  plan.table = !ctx.csv_file_name.empty() || !ctx.netcdf_file_name.empty();
-  plan.statistics = report::statistics_read(o);
-  plan.dvl_label = ctx.report.DvlCoordLabel;
-  plan.table_label = ctx.report.TableCoordLabel;
-  const float code = o.option(options::kCoordinateCode);
-  report::update_coord_label(code, plan.dvl_label);
-  report::update_coord_label(code, plan.table_label);
-  return plan;
 }
 
 void SolvedInterval::clear_results() {
@@ -169,14 +148,14 @@ void replay_interval(RunContext& ctx, const SolvedInterval& interval,
           break;
         }
         view.prepared = prepared ? &interval.prepared[step.snapshot] : nullptr;
-        report_bin(ctx, step.bin, view);
+        report::report_bin(ctx.driver, ctx.report, step.bin, view, ctx.console);
         break;
       }
     }
   }
   if (interval.error) std::rethrow_exception(interval.error);
   if (interval.tries != kUnchanged) ctx.driver.Tries = interval.tries;
-  flush_reports(ctx);
+  report::flush_reports(ctx.driver);
 }
 
 }  // namespace qorv::driver

@@ -25,6 +25,7 @@
 #include "input/sky_map.h"
 #include "options/run_options.h"
 #include "report/report_state.h"
+#include "report/run_reports.h"
 #include "solver/doppler_filter.h"
 #include "solver/estimation.h"
 #include "solver/normal_sums.h"
@@ -72,20 +73,7 @@ struct SolverRecords {
   stats::GroupStats stats;
 };
 
-// How the reports of a solved bin are kept for the replay.
-struct ReportPlan {
-  const options::RunIdentities* ids = nullptr;
-  const stats::GraphScales* scales = nullptr;
-  // The reports read nothing of the solver records but a bin's statistics (list kind 6, neither
-  // graph nor screen plot): the DVL line and the table row are formatted where the bin is solved,
-  // and only the bin's statistics are kept (later intervals without sources report bin 1's).
-  bool prepared = false;
-  bool table = false;                                      // a velocity table is written
-  stats::StatsScope statistics = stats::StatsScope::kAll;  // what the reports read of them
-  std::string dvl_label;                                   // the coordinate labels the lines get
-  std::string table_label;
-};
-ReportPlan report_plan(const RunContext& ctx);
+using report::ReportPlan;
 
 // An interval, closed and solved.
 struct SolvedInterval {

@@ -284,13 +284,6 @@ void PRTHEAD(util::TextOutFile& channel, std::int16_t GraphKind, std::int16_t Li
   }
 }
 
-stats::StatsScope statistics_read(const options::RunOptions& opts) {
-  const bool listing_reads_less = opts.ListKind == 0 || opts.ListKind == 4 || opts.ListKind == 6;
-  const bool no_density_graph = (opts.GraphKind & 1) == 0;
-  return listing_reads_less && no_density_graph ? stats::StatsScope::kDrift
-                                                : stats::StatsScope::kAll;
-}
-
 void OUTPUT(std::int16_t bin, ReportState& state, util::TextOutFile& channel,
             const ReportView& view, util::Console& console) {
   // The end of a pass: what waits goes to the file, which the driver puts in place.

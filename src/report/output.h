@@ -11,12 +11,6 @@
 
 namespace qorv::report {
 
-// The statistics the reports of a run with these options read (the screen plots, the velocity
-// table and the Doppler filter read no more than stats::StatsScope::kDrift holds): only the drift
-// lines of list kind 6, the individual velocities of kind 4 or no listing, and no density graph
-// (graph kind bit 1), leave the quartiles, the most probable values and the distributions unread.
-stats::StatsScope statistics_read(const options::RunOptions& opts);
-
 // OUTPUT: bin 1..25 reports that bin, -1 an interval without sources, 0 ends the pass
 // (what waits is written; the driver closes the channel and puts the file in place).
 // Writes the header before the first line of the run, a fresh page at a change of day when

@@ -11,6 +11,7 @@
 
 #include "listing_fixture.h"
 #include "report/graph_line.h"
+#include "report/run_reports.h"
 #include "report/velocity_table.h"
 #include "stats/class_scales.h"
 #include "support/capture_console.h"
