@@ -62,6 +62,10 @@ constexpr const char* kHelp =
     "                        are found as given\n"
     "  --no-wait             a missing data file (or a report file that cannot be opened yet)\n"
     "                        ends the run at once instead of being waited for\n"
+    "  --keep-going          a data line that cannot be converted is told on stderr and the\n"
+    "                        reading goes on at the next header line; the run then ends\n"
+    "                        with status 9 and one line counting the lines skipped (such a\n"
+    "                        run takes one thread)\n"
     "  --csv FILE            writes the velocity table FILE (in the -o folder when relative): a\n"
     "                        CSV row for every DVL line the run would write with list kind 6,\n"
     "                        whatever the list kind or graph mode\n"
@@ -105,6 +109,7 @@ constexpr const char* kHelp =
     "  7   an input file cannot be read (an I/O error on the data, the settings, FOHMF2.DAT)\n"
     "  8   another qorv run is writing in the output folder\n"
     "  70  an internal error (out of memory, or a bug)\n"
+    "  9   the run ended, but --keep-going skipped lines that cannot be converted\n"
     "  130 a one-pass run stopped by Ctrl-C (SIGINT), 143 by SIGTERM; outputs left as they were\n"
     "Every failure is named in one line on stderr.\n"
     "Settings reference: zuxsetup.onl in share/qorv of the installation (examples/ in the\n"
@@ -128,6 +133,7 @@ struct CommandLine {
   std::string output_dir = ".";
   bool output_dir_given = false;
   bool no_wait = false;
+  bool keep_going = false;
   int threads = default_threads();
   std::string csv_file_name;
   bool csv_given = false;
@@ -167,6 +173,7 @@ CommandLine parse_command_line(int argc, char** argv) {
   app.add_option("-s,--settings", cl.settings);
   app.add_option("-o,--output-dir", cl.output_dir);
   app.add_flag("--no-wait", cl.no_wait);
+  app.add_flag("--keep-going", cl.keep_going);
   app.add_option("-j,--threads", threads);
   app.add_option("--csv", cl.csv_file_name);
   app.add_option("--netcdf", cl.netcdf_file_name);
@@ -384,6 +391,12 @@ int run(int argc, char** argv, qorv::util::StdConsole& console) {
   ctx->sources_file_name = cl.sources_file_name;
   ctx->threads = cl.threads;
   ctx->ids.WaitForDataFile = !cl.no_wait;
+  if (cl.keep_going) {
+    ctx->reader.skipped.keep_going = true;
+    // The lines are told and skipped where they are read: on one thread, the reference every
+    // thread count gives the outputs of.
+    ctx->threads = 1;
+  }
 
   console.line(qorv::util::free_form({kBanner}));
   ctx->ids.StationCode =
@@ -417,6 +430,13 @@ int run(int argc, char** argv, qorv::util::StdConsole& console) {
     qorv::util::remove_stale_temporaries(folder);
   }
   qorv::driver::VEL(*ctx);
+  if (const qorv::input::SkippedLines& skipped = ctx->reader.skipped; skipped.bad > 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "qorv: %lld %s could not be converted; %lld %s skipped (--keep-going)\n",
+                 skipped.bad, skipped.bad == 1 ? "line" : "lines", skipped.lines,
+                 skipped.lines == 1 ? "line" : "lines");
+    return static_cast<int>(qorv::util::ExitStatus::kSkippedLines);
+  }
   return 0;
 }
 

@@ -97,7 +97,7 @@ std::string first_time_code(util::TextInFile& data) {
   std::string code(8, ' ');
   data.begin_look();
   DigitSlots digits;
-  if (READMAPHD(data, digits)) code = CDFILE(digits);
+  if (first_record_header(data, digits)) code = CDFILE(digits);
   data.end_look();
   return code;
 }

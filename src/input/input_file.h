@@ -55,8 +55,9 @@ std::string data_label(const options::RunIdentities& ids);
 // first line of the data stream.
 void INPUTFILE(InputFileState& state, const options::RunIdentities& ids,
                util::TextInFile& sky_map_unit, util::Clock& clock, util::Console& console);
-// The look at a data stream just opened: the time code of its first line (CDFILE of the header
-// READMAPHD reads there), blank when that line is no header. Whatever the look reads is kept:
+// The look at a data stream just opened: the time code of its first record (CDFILE of the header
+// first_record_header finds, past blank lines and type 3 headers, as the reader finds it), blank
+// when a line before it is no header. Whatever the look reads is kept:
 // `data` is left at its first line, nothing of a pipe used up.
 std::string first_time_code(util::TextInFile& data);
 // SORTINGF: the scan; opens `sky_map_unit` on the files of the data stream, notes them in

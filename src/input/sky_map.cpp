@@ -2,6 +2,7 @@
 #include "input/sky_map.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -86,6 +87,23 @@ bool plain_hex_digit(char c, std::int16_t& v) {
   return true;
 }
 
+// A line as its fields read it: blanks, tabs and carriage returns at its end are nothing (the
+// columns past a line's end read as blanks anyway).
+std::string_view field_text(std::string_view line) {
+  const std::size_t end = line.find_last_not_of(" \t\r");
+  return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
+}
+
+// A header line as its fields read it: a byte-order mark at its start (the first line of a file
+// saved with one) is nothing too, and a line of end-of-file marks (Ctrl-Z) is a blank line.
+std::string_view header_text(std::string_view line) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  line = field_text(line);
+  if (line.find_first_not_of("\x1A ") == std::string_view::npos) return {};
+  return line;
+}
+
 struct HeaderLine {
   long long type = 0;
   std::array<std::int16_t, kDigitsRead> digits{};
@@ -117,6 +135,7 @@ bool quick_header(std::string_view line, HeaderLine& h) {
 // Every field is converted, the unused ones included; false when one of them holds a character
 // that does not belong there.
 bool parse_header(std::string_view line, HeaderLine& h) {
+  line = header_text(line);
   if (quick_header(line, h)) return true;
   util::FieldCursor c(line);
   c.skip(1);
@@ -171,6 +190,7 @@ bool quick_data_line(std::string_view line, DataLine& d) {
 }
 
 bool parse_data_line(std::string_view line, DataLine& d) {
+  line = field_text(line);
   if (quick_data_line(line, d)) return true;
   util::FieldCursor c(line);
   c.skip(3);
@@ -218,22 +238,25 @@ bool plain_block(std::string_view line, int count, std::array<T, kChunkSources>&
   return true;
 }
 
+// What reading a line gave.
+enum class LineRead { kDone, kEnd, kBad };
+
 // One block line of a chunk: sources first..first+count-1 (0-based), the fields from column 4.
-// Sources past the record's 256 slots are converted (a bad one still stops the run) but dropped.
-// Plain fields take the quick sweep; any other line goes through the field cursor, `slow`.
-// False at the end of the data.
+// Sources past the record's 256 slots are converted (a bad one still makes the line bad) but
+// dropped. Plain fields take the quick sweep; any other line goes through the field cursor, `slow`.
 template <typename T, bool (*kPlain)(const char*, T&), typename Slow>
-bool read_block(LineSource& lines, SkyMapRecord& record, int first, int count,
-                T SourcePoint::*field, Slow slow) {
+LineRead read_block(LineSource& lines, SkyMapRecord& record, int first, int count,
+                    T SourcePoint::*field, Slow slow) {
   std::string_view line;
-  if (!lines.next(line)) return false;
+  if (!lines.next(line)) return LineRead::kEnd;
+  line = field_text(line);
   std::array<T, kChunkSources> values{};
   if (plain_block<T, kPlain>(line, count, values)) {
     for (int j = 0; j < count && first + j < kMaxPoints; ++j) {
       record.Points[static_cast<std::size_t>(first + j)].*field =
           values[static_cast<std::size_t>(j)];
     }
-    return true;
+    return LineRead::kDone;
   }
   util::FieldCursor c(line);
   c.skip(3);
@@ -242,38 +265,41 @@ bool read_block(LineSource& lines, SkyMapRecord& record, int first, int count,
     int slot = first + j;
     if (slot < kMaxPoints) record.Points[static_cast<std::size_t>(slot)].*field = v;
   }
-  if (!c.ok()) lines.conversion_stop("source block line");
-  return true;
+  return c.ok() ? LineRead::kDone : LineRead::kBad;
 }
 
 // (3X, 26F5.1)
-bool read_real_block(LineSource& lines, SkyMapRecord& record, int first, int count,
-                     float SourcePoint::*field) {
+LineRead read_real_block(LineSource& lines, SkyMapRecord& record, int first, int count,
+                         float SourcePoint::*field) {
   return read_block<float, plain_f5_1>(lines, record, first, count, field,
                                        [](util::FieldCursor& c) { return c.read_real(5, 1); });
 }
 
 // (3X, 26I5)
-bool read_int_block(LineSource& lines, SkyMapRecord& record, int first, int count,
-                    std::int16_t SourcePoint::*field) {
+LineRead read_int_block(LineSource& lines, SkyMapRecord& record, int first, int count,
+                        std::int16_t SourcePoint::*field) {
   return read_block<std::int16_t, plain_i5>(
       lines, record, first, count, field,
       [](util::FieldCursor& c) { return saturate16(c.read_int(5)); });
 }
 
-// The source blocks of a data line with `sources` sources: five lines per chunk of 26. False at
-// the end of the data.
-bool read_source_blocks(LineSource& lines, SkyMapRecord& record, long long sources) {
+// The source blocks of a data line with `sources` sources: five lines per chunk of 26; kEnd at the
+// end of the data, kBad at a line that cannot be converted.
+LineRead read_source_blocks(LineSource& lines, SkyMapRecord& record, long long sources) {
   for (long long k = 0; k < sources; k += kChunkSources) {
     int first = static_cast<int>(k);
     int count = static_cast<int>(std::min<long long>(kChunkSources, sources - k));
-    if (!read_real_block(lines, record, first, count, &SourcePoint::MapX1)) return false;
-    if (!read_real_block(lines, record, first, count, &SourcePoint::MapX2)) return false;
-    if (!read_int_block(lines, record, first, count, &SourcePoint::Amplitude)) return false;
-    if (!read_int_block(lines, record, first, count, &SourcePoint::DopplerNumber)) return false;
-    if (!read_int_block(lines, record, first, count, &SourcePoint::Error)) return false;
+    for (float SourcePoint::*field : {&SourcePoint::MapX1, &SourcePoint::MapX2}) {
+      const LineRead r = read_real_block(lines, record, first, count, field);
+      if (r != LineRead::kDone) return r;
+    }
+    for (std::int16_t SourcePoint::*field :
+         {&SourcePoint::Amplitude, &SourcePoint::DopplerNumber, &SourcePoint::Error}) {
+      const LineRead r = read_int_block(lines, record, first, count, field);
+      if (r != LineRead::kDone) return r;
+    }
   }
-  return true;
+  return LineRead::kDone;
 }
 
 // The block lines of `sources` sources passed over.
@@ -294,10 +320,20 @@ class FileLines final : public LineSource {
   [[noreturn]] void conversion_stop(std::string_view what) override {
     util::conversion_stop(file_, what);
   }
+  bool tell_skipped(std::string_view what) override {
+    if (!keep_going_) return false;
+    const std::string message = util::conversion_message(file_.path(), file_.line_number(), what) +
+                                "; going on at the next header line\n";
+    std::fflush(stdout);
+    std::fputs(message.c_str(), stderr);
+    return true;
+  }
+  void keep_going(bool on) { keep_going_ = on; }
 
  private:
   util::TextInFile& file_;
   std::string& line_;
+  bool keep_going_ = false;
 };
 
 // READMAPDATA, or its outline when kSources is false.
@@ -308,73 +344,108 @@ void read_record(LineSource& lines, SkyMapRecord& record, ReaderState& reader, R
     status = -1;
     record.SourceTotal = 0;
   };
+  // A line that cannot be converted: the run stops, or (--keep-going) it is told and the reader
+  // goes on at the next header line, the lines up to it skipped.
+  bool skipping = false;
+  auto bad_line = [&](std::string_view what) {
+    if (!lines.tell_skipped(what)) lines.conversion_stop(what);
+    ++reader.skipped.bad;
+    ++reader.skipped.lines;
+    reader.in_group = false;
+    skipping = true;
+  };
 
   if (restart) reader.in_group = false;
   reader.wrote_digits = false;
   reader.wrote_line = false;
 
-  while (!reader.in_group) {
-    reader.wrote_digits = true;
-    record.HeaderDigits = DigitSlots{};
-    HeaderLine h;
-    // Lines whose group type is not 1, 2 or 3 are passed over while a header is expected.
-    for (;;) {
-      std::string_view line;
-      if (!lines.next(line)) return end_of_data();
-      // A header line that cannot be converted ends the data like the end of the file.
-      if (!parse_header(line, h)) return end_of_data();
-      store_digits(h, record.HeaderDigits);
-      if (h.type != kGroupData && h.type != kGroupAlone) lines.passed_over();
-      if (h.type == kGroupData || h.type == kGroupAlone || h.type == kGroupSkipped) break;
+  for (;;) {
+    while (!reader.in_group) {
+      reader.wrote_digits = true;
+      record.HeaderDigits = DigitSlots{};
+      HeaderLine h;
+      // Lines whose group type is not 1, 2 or 3 are passed over while a header is expected.
+      for (;;) {
+        std::string_view line;
+        if (!lines.next(line)) return end_of_data();
+        if (!parse_header(line, h)) {
+          if (skipping) {
+            ++reader.skipped.lines;
+          } else {
+            bad_line("header line");
+          }
+          continue;
+        }
+        const bool header =
+            h.type == kGroupData || h.type == kGroupAlone || h.type == kGroupSkipped;
+        if (skipping && !header) {
+          ++reader.skipped.lines;
+          continue;
+        }
+        skipping = false;
+        store_digits(h, record.HeaderDigits);
+        if (h.type != kGroupData && h.type != kGroupAlone) lines.passed_over();
+        if (header) break;
+      }
+      if (h.type == kGroupSkipped) continue;
+      if (h.type == kGroupAlone) {
+        // The header alone: the line fields keep the values of the last data line.
+        record.SourceTotal = 0;
+        status = 0;
+        return;
+      }
+      reader.in_group = true;
+      reader.group_lines = h.data_lines;
+      reader.group_code = h.group_code;
     }
-    if (h.type == kGroupSkipped) continue;
-    if (h.type == kGroupAlone) {
-      // The header alone: the line fields keep the values of the last data line.
-      record.SourceTotal = 0;
-      status = 0;
-      return;
+
+    std::string_view line;
+    if (!lines.next(line)) return end_of_data();
+    DataLine d;
+    if (!parse_data_line(line, d)) {
+      bad_line("data line");
+      continue;
     }
-    reader.in_group = true;
-    reader.group_lines = h.data_lines;
-    reader.group_code = h.group_code;
+
+    reader.wrote_line = true;
+    record.LineIndex = d.line_index;
+    record.EdgeZenith = d.edge_zenith;
+    record.Range = d.range_km;
+    record.AmplitudeOffset = d.amplitude_offset;
+    record.ReferenceLevel = d.reference_level;
+    record.PeakAmplitude = d.peak_amplitude;
+    // The run span takes the values as they stand in the line (km and MHz).
+    reader.line_range_km = d.range_km;
+    reader.line_frequency_mhz = d.frequency_mhz;
+    widen(span, d.range_km, d.frequency_mhz);
+    record.Frequency = d.frequency_mhz * 1000.0F;  // kHz
+    record.GroupCode = reader.group_code;
+
+    // A line may announce more sources than the record holds: the first 256 are kept, the block
+    // lines of the rest are still read so that the next data line is found. A negative count
+    // means no sources and no block lines.
+    long long sources = std::max<long long>(d.sources, 0);
+    int kept = static_cast<int>(std::min<long long>(sources, kMaxPoints));
+    if constexpr (kSources) {
+      const LineRead blocks = read_source_blocks(lines, record, sources);
+      if (blocks == LineRead::kEnd) return end_of_data();
+      if (blocks == LineRead::kBad) {
+        bad_line("source block line");
+        continue;
+      }
+      for (int j = 0; j < kept; ++j) record.Points[static_cast<std::size_t>(j)].rejected = false;
+    } else {
+      if (!skip_source_blocks(lines, sources)) return end_of_data();
+    }
+    record.SourceTotal = static_cast<std::int16_t>(kept);
+
+    // The group is complete at its last data line. A header announcing no data lines (0 or
+    // fewer) would keep the reader in the group for ever: such a group ends after its first data
+    // line.
+    if (reader.group_lines <= 0 || d.line_index == reader.group_lines) reader.in_group = false;
+    status = 0;
+    return;
   }
-
-  std::string_view line;
-  if (!lines.next(line)) return end_of_data();
-  DataLine d;
-  if (!parse_data_line(line, d)) lines.conversion_stop("data line");
-
-  reader.wrote_line = true;
-  record.LineIndex = d.line_index;
-  record.EdgeZenith = d.edge_zenith;
-  record.Range = d.range_km;
-  record.AmplitudeOffset = d.amplitude_offset;
-  record.ReferenceLevel = d.reference_level;
-  record.PeakAmplitude = d.peak_amplitude;
-  // The run span takes the values as they stand in the line (km and MHz).
-  reader.line_range_km = d.range_km;
-  reader.line_frequency_mhz = d.frequency_mhz;
-  widen(span, d.range_km, d.frequency_mhz);
-  record.Frequency = d.frequency_mhz * 1000.0F;  // kHz
-  record.GroupCode = reader.group_code;
-
-  // A line may announce more sources than the record holds: the first 256 are kept, the block lines
-  // of the rest are still read so that the next data line is found. A negative count means no
-  // sources and no block lines.
-  long long sources = std::max<long long>(d.sources, 0);
-  int kept = static_cast<int>(std::min<long long>(sources, kMaxPoints));
-  if constexpr (kSources) {
-    if (!read_source_blocks(lines, record, sources)) return end_of_data();
-    for (int j = 0; j < kept; ++j) record.Points[static_cast<std::size_t>(j)].rejected = false;
-  } else {
-    if (!skip_source_blocks(lines, sources)) return end_of_data();
-  }
-  record.SourceTotal = static_cast<std::int16_t>(kept);
-
-  // The group is complete at its last data line. A header announcing no data lines (0 or fewer)
-  // would keep the reader in the group for ever: such a group ends after its first data line.
-  if (reader.group_lines <= 0 || d.line_index == reader.group_lines) reader.in_group = false;
-  status = 0;
 }
 
 }  // namespace
@@ -390,6 +461,7 @@ bool LineSource::skip(long long n) {
 void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& reader,
                  RangeFreqSpan& span, std::int32_t& status, bool restart) {
   FileLines lines(file, reader.line);
+  lines.keep_going(reader.skipped.keep_going);
   read_record<true>(lines, record, reader, span, status, restart);
 }
 
@@ -405,6 +477,19 @@ void read_record_outline(LineSource& lines, SkyMapRecord& record, ReaderState& r
 
 void copy_line_fields(const SkyMapRecord& from, SkyMapRecord& to) {
   util::copy_fields(LineFields{}, from, to);
+}
+
+bool first_record_header(util::TextInFile& file, DigitSlots& digits) {
+  std::string line;
+  HeaderLine h;
+  while (file.read_line(line)) {
+    if (!parse_header(line, h)) return false;
+    if (h.type == kGroupData || h.type == kGroupAlone) {
+      store_digits(h, digits);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool READMAPHD(util::TextInFile& file, DigitSlots& digits) {

@@ -79,6 +79,13 @@ inline void widen(RangeFreqSpan& span, float range_km, float frequency_mhz) {
   if (frequency_mhz > span.HighFreq) span.HighFreq = frequency_mhz;
 }
 
+// --keep-going: the lines that could not be converted and the run went past.
+struct SkippedLines {
+  bool keep_going = false;  // off: a line that cannot be converted stops the run
+  long long bad = 0;        // lines that could not be converted
+  long long lines = 0;      // lines skipped: those, and the lines up to the next header line
+};
+
 // The reader's group state, kept between calls and across passes.
 struct ReaderState {
   bool in_group = false;         // after a type-1 header, before its last data line
@@ -93,6 +100,7 @@ struct ReaderState {
   // The range (km) and frequency (MHz) of the data line read last, as they stand in it.
   float line_range_km = 0.0F;
   float line_frequency_mhz = 0.0F;
+  SkippedLines skipped;
 };
 
 // Where the reader takes its lines from: the data file, or a chunk of it held in memory.
@@ -109,11 +117,19 @@ class LineSource {
   // Stops the run at the line given last (exit status 3): "qorv: <path>:<line>: cannot read the
   // <what>".
   [[noreturn]] virtual void conversion_stop(std::string_view what) = 0;
+  // The line given last cannot be converted, and the run goes on past it (--keep-going): tells so
+  // on stderr ("qorv: <path>:<line>: cannot read the <what>; going on at the next header line")
+  // and gives true. False (the default): the run stops there instead.
+  virtual bool tell_skipped(std::string_view /*what*/) { return false; }
 };
 
 // READMAPDATA: the next record into `record`. status 0: a record was delivered; -1: end of data
-// (SourceTotal then 0). A data or block line that cannot be converted stops the run (util::RunStop
-// naming the file and line).
+// (SourceTotal then 0). A header, data or block line that cannot be converted stops the run
+// (util::RunStop naming the file and line), unless the reader keeps going (reader.skipped): the
+// line is told and counted, and the reader goes on at the next header line (of group type 1, 2
+// or 3). Lines read as nothing: a byte-order mark at the start of a header line, blanks, tabs and
+// carriage returns at the end of any line, and a header line that is only end-of-file marks
+// (Ctrl-Z, 0x1A) and blanks, which is read as a blank line (passed over like one).
 void READMAPDATA(util::TextInFile& file, SkyMapRecord& record, ReaderState& reader,
                  RangeFreqSpan& span, std::int32_t& status, bool restart);
 // READMAPDATA on the lines of `lines`.
@@ -133,5 +149,10 @@ void copy_line_fields(const SkyMapRecord& from, SkyMapRecord& to);
 // at the end of the file or when the line cannot be read as a header (the slots are then
 // untouched).
 bool READMAPHD(util::TextInFile& file, DigitSlots& digits);
+// The header the first record of the file is read from, as READMAPDATA finds it: the first line
+// read as a header of group type 1 or 2, passing over the others (blank lines, type 3 headers).
+// Fills digit slots 1..57; false at the end of the file or at a line that cannot be read as a
+// header before it.
+bool first_record_header(util::TextInFile& file, DigitSlots& digits);
 
 }  // namespace qorv::input

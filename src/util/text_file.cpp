@@ -301,10 +301,13 @@ void conversion_stop(const TextInFile& file, std::string_view what) {
   conversion_stop(file.path(), file.line_number(), what);
 }
 
+std::string conversion_message(const std::string& path, long line, std::string_view what) {
+  return "qorv: " + escaped(path) + ":" + std::to_string(line) + ": cannot read the " +
+         std::string(what);
+}
+
 void conversion_stop(const std::string& path, long line, std::string_view what) {
-  throw RunStop{ExitStatus::kInputConversion, "qorv: " + escaped(path) + ":" +
-                                                  std::to_string(line) + ": cannot read the " +
-                                                  std::string(what)};
+  throw RunStop{ExitStatus::kInputConversion, conversion_message(path, line, what)};
 }
 
 void data_file_stop(const std::string& path, int error) {

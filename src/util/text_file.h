@@ -160,6 +160,8 @@ class TextInFile {
 // Stops the run (exit status 3) at the line of `file` read last, which cannot be converted:
 // "qorv: <path>:<line>: cannot read the <what>".
 [[noreturn]] void conversion_stop(const TextInFile& file, std::string_view what);
+// The line of such a stop, without its line end.
+std::string conversion_message(const std::string& path, long line, std::string_view what);
 // The same for line `line` of the file `path`.
 [[noreturn]] void conversion_stop(const std::string& path, long line, std::string_view what);
 // Stops the run on a data file that cannot be opened (`error`: the errno value): "qorv: no data

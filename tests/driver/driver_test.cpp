@@ -228,14 +228,14 @@ TEST_F(DriverRun, TheVelocityTableTakesTheSpanOfEachIntervalsOwnLines) {
 }
 
 TEST_F(DriverRun, APassWithoutRecordsReportsNothingAndStopsAOnePassRun) {
-  // An empty file, one whose lines are no sky map, one whose only header has no data line, and a
-  // folder given as the data file.
+  // An empty file, one of blank lines and end-of-file marks, one whose only header has no data
+  // line, and a folder given as the data file.
   std::filesystem::create_directory("folder.sky");
-  for (const char* name : {"empty", "garbage", "header alone", "folder"}) {
+  for (const char* name : {"empty", "blank", "header alone", "folder"}) {
     SCOPED_TRACE(name);
     const std::string n = name;
     if (n == "empty") write_data("");
-    if (n == "garbage") write_data("no sky map\n\x01\x02\n");
+    if (n == "blank") write_data("\n   \t\r\n\x1A");
     if (n == "header alone") write_data(header(425, 2) + "\n");
     test::write_file("DRIFT.DVL", "an earlier run\r\n");
     test::CaptureConsole console;

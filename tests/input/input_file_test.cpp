@@ -202,12 +202,17 @@ TEST(Inputfile, NotesTheFirstTimeCodeAndOpensTheFileAtItsFirstLine) {
     const char* name;
     std::string content;
     const char* code;
-    std::int32_t first_status;
+    std::int32_t first_status;  // of the first read: its status, or the stop's exit status
   } cases[] = {
       {"header and data line", kHeaderLine + "\r\n" + kDataLine + "\r\n", "5123O35E", 0},
       {"empty file", "", "        ", -1},
+      // The look takes the header the reader reads the first record from.
+      {"blank lines first", "\n   \n" + kHeaderLine + "\n" + kDataLine + "\n", "5123O35E", 0},
+      {"a type 3 header first",
+       " 3" + kHeaderLine.substr(3) + "\n" + kHeaderLine + "\n" + kDataLine + "\n", "5123O35E", 0},
+      // A first line that is no header: the reader stops there (exit status 3).
       {"first line no header", "  1  5.1 0512Z\n" + kHeaderLine + "\n" + kDataLine + "\n",
-       "        ", -1},
+       "        ", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +232,11 @@ TEST(Inputfile, NotesTheFirstTimeCodeAndOpensTheFileAtItsFirstLine) {
     ReaderState reader;
     RangeFreqSpan span;
     std::int32_t status = 99;
-    READMAPDATA(unit, *record, reader, span, status, false);
+    try {
+      READMAPDATA(unit, *record, reader, span, status, false);
+    } catch (const util::RunStop& stop) {
+      status = static_cast<std::int32_t>(stop.status);
+    }
     EXPECT_EQ(status, c.first_status);
     if (status == 0) {
       EXPECT_EQ(CDFILE(record->HeaderDigits), state.FirstTimeCode);

@@ -8,11 +8,13 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "input/input_file.h"
 #include "input_files.h"
 #include "util/run_stop.h"
 #include "util/slot.h"
@@ -529,15 +531,128 @@ TEST(ReadMapData, BlockFieldsReadAsTheFieldLibraryReadsThem) {
   EXPECT_EQ(pts[3].Amplitude, 0);
 }
 
-TEST(ReadMapData, UnconvertibleHeaderEndsTheData) {
+// Each record of a file as the reader gives it: digits, line index, sources; or the stop.
+struct ReadOutcome {
+  std::vector<std::string> records;
+  std::string stop;  // the stop's message, empty when the file read to its end
+  long long bad = 0;
+  long long skipped = 0;
+  bool operator==(const ReadOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadOutcome& o) {
+  for (const std::string& r : o.records) out << r << "\n";
+  return out << "stop: " << o.stop << ", bad " << o.bad << ", skipped " << o.skipped;
+}
+
+ReadOutcome read_all(const std::string& text, bool keep_going = false) {
+  Reader rd(test::write_scratch("lines.sky", text));
+  rd.state.skipped.keep_going = keep_going;
+  ReadOutcome o;
+  try {
+    while (rd.next() == 0) {
+      o.records.push_back(CDFILE(rd.record->HeaderDigits) + " " +
+                          std::to_string(rd.record->LineIndex) + " " +
+                          std::to_string(rd.record->SourceTotal));
+    }
+  } catch (const util::RunStop& stop) {
+    EXPECT_EQ(stop.status, util::ExitStatus::kInputConversion);
+    o.stop = stop.message.substr(stop.message.find(".sky:") + 4);
+  }
+  o.bad = rd.state.skipped.bad;
+  o.skipped = rd.state.skipped.lines;
+  return o;
+}
+
+TEST(ReadMapData, WhatALineEndsWithAndAFileStartsWithIsReadAsNothing) {
+  const std::string h1 = header(1, kPlainDigits, 2, 4);
+  const std::string h2 = header(2, kHD2, 0, 0);
+  const std::string d1 = data_line(1, "  2.8000 220.0", 0);
+  const std::string d2 = data_line(2, "  2.8000 222.0", 0);
+  const ReadOutcome clean = read_all(h1 + "\n" + d1 + "\n" + d2 + "\n" + h2 + "\n");
+  ASSERT_EQ(clean.records.size(), 3U);
+  ASSERT_EQ(clean.stop, "");
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"a tab after a header", h1 + "\t\n" + d1 + "\n" + d2 + "\n" + h2 + "\n"},
+      {"blanks and tabs after a data line", h1 + "\n" + d1 + "  \t \n" + d2 + "\n" + h2 + "\n"},
+      {"CR CR LF line ends", h1 + "\r\r\n" + d1 + "\r\r\n" + d2 + "\r\r\n" + h2 + "\r\r\n"},
+      {"a byte-order mark", "\xEF\xBB\xBF" + h1 + "\n" + d1 + "\n" + d2 + "\n" + h2 + "\n"},
+      {"blank lines before and after",
+       "\n   \n" + h1 + "\n" + d1 + "\n" + d2 + "\n" + h2 + "\n \n\t\n"},
+      {"an end-of-file mark", h1 + "\n" + d1 + "\n" + d2 + "\n" + h2 + "\n\x1A"},
+      {"an end-of-file mark with a line end",
+       h1 + "\n" + d1 + "\n" + d2 + "\n" + h2 + "\n\x1A\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read_all(c.text), clean);
+  }
+}
+
+TEST(ReadMapData, ALineThatCannotBeConvertedStopsTheRunOrIsSkipped) {
   std::string bad_digits = kPlainDigits;
   bad_digits[20] = 'G';
-  std::string text = header(2, kPlainDigits, 0, 0) + "\n" + header(2, bad_digits, 0, 0) + "\n" +
-                     header(2, kHD2, 0, 0) + "\n";
-  Reader rd(test::write_scratch("badheader.sky", text));
-  ASSERT_EQ(rd.next(), 0);
-  EXPECT_EQ(rd.next(), -1);
-  EXPECT_EQ(rd.record->SourceTotal, 0);
+  const std::string h1 = header(1, kPlainDigits, 2, 4);
+  const std::string h2 = header(2, kHD2, 0, 0);
+  const std::string d1 = data_line(1, "  2.8000 220.0", 0);
+  const std::string d2 = data_line(2, "  2.8000 222.0", 0);
+  const std::string d1_block = data_line(1, "  2.8000 220.0", 1);
+  const std::string block = "     1.0";
+  const std::string bad_block = "     1.x";
+  const std::string five_blocks = block + "\n" + block + "\n    3\n    4\n    5\n";
+  const std::string rec_h1 = read_all(h1 + "\n" + d1 + "\n").records.at(0).substr(0, 8);
+  // A header alone keeps the line fields of the data line read last.
+  const std::string rec_h2 = read_all(h2 + "\n").records.at(0).substr(0, 8);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string stop;               // the stop without --keep-going
+    std::vector<std::string> kept;  // the records with --keep-going
+    long long skipped;              // lines skipped with --keep-going
+  };
+  const std::vector<Case> cases{
+      {"a header with a letter in its digits",
+       h1 + "\n" + d1 + "\n" + d2 + "\n" + header(2, bad_digits, 0, 0) + "\n" + h2 + "\n",
+       ":4: cannot read the header line",
+       {rec_h1 + " 1 0", rec_h1 + " 2 0", rec_h2 + " 2 0"},
+       1},
+      {"a header with an x at its end",
+       h1 + "x\n" + d1 + "\n" + d2 + "\n" + h2 + "\n",
+       ":1: cannot read the header line",
+       {rec_h2 + " 0 0"},
+       3},
+      {"a data line with a letter",
+       h1 + "\n" + "   1  40.0  2.8x00 220.0  2 30 59  0  7  7  0\n" + d2 + "\n" + h2 + "\n",
+       ":2: cannot read the data line",
+       {rec_h2 + " 0 0"},
+       2},
+      {"a block line with a letter",
+       h1 + "\n" + d1_block + "\n" + bad_block + "\n" + block + "\n    3\n    4\n    5\n" + d2 +
+           "\n" + h2 + "\n",
+       ":3: cannot read the source block line",
+       {rec_h2 + " 1 0"},
+       6},
+      {"two bad places",
+       h1 + "x\n" + d1 + "\n" + h1 + "\n" + d1_block + "\n" + five_blocks + "junk" + "\n" + h2 +
+           "\n",
+       ":1: cannot read the header line",
+       {rec_h1 + " 1 1", rec_h2 + " 1 0"},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadOutcome stopped = read_all(c.text);
+    EXPECT_EQ(stopped.stop, c.stop);
+    const ReadOutcome going = read_all(c.text, true);
+    EXPECT_EQ(going.stop, "");
+    EXPECT_EQ(going.records, c.kept);
+    EXPECT_EQ(going.skipped, c.skipped);
+    EXPECT_GE(going.bad, 1);
+  }
 }
 
 TEST(ReadMapHd, ReadsTheFirstLineAsAHeader) {

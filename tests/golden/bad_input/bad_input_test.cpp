@@ -186,16 +186,18 @@ std::vector<DataCase> data_cases() {
     cases.push_back({std::move(name), head + bad + tail, g.text, Kept::kGoodAround, 0, "", 1, 1,
                      same.empty() ? "" : head + same + tail});
   };
-  auto ends = [&](std::string name, const std::string& bad) {
-    cases.push_back({std::move(name), head + bad + tail, head, Kept::kAsEndOfData, 0, ""});
+  // A bad header line where the fourth sounding starts: the run stops there, exit status 3.
+  auto stops_at_header = [&](std::string name, const std::string& bad) {
+    cases.push_back({std::move(name), head + bad + tail, head, Kept::kAllFinished, 3,
+                     line_number_message(g.head_lines + 1, "header line"), 0});
   };
 
   // A header whose digit column holds a letter that is no hexadecimal digit cannot be read: the
-  // data end there, as at the end of the file.
-  ends("header with a non-hex letter in a digit column",
-       header("24099G61004", 1) + data_line(1, ordinary(3)));
-  ends("header with a letter in the data-line count",
-       header(kBadTime, " 1X") + data_line(1, ordinary(3)));
+  // run stops there with the line, as at a bad data line.
+  stops_at_header("header with a non-hex letter in a digit column",
+                  header("24099G61004", 1) + data_line(1, ordinary(3)));
+  stops_at_header("header with a letter in the data-line count",
+                  header(kBadTime, " 1X") + data_line(1, ordinary(3)));
   // "A" is the hexadecimal digit 10: a day of the year "A99" (1099) is read and processed.
   around("header with the hex letter A in the day of the year",
          header("240A9161004", 1) + data_line(1, ordinary(8)));
@@ -268,13 +270,14 @@ std::vector<DataCase> data_cases() {
            header(kBadTime, 1) + data_line(1, ordinary(8)));
   }
   // Lines of 10 MB: the text past the layouts is dropped; a blank one where a header is expected is
-  // passed over (group type 0), one of letters cannot be read as a header and ends the data.
+  // passed over (group type 0), one of letters cannot be read as a header and stops the run.
   {
     std::string data = data_line(1, ordinary(8));
     data.insert(data.find('\n'), std::string(10 << 20, '7'));
     around("a 10 MB line", header(kBadTime, 1) + data + std::string(10 << 20, ' ') + "\n",
            header(kBadTime, 1) + data_line(1, ordinary(8)));
-    ends("a 10 MB line of letters where a header is expected", std::string(10 << 20, 'x') + "\n");
+    stops_at_header("a 10 MB line of letters where a header is expected",
+                    std::string(10 << 20, 'x') + "\n");
   }
   // CR LF and LF line ends mixed, line by line: the same run as the good file.
   {
@@ -474,11 +477,11 @@ TEST_F(BadInputRun, BinaryGarbageSettings) {
 }
 
 TEST_F(BadInputRun, DataWithoutRecordsStopsTheRunWithoutALine) {
-  // An empty file, garbage, a header without its data line, a folder: the pass reads no sky-map
+  // An empty file, blank lines, a header without its data line, a folder: the pass reads no sky-map
   // record and leaves the DRIFT.DVL of the run before as it was; the run ends with exit status 5.
   const std::vector<std::pair<const char*, std::string>> kCases = {
       {"empty file", ""},
-      {"binary garbage", garbage(4096, 7)},
+      {"blank lines and an end-of-file mark", "\n  \t\r\n \n\x1A"},
       {"a header alone", header(kBadTime, 1)},
       {"a folder", ""},
   };

@@ -223,4 +223,146 @@ TEST(KilledRuns, AKillLeavesTheEarlierOutputsAndTheNextRunCleansUp) {
   }
 }
 
+// The lines of `text` with their line ends, each changed by `change` (line index, line).
+std::string each_line(const std::string& text,
+                      const std::function<std::string(std::size_t, const std::string&)>& change) {
+  std::string out;
+  std::size_t index = 0;
+  for (std::size_t start = 0; start < text.size(); ++index) {
+    const std::size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    out += change(index, line) + "\n";
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return out;
+}
+
+// Whether a line of the good file is a header (group type in columns 2-3).
+bool is_header(const std::string& line) {
+  return line.size() > 3 && (line.compare(1, 2, " 1") == 0 || line.compare(1, 2, " 2") == 0);
+}
+
+TEST(BadLines, HeaderLinesAreReadLikeDataLinesAndKeepGoingSkipsToTheNextHeader) {
+  const std::string& text = good().text;
+  const std::size_t bad_header = static_cast<std::size_t>(good().head_lines);  // 0-based index
+  // The good file without the group of the bad header: what --keep-going reads of it.
+  const std::vector<std::string> lines = text_lines(text);
+  std::size_t group_end = bad_header + 1;
+  while (group_end < lines.size() && !is_header(lines[group_end])) ++group_end;
+  ASSERT_LT(group_end, lines.size());
+  std::string kept;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i < bad_header || i >= group_end) kept += lines[i] + "\n";
+  }
+  auto at_bad_header = [&](const std::string& suffix) {
+    return each_line(text, [&](std::size_t i, const std::string& line) {
+      return i == bad_header ? line + suffix : line;
+    });
+  };
+  const std::string told =
+      "qorv: data.sky:" + std::to_string(bad_header + 1) + ": cannot read the header line";
+  const std::string type3 = " 3" + text.substr(3, text.find('\n') - 3) + "\n";
+  struct Case {
+    const char* name;
+    std::string data;
+    std::vector<std::string> options;
+    int status;
+    std::string err;
+    std::string same_as;  // the run on this text gives the same stdout and DRIFT.DVL; empty: the
+                          // earlier DRIFT.DVL stays
+  };
+  const std::vector<Case> cases{
+      {"a tab after a header", at_bad_header("\t"), {}, 0, "", text},
+      {"blanks after a header", at_bad_header("   "), {}, 0, "", text},
+      {"CR CR LF line ends",
+       each_line(text, [](std::size_t, const std::string& line) { return line + "\r\r"; }),
+       {},
+       0,
+       "",
+       text},
+      {"a byte-order mark", "\xEF\xBB\xBF" + text, {}, 0, "", text},
+      {"a blank first line", "\n" + text, {}, 0, "", text},
+      {"a line of blanks first", "        \n" + text, {}, 0, "", text},
+      {"a type 3 header first", type3 + text, {}, 0, "", text},
+      {"an end-of-file mark at the end", text + "\x1A", {}, 0, "", text},
+      {"blank lines at the end", text + "\n \t\n\n", {}, 0, "", text},
+      {"an x after a header", at_bad_header("x"), {}, 3, told + "\n", ""},
+      {"binary garbage first",
+       "\x01\x02\xff\n" + text,
+       {},
+       3,
+       "qorv: data.sky:1: cannot read the header line\n",
+       ""},
+      {"an x after a header, kept going",
+       at_bad_header("x"),
+       {"--keep-going"},
+       9,
+       told + "; going on at the next header line\n" + "qorv: 1 line could not be converted; " +
+           std::to_string(group_end - bad_header) + " lines skipped (--keep-going)\n",
+       kept},
+      {"nothing to skip, kept going", text, {"--keep-going"}, 0, "", text},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& threads : kThreadCounts) {
+      SCOPED_TRACE(std::string(c.name) + ", threads " + threads);
+      ScratchDir dir;
+      prepare_folder(dir.path());
+      write_file(dir.path() / "data.sky", c.data);
+      std::vector<std::string> args = c.options;
+      for (const char* a : {"KR835", "data.sky", "setup.onl"}) args.emplace_back(a);
+      const Outcome o = qorv::test::run_qorv(dir.path(), with_threads(threads, args));
+      EXPECT_EQ(o.status, c.status);
+      EXPECT_EQ(o.err, c.err);
+      if (c.same_as.empty()) {
+        EXPECT_EQ(o.dvl, std::vector<std::string>{"an earlier run"});
+        continue;
+      }
+      ScratchDir ref_dir;
+      prepare_folder(ref_dir.path());
+      write_file(ref_dir.path() / "data.sky", c.same_as);
+      const Outcome ref = qorv::test::run_qorv(
+          ref_dir.path(), with_threads(threads, {"KR835", "data.sky", "setup.onl"}));
+      ASSERT_EQ(ref.status, 0);
+      EXPECT_EQ(o.out, ref.out);
+      EXPECT_EQ(o.dvl, ref.dvl);
+      EXPECT_FALSE(o.dvl.empty());
+    }
+  }
+}
+
+TEST(BadLines, AByteOrderMarkAtTheStartOfAnyFileOfAFolderIsReadAsNothing) {
+  // The good file in three files of two soundings each, in a folder; the later two start with a
+  // byte-order mark.
+  const std::string& text = good().text;
+  std::vector<std::size_t> starts;
+  std::string last_time;
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    if (is_header(line) && line.substr(9, 11) != last_time) {
+      last_time = line.substr(9, 11);
+      starts.push_back(at);
+    }
+    if (text.find('\n', at) == std::string::npos) break;
+  }
+  ASSERT_EQ(starts.size(), 6U);
+  for (const std::string& threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    ScratchDir dir;
+    prepare_folder(dir.path());
+    fs::create_directory(dir.path() / "day");
+    write_file(dir.path() / "day" / "a.sky", text.substr(0, starts[2]));
+    write_file(dir.path() / "day" / "b.sky",
+               "\xEF\xBB\xBF" + text.substr(starts[2], starts[4] - starts[2]));
+    write_file(dir.path() / "day" / "c.sky", "\xEF\xBB\xBF" + text.substr(starts[4]));
+    const Outcome o = qorv::test::run_qorv(
+        dir.path(), with_threads(threads, {"-s", "setup.onl", "KR835", "day"}));
+    const Outcome ref = qorv::test::run_qorv(
+        dir.path(), with_threads(threads, {"-s", "setup.onl", "KR835", "data.sky"}));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, ref.out);
+    EXPECT_EQ(o.dvl, ref.dvl);
+  }
+}
+
 }  // namespace
