@@ -185,7 +185,7 @@ std::string draw_diurnal_figure(const DriftData& data, const SeriesSet& set,
         plcol0(series_colour(s));
         plwidth(0.9 * line);
         if (x.size() >= 2) plline(static_cast<PLINT>(x.size()), x.data(), y.data());
-        squares(x, y, series_colour(s), 2.6, line);
+        squares(x, y, series_colour(s), kPointPt, page);
         x.clear();
         y.clear();
       };

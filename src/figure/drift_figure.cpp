@@ -106,8 +106,14 @@ void panel_range(const DriftData& data, const Panel& panel, bool banded, double&
 class SeriesFigure {
  public:
   SeriesFigure(const DriftData& data, const SeriesSet& set, const TimeAxis& axis, bool local,
-               bool banded, double line_scale)
-      : data_(data), set_(set), axis_(axis), local_(local), banded_(banded), line_(line_scale) {}
+               bool banded, const Page& page)
+      : data_(data),
+        set_(set),
+        axis_(axis),
+        local_(local),
+        banded_(banded),
+        page_(page),
+        line_(page.line_scale()) {}
 
   void velocity_panel(const Panel& panel, double text_scale) {
     double lo = 0.0;
@@ -184,7 +190,7 @@ class SeriesFigure {
       y.push_back(v);
     }
     if (!banded_) {
-      squares(x, y, series_colour(s), 2.6, line_);
+      squares(x, y, series_colour(s), kPointPt, page_);
       return;
     }
     const std::size_t most = std::max<std::size_t>(
@@ -219,7 +225,7 @@ class SeriesFigure {
     }
     x.resize(shown);
     y.resize(shown);
-    squares(x, y, series_colour(s), 1.3, line_);
+    squares(x, y, series_colour(s), kBandPointPt, page_);
   }
 
   // The band of series `s`: in each column of the panel two points wide, the median of the
@@ -276,6 +282,7 @@ class SeriesFigure {
   const TimeAxis& axis_;
   bool local_;
   bool banded_;
+  const Page& page_;
   double line_;
 };
 
@@ -350,7 +357,7 @@ std::string draw_drift_figure(const DriftData& data, const SeriesSet& set,
   }
   const TimeAxis axis = time_axis(first, last);
   const bool banded = last - first > kBandSpanS;
-  SeriesFigure figure(data, set, axis, options.local_time, banded, page.line_scale());
+  SeriesFigure figure(data, set, axis, options.local_time, banded, page);
   constexpr std::array<Panel, 4> kVelocities{{
       {kVx, false},
       {kVy, false},

@@ -16,6 +16,9 @@ namespace qorv::figure {
 // Spans longer than this are drawn as bands, with at most this many points on a panel.
 inline constexpr double kBandSpanS = 4.0 * 86400.0;
 inline constexpr std::size_t kMostBandPoints = 3000;
+// The width of a point, in points of the page: every point, and the thinned ones of a band.
+inline constexpr double kPointPt = 3.2;
+inline constexpr double kBandPointPt = 1.6;
 
 // The line under the title: "2024-04-08 16:09 to 18:30 UT  ·  Geo coordinates" (the end date only
 // when the day differs; every coordinate label met, in order of first appearance), and in front,

@@ -186,7 +186,7 @@ std::string draw_map_figure(const DriftData& data, const SeriesSet& set,
       if (r < 0.0 || r > static_cast<double>(rows)) continue;
       pljoin(0.0, r, tick, r);
       pljoin(24.0, r, 24.0 - tick, r);
-      plmtex("lv", 0.6, 1.0 - r / static_cast<double>(rows), 0.5, dates.labels[k].c_str());
+      plmtex("lv", 0.7, 1.0 - r / static_cast<double>(rows), 1.0, dates.labels[k].c_str());
     }
     std::string label = set.series[s].label;
     if (days_per_row > 1) label += "  ·  one row every " + std::to_string(days_per_row) + " days";

@@ -174,13 +174,14 @@ Page::Page(PictureFormat format) {
   for (std::size_t i = 0; i < kSeriesColours.size(); ++i) {
     const Rgb& c = kSeriesColours[i];
     plscol0a(series_colour(i), c.r, c.g, c.b, 1.0);
-    plscol0a(series_shade(i), c.r, c.g, c.b, 0.28);
+    plscol0a(series_shade(i), c.r, c.g, c.b, 0.35);
   }
   plscolbg(kFixed[kBackground].r, kFixed[kBackground].g, kFixed[kBackground].b);
   plinit();
   open_ = true;
   pladv(0);
   line_scale_ = static_cast<double>(page.width) / kPageWidthPt;
+  round_caps_ = format != PictureFormat::kSvg;
   plschr(0.0, text_scale());
   plsmaj(0.0, text_scale());
   plsmin(0.0, text_scale());
@@ -342,11 +343,12 @@ void time_frame(const TimeAxis& axis, double lo, double hi, bool labelled, doubl
 }
 
 void squares(std::span<const double> x, std::span<const double> y, std::int32_t colour,
-             double size_pt, double line_scale) {
+             double size_pt, const Page& page) {
   if (x.empty()) return;
   plcol0(colour);
-  plwidth(size_pt * line_scale);
-  const double half = 0.5 * size_pt * world_per_point_x();
+  plwidth(size_pt * page.line_scale());
+  // Round ends make a dot of a line a twentieth of its width long.
+  const double half = (page.round_caps() ? 0.025 : 0.5) * size_pt * world_per_point_x();
   for (std::size_t i = 0; i < x.size(); ++i) {
     const std::array<PLFLT, 2> xs{x[i] - half, x[i] + half};
     const std::array<PLFLT, 2> ys{y[i], y[i]};

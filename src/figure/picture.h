@@ -68,11 +68,15 @@ class Page {
   // Text sizes relative to the page, and line widths in points (pixels for PNG: twice as many).
   double text_scale() const { return 0.6; }
   double line_scale() const { return line_scale_; }
+  // The cairo devices end lines round (a line is half its width longer at each end); the SVG
+  // device ends them flat.
+  bool round_caps() const { return round_caps_; }
 
  private:
   char* buffer_ = nullptr;
   std::size_t length_ = 0;
   double line_scale_ = 1.0;
+  bool round_caps_ = false;
   bool open_ = false;
 };
 
@@ -100,9 +104,10 @@ std::string time_of_day_text(double time_s);
 void time_frame(const TimeAxis& axis, double lo, double hi, bool labelled, double ytick,
                 std::int32_t ysub, double line_scale);
 
-// Points as small filled squares `size_pt` points wide, in the current viewport and window.
+// Points as small marks `size_pt` points wide (squares, dots where lines end round), in the
+// current viewport and window.
 void squares(std::span<const double> x, std::span<const double> y, std::int32_t colour,
-             double size_pt, double line_scale);
+             double size_pt, const Page& page);
 
 // The world size of one point of the page along x and y in the current viewport and window.
 double world_per_point_x();

@@ -250,6 +250,13 @@ std::string hex(std::size_t series) {
   return text;
 }
 
+// The stroke width of points of `size_pt` as the SVG device writes it.
+std::string width(double size_pt) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%e", size_pt);
+  return text;
+}
+
 std::string draw(const char* kind, const DriftData& data, FigureOptions options = {}) {
   const FigureKind* k = find_figure_kind(kind);
   EXPECT_NE(k, nullptr);
@@ -323,7 +330,7 @@ TEST(Figures, EveryKindOverGeneratedData) {
         EXPECT_TRUE(svg.has_text(std::string(kind) == "map" ? entry.substr(4) : entry)) << entry;
       }
       if (c.legend.empty()) {
-        EXPECT_EQ(svg.squares(hex(1), "2.600000e+00"), 0U);
+        EXPECT_EQ(svg.squares(hex(1), width(kPointPt)), 0U);
       }
       const std::string axis =
           std::string(kind) == "series" ? time_axis_label(c.local_time)
@@ -347,14 +354,15 @@ TEST(Figures, SeriesDrawsEveryPointOverDaysAndThinsThemOverAYear) {
   std::size_t finite = 0;
   for (const DriftPoint& p : days.points) finite += std::isfinite(p.median[kVx]);
   const SvgSummary svg = read_svg(draw("series", days));
-  EXPECT_EQ(svg.squares(hex(0), "2.600000e+00") + svg.squares(hex(1), "2.600000e+00"), 5 * finite);
-  EXPECT_EQ(svg.squares(hex(0), "2.600000e+00"), svg.squares(hex(1), "2.600000e+00"));
+  EXPECT_EQ(svg.squares(hex(0), width(kPointPt)) + svg.squares(hex(1), width(kPointPt)),
+            5 * finite);
+  EXPECT_EQ(svg.squares(hex(0), width(kPointPt)), svg.squares(hex(1), width(kPointPt)));
   EXPECT_TRUE(svg.has_text("points: medians; bars: ± one standard deviation"));
 
   // A year of 35,000 intervals: a band, and no more than the page can show.
   const DriftData year = generated({{"KR835", 126.3F}}, {1}, k20240101, 365 * kDay, 900);
   const SvgSummary banded = read_svg(draw("series", year));
-  const std::size_t squares = banded.squares(hex(0), "1.300000e+00");
+  const std::size_t squares = banded.squares(hex(0), width(kBandPointPt));
   EXPECT_GT(squares, 1000U);
   EXPECT_LE(squares, 5 * kMostBandPoints);
   std::size_t bands = 0;
