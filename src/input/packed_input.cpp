@@ -31,10 +31,9 @@ namespace {
 
 // Bytes of the file looked at for its kind: a tar header's magic is at byte 257.
 constexpr std::size_t kLookBytes = 512;
-// The block libarchive reads the file in, and the blocks of decoded bytes kept ahead.
+// The block libarchive reads the file in, and the most a block of decoded bytes holds.
 constexpr std::size_t kArchiveReadBlock = 64 * 1024;
 constexpr std::size_t kDecodedBlock = 64 * 1024;
-constexpr std::size_t kBlocksAhead = 16;
 
 bool ends_with_nocase(std::string_view name, std::string_view end) {
   if (name.size() < end.size()) return false;
@@ -90,22 +89,61 @@ ArchivePtr open_archive(const std::string& file, std::string& reason) {
   return a;
 }
 
-// A block of decoded bytes of the member at position `member` of a session's plan, its end, or a
-// failure.
+// A member of an archive that is data: its name and its position among the entries.
+struct Member {
+  std::string name;
+  std::size_t entry;
+};
+
+// The .sky members (regular files whose names end in ".sky", any case) of the archive `a`, in
+// name order, reading its headers on from entry `next` (the headers before it have been read,
+// the last of them into `last`, null when none). False on a failure: `reason`, and in
+// `failed_name` the entry whose data were being passed over (empty when none).
+bool list_members(archive* a, std::size_t next, std::vector<Member>& members,
+                  std::string& failed_name, std::string& reason, archive_entry* last = nullptr) {
+  std::string last_name;
+  const auto take = [&](archive_entry* e, std::size_t entry) {
+    const char* name = archive_entry_pathname(e);
+    last_name = name != nullptr ? name : "";
+    if (name != nullptr && archive_entry_filetype(e) == AE_IFREG && is_sky_name(name)) {
+      members.push_back(Member{name, entry});
+    }
+  };
+  if (last != nullptr && next > 0) take(last, next - 1);
+  for (std::size_t entry = next;; ++entry) {
+    archive_entry* e = nullptr;
+    const int r = archive_read_next_header(a, &e);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) {
+      failed_name = last_name;
+      reason = reason_of(a);
+      return false;
+    }
+    take(e, entry);
+  }
+  std::stable_sort(members.begin(), members.end(),
+                   [](const Member& x, const Member& y) { return x.name < y.name; });
+  return true;
+}
+
+// A block of decoded bytes of the stream's item `item`, its end, or a failure.
 struct Block {
   enum class Kind : unsigned char { kData, kEnd, kError };
   Kind kind = Kind::kData;
-  std::size_t member = 0;
+  std::size_t item = 0;
   std::vector<char> bytes;
   std::string reason;
 };
 
-// The members of one file read in the plan's order (their entry positions), on a thread of its
-// own; the reader takes their bytes member by member.
+// The packed items of a stream decoded in stream order on one thread of its own, ahead of the
+// reader by at most kBytesAhead bytes (and kBlocksAhead blocks), across the ends of files: the
+// reader never waits for a file to be opened. Consecutive members of one archive are read in one
+// pass when they are in the order of its entries; a member behind the one read last, or another
+// file, opens the file again.
 class DecodeSession {
  public:
-  DecodeSession(std::string file, std::vector<std::size_t> plan)
-      : file_(std::move(file)), plan_(std::move(plan)) {
+  explicit DecodeSession(std::shared_ptr<const std::vector<StreamItem>> items)
+      : items_(std::move(items)) {
     // The thread holds the stop signals back: they reach the reader's thread.
     const util::StopSignalsHeld held;
     thread_ = std::thread([this] { decode(); });
@@ -121,8 +159,8 @@ class DecodeSession {
   DecodeSession(const DecodeSession&) = delete;
   DecodeSession& operator=(const DecodeSession&) = delete;
 
-  // The next bytes of member `member`, at most `size`; 0 at its end. `path` names it in a failure.
-  std::size_t read(std::size_t member, const std::string& path, char* to, std::size_t size) {
+  // The next bytes of item `item`, at most `size`; 0 at its end. `path` names it in a failure.
+  std::size_t read(std::size_t item, const std::string& path, char* to, std::size_t size) {
     std::unique_lock lock(mutex_);
     for (;;) {
       while (blocks_.empty()) {
@@ -133,12 +171,12 @@ class DecodeSession {
         }
       }
       Block& front = blocks_.front();
-      if (front.member < member) {
-        // What a reader left of an earlier member.
+      if (front.item < item) {
+        // What a reader left of an earlier item.
         pop();
         continue;
       }
-      if (front.member > member) return 0;
+      if (front.item > item) return 0;
       if (front.kind == Block::Kind::kError) {
         const std::string reason = front.reason;
         lock.unlock();
@@ -157,7 +195,11 @@ class DecodeSession {
   }
 
  private:
+  static constexpr std::size_t kBytesAhead = 1024 * 1024;
+  static constexpr std::size_t kBlocksAhead = 256;
+
   void pop() {
+    queued_bytes_ -= blocks_.front().bytes.size();
     blocks_.pop_front();
     offset_ = 0;
     room_.notify_all();
@@ -166,113 +208,158 @@ class DecodeSession {
   // Waits for room and queues the block; false when the session ends meanwhile.
   bool push(Block block) {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return stopping_ || blocks_.size() < kBlocksAhead; });
+    room_.wait(lock, [&] {
+      return stopping_ || (blocks_.size() < kBlocksAhead && queued_bytes_ < kBytesAhead);
+    });
     if (stopping_) return false;
+    queued_bytes_ += block.bytes.size();
     blocks_.push_back(std::move(block));
     ready_.notify_all();
     return true;
   }
 
-  bool fail(std::size_t member, std::string reason) {
+  void fail(std::size_t item, std::string reason) {
     Block block;
     block.kind = Block::Kind::kError;
-    block.member = member;
+    block.item = item;
     block.reason = std::move(reason);
     push(std::move(block));
-    return false;
   }
 
   void decode() {
+    std::size_t item = 0;
     try {
-      decode_plan();
+      for (; item < items_->size(); ++item) {
+        if ((*items_)[item].packing != Packing::kPlain && !decode_item(item)) return;
+      }
     } catch (const std::exception& e) {
-      fail(0, e.what());
+      fail(item, e.what());
     }
   }
 
-  void decode_plan() {
-    ArchivePtr a;
-    std::size_t entries_read = 0;  // entries whose header has been read
-    for (std::size_t k = 0; k < plan_.size(); ++k) {
-      const std::size_t entry = plan_[k];
-      if (a == nullptr || entry + 1 <= entries_read) {
-        // The archive read again from its start for an entry behind the one read last.
+  // Decodes one item into blocks and its end; false when decoding ends here (a failure told, or
+  // the session ending).
+  bool decode_item(std::size_t item) {
+    const StreamItem& it = (*items_)[item];
+    if (it.packing == Packing::kArchive) {
+      if (!emit_entry(item, it.file, it.entry)) return false;
+    } else {
+      // A compressed file: its content, or, when it holds an archive after all, that archive's
+      // .sky members in name order, one after another as the item's bytes.
+      if (!position(item, it.file, 0)) return false;
+      if (archive_format(archive_.get()) == ARCHIVE_FORMAT_RAW) {
+        if (!emit_data(item)) return false;
+      } else {
+        std::vector<Member> members;
+        std::string failed_name;
         std::string reason;
-        a = open_archive(file_, reason);
-        if (a == nullptr) {
-          fail(k, reason);
-          return;
+        if (!list_members(archive_.get(), 1, members, failed_name, reason, last_entry_)) {
+          fail(item, reason);
+          return false;
         }
-        entries_read = 0;
+        archive_.reset();
+        for (const Member& m : members) {
+          if (!emit_entry(item, it.file, m.entry)) return false;
+        }
       }
-      while (entries_read <= entry) {
-        archive_entry* e = nullptr;
-        const int r = archive_read_next_header(a.get(), &e);
-        if (r == ARCHIVE_EOF) {
-          fail(k, "the archive ends before the member");
-          return;
-        }
-        if (r < ARCHIVE_WARN) {
-          fail(k, reason_of(a.get()));
-          return;
-        }
-        ++entries_read;
+    }
+    Block end;
+    end.kind = Block::Kind::kEnd;
+    end.item = item;
+    return push(std::move(end));
+  }
+
+  // Reads the headers of `file` up to that of entry `entry`, opening it (again) when it is not
+  // open or that entry lies behind; false when that fails (told).
+  bool position(std::size_t item, const std::string& file, std::size_t entry) {
+    if (archive_ == nullptr || file != file_ || entry + 1 <= entries_read_) {
+      std::string reason;
+      archive_ = open_archive(file, reason);
+      if (archive_ == nullptr) {
+        fail(item, reason);
+        return false;
       }
-      for (;;) {
-        Block block;
-        block.member = k;
-        block.bytes.resize(kDecodedBlock);
-        const la_ssize_t n = archive_read_data(a.get(), block.bytes.data(), block.bytes.size());
-        if (n < 0) {
-          fail(k, reason_of(a.get()));
-          return;
-        }
-        if (n == 0) break;
-        block.bytes.resize(static_cast<std::size_t>(n));
-        if (!push(std::move(block))) return;
+      file_ = file;
+      entries_read_ = 0;
+    }
+    while (entries_read_ <= entry) {
+      archive_entry* e = nullptr;
+      const int r = archive_read_next_header(archive_.get(), &e);
+      if (r == ARCHIVE_EOF) {
+        fail(item, "the archive ends before the member");
+        return false;
       }
-      Block end;
-      end.kind = Block::Kind::kEnd;
-      end.member = k;
-      if (!push(std::move(end))) return;
+      if (r < ARCHIVE_WARN) {
+        fail(item, reason_of(archive_.get()));
+        return false;
+      }
+      last_entry_ = e;
+      ++entries_read_;
+    }
+    return true;
+  }
+
+  bool emit_entry(std::size_t item, const std::string& file, std::size_t entry) {
+    return position(item, file, entry) && emit_data(item);
+  }
+
+  // The data of the entry whose header was read last, as blocks of item `item`.
+  bool emit_data(std::size_t item) {
+    for (;;) {
+      const la_ssize_t n = archive_read_data(archive_.get(), scratch_.data(), scratch_.size());
+      if (n < 0) {
+        fail(item, reason_of(archive_.get()));
+        return false;
+      }
+      if (n == 0) return true;
+      Block block;
+      block.item = item;
+      block.bytes.assign(scratch_.begin(), scratch_.begin() + n);
+      if (!push(std::move(block))) return false;
     }
   }
 
-  const std::string file_;
-  const std::vector<std::size_t> plan_;
+  const std::shared_ptr<const std::vector<StreamItem>> items_;
+  // The decoding thread's own.
+  ArchivePtr archive_;
+  std::string file_;
+  std::size_t entries_read_ = 0;         // entries of the open file whose header has been read
+  archive_entry* last_entry_ = nullptr;  // the header read last
+  std::vector<char> scratch_ = std::vector<char>(kDecodedBlock);
+  // Shared with the reader.
   std::mutex mutex_;
   std::condition_variable ready_;  // a block has come
   std::condition_variable room_;   // a block has gone, or the session ends
   std::deque<Block> blocks_;
+  std::size_t queued_bytes_ = 0;
   std::size_t offset_ = 0;  // bytes of the front block taken
   bool stopping_ = false;
   std::thread thread_;
 };
 
-// The bytes of one member of a session.
+// The bytes of one item of a session.
 class MemberSource final : public util::ByteSource {
  public:
-  MemberSource(std::shared_ptr<DecodeSession> session, std::size_t member, std::string path)
-      : session_(std::move(session)), member_(member), path_(std::move(path)) {}
+  MemberSource(std::shared_ptr<DecodeSession> session, std::size_t item, std::string path)
+      : session_(std::move(session)), item_(item), path_(std::move(path)) {}
   std::size_t read(char* to, std::size_t size) override {
     if (ended_) return 0;
-    const std::size_t n = session_->read(member_, path_, to, size);
+    const std::size_t n = session_->read(item_, path_, to, size);
     ended_ = n == 0;
     return n;
   }
 
  private:
   std::shared_ptr<DecodeSession> session_;
-  std::size_t member_;
+  std::size_t item_;
   std::string path_;
   bool ended_ = false;
 };
 
 struct OpenerState {
-  std::vector<StreamItem> items;
+  std::shared_ptr<const std::vector<StreamItem>> items;
   std::shared_ptr<DecodeSession> session;
-  std::size_t first = 0;  // the items the session reads: first .. first + count - 1
-  std::size_t count = 0;
+  std::size_t next = 0;  // the item the session reads as the next one (behind: a new session)
 };
 
 }  // namespace
@@ -310,42 +397,44 @@ bool is_data_file_name(std::string_view name) {
   return false;
 }
 
+// Whether a compressed file's name says it holds an archive (".tar.gz", ".tgz", ...): only such a
+// file is opened to list its members before the data are read. Any other compressed file goes
+// into the stream as it is, and should it hold an archive after all, its members are read in
+// name order when its turn comes.
+bool names_archive(std::string_view name) {
+  for (std::string_view end : {".tgz", ".tar.gz", ".tar.xz", ".tar.bz2", ".tar.zst"}) {
+    if (ends_with_nocase(name, end)) return true;
+  }
+  return false;
+}
+
 void add_file_items(const std::string& file, std::vector<StreamItem>& items) {
   const Packing packing = packing_of(file);
   if (packing == Packing::kPlain) {
     items.push_back(StreamItem{file, file, Packing::kPlain, 0});
     return;
   }
+  if (packing == Packing::kCompressed && !names_archive(file)) {
+    items.push_back(StreamItem{file, file, Packing::kCompressed, 0});
+    return;
+  }
   std::string reason;
   const ArchivePtr a = open_archive(file, reason);
   if (a == nullptr) archive_stop(file, reason);
-  struct Member {
-    std::string name;
-    std::size_t entry;
-  };
-  std::vector<Member> members;
-  // A failure while the data of an entry are passed over is that entry's.
-  std::string last_name;
-  for (std::size_t entry = 0;; ++entry) {
-    archive_entry* e = nullptr;
-    const int r = archive_read_next_header(a.get(), &e);
-    if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) {
-      archive_stop(last_name.empty() ? file : file + "/" + last_name, reason_of(a.get()));
-    }
-    if (archive_format(a.get()) == ARCHIVE_FORMAT_RAW) {
-      // A compressed file that holds no archive: its content.
-      items.push_back(StreamItem{file, file, Packing::kCompressed, 0});
-      return;
-    }
-    const char* name = archive_entry_pathname(e);
-    last_name = name != nullptr ? name : "";
-    if (name != nullptr && archive_entry_filetype(e) == AE_IFREG && is_sky_name(name)) {
-      members.push_back(Member{name, entry});
-    }
+  archive_entry* first = nullptr;
+  const int r = archive_read_next_header(a.get(), &first);
+  if (r == ARCHIVE_EOF) return;  // an empty archive
+  if (r < ARCHIVE_WARN) archive_stop(file, reason_of(a.get()));
+  if (archive_format(a.get()) == ARCHIVE_FORMAT_RAW) {
+    // A compressed file that holds no archive: its content.
+    items.push_back(StreamItem{file, file, Packing::kCompressed, 0});
+    return;
   }
-  std::stable_sort(members.begin(), members.end(),
-                   [](const Member& x, const Member& y) { return x.name < y.name; });
+  std::vector<Member> members;
+  std::string failed_name;
+  if (!list_members(a.get(), 1, members, failed_name, reason, first)) {
+    archive_stop(failed_name.empty() ? file : file + "/" + failed_name, reason);
+  }
   for (Member& m : members) {
     items.push_back(StreamItem{file + "/" + m.name, file, Packing::kArchive, m.entry});
   }
@@ -358,28 +447,19 @@ bool any_packed(const std::vector<StreamItem>& items) {
 
 util::SourceOpener stream_opener(std::vector<StreamItem> items) {
   auto state = std::make_shared<OpenerState>();
-  state->items = std::move(items);
+  state->items = std::make_shared<const std::vector<StreamItem>>(std::move(items));
   return
       [state](std::size_t index, const std::string& /*path*/) -> std::unique_ptr<util::ByteSource> {
         OpenerState& s = *state;
-        if (index >= s.items.size() || s.items[index].packing == Packing::kPlain) return nullptr;
-        const StreamItem& item = s.items[index];
-        if (s.session == nullptr || index < s.first || index >= s.first + s.count) {
-          // A session for this item and the items after it that come from the same file.
+        const std::vector<StreamItem>& all = *s.items;
+        if (index >= all.size() || all[index].packing == Packing::kPlain) return nullptr;
+        // The stream is read in order; a reader that goes back (never within a pass) starts anew.
+        if (s.session == nullptr || index < s.next) {
           s.session.reset();
-          std::vector<std::size_t> plan;
-          std::size_t last = index;
-          while (last < s.items.size() && s.items[last].file == item.file &&
-                 s.items[last].packing == item.packing) {
-            plan.push_back(s.items[last].entry);
-            ++last;
-            if (item.packing == Packing::kCompressed) break;
-          }
-          s.first = index;
-          s.count = plan.size();
-          s.session = std::make_shared<DecodeSession>(item.file, std::move(plan));
+          s.session = std::make_shared<DecodeSession>(s.items);
         }
-        return std::make_unique<MemberSource>(s.session, index - s.first, item.path);
+        s.next = index + 1;
+        return std::make_unique<MemberSource>(s.session, index, all[index].path);
       };
 }
 

@@ -84,10 +84,11 @@ mkdir -p other/sub && echo "not a sky map" > other/README.txt && cp day/"$2" oth
 run reversed 1 reversed.zip
 same reversed whole
 
-# The kind is told by the content: a zip named .sky, a gzip named .dat given by name, and a
-# plain file named .gz.
+# The kind is told by the content: a zip named .sky, a gzip named .dat given by name, a plain
+# file named .gz, and a tar (its members in name order) compressed under a name that hides it.
 cp day.zip named.sky && gzip -c whole.sky > named.dat && cp whole.sky plain.sky.gz
-for data in named.sky named.dat plain.sky.gz; do
+(cd day && tar cf - $(echo $files | tr ' ' '\n' | sort -r) | xz -c > ../hidden.sky.xz)
+for data in named.sky named.dat plain.sky.gz hidden.sky.xz; do
   run "$data" 5 "$data"
   same "$data" whole
 done
