@@ -36,14 +36,6 @@
 namespace qorv::driver {
 namespace {
 
-// A console that keeps nothing (the planner's Doppler resolutions: the workers write them).
-class NullConsole final : public util::Console {
- public:
-  void line(std::string_view /*text*/) override {}
-  void text(std::string_view /*text*/) override {}
-  std::string read_line() override { return {}; }
-};
-
 // A chunk ends at the first interval end once it has closed this many intervals, even when it
 // holds fewer bytes than a chunk may: what is kept of each interval for the replay (its records,
 // its steps) stays within bounds when the intervals are short.
@@ -69,20 +61,7 @@ struct IntervalPart {
 
 // What a chunk's worker kept, in record order.
 struct ChunkResult {
-  struct Item {
-    enum Kind : std::uint8_t {
-      kLine,         // a console line (text)
-      kText,         // console text without a line end
-      kInterval,     // intervals[index]: closed and solved in the chunk
-      kPart,         // parts[index]: of the interval that crosses the cut before or after it
-      kCrossingEnd,  // ends[index]: the interval that crossed a cut ends (its last part came
-                     // just before)
-      kError,        // error: the chunk ends here
-    } kind = kLine;
-    std::size_t index = 0;
-    std::string text;
-  };
-  std::vector<Item> items;
+  std::vector<Event> events;
   std::vector<SolvedInterval> intervals;
   std::size_t interval_count = 0;
   std::vector<IntervalPart> parts;
@@ -101,7 +80,7 @@ struct ChunkResult {
   void clear() {
     rows.clear();
     tally = StoreLimitTally{};
-    items.clear();
+    events.clear();
     interval_count = 0;
     part_count = 0;
     end_count = 0;
@@ -130,22 +109,6 @@ struct WorkerRecords {
   SolverRecords solver;
 };
 
-// The console of a worker's record loop: its lines are items of the chunk's result.
-class ItemConsole final : public util::Console {
- public:
-  explicit ItemConsole(ChunkResult& result) : result_(result) {}
-  void line(std::string_view text) override {
-    result_.items.push_back({ChunkResult::Item::kLine, 0, std::string(text)});
-  }
-  void text(std::string_view text) override {
-    result_.items.push_back({ChunkResult::Item::kText, 0, std::string(text)});
-  }
-  std::string read_line() override { return {}; }
-
- private:
-  ChunkResult& result_;
-};
-
 // The record loop of a worker over its chunk.
 class ChunkSteps final : public LoopSteps {
  public:
@@ -156,7 +119,7 @@ class ChunkSteps final : public LoopSteps {
         job_(job),
         w_(w),
         lines_(lines),
-        console_(job.result),
+        console_(&job.result.events),
         own_interval_(job.entry == LoopEntry::kRecordInHand),
         first_record_(job.entry == LoopEntry::kRead) {
     if (station != nullptr) rows_.emplace(*station, job.result.rows);
@@ -176,13 +139,13 @@ class ChunkSteps final : public LoopSteps {
       out.clear_results();
       out.closed.take(io);
       solve_interval(opts_, plan_, io.bins, io.store, io.record, w_.solver, out);
-      r.items.push_back({ChunkResult::Item::kInterval, r.interval_count - 1, {}});
+      r.events.push_back({Event::kInterval, 0, r.interval_count - 1, {}});
       r.tally.interval(io.loop.IntervalTaken);
     } else {
       keep_part(io);
       ClosedInterval& end = ChunkResult::next(r.ends, r.end_count);
       end.take(io);
-      r.items.push_back({ChunkResult::Item::kCrossingEnd, r.end_count - 1, {}});
+      r.events.push_back({Event::kCrossingEnd, 0, r.end_count - 1, {}});
     }
     own_interval_ = true;
   }
@@ -219,7 +182,7 @@ class ChunkSteps final : public LoopSteps {
   void keep_part(const LoopIo& io) {
     ChunkResult& r = job_.result;
     ChunkResult::next(r.parts, r.part_count).keep(io);
-    r.items.push_back({ChunkResult::Item::kPart, r.part_count - 1, {}});
+    r.events.push_back({Event::kPart, 0, r.part_count - 1, {}});
   }
 
   const options::RunOptions& opts_;
@@ -227,7 +190,7 @@ class ChunkSteps final : public LoopSteps {
   ChunkJob& job_;
   WorkerRecords& w_;
   input::ChunkLines& lines_;
-  ItemConsole console_;
+  RecordingConsole console_;
   bool own_interval_;         // the open interval started in this chunk
   bool first_record_;         // at the interval check of the chunk's first record, read again
   bool closed_here_ = false;  // an interval was closed at the current record
@@ -375,7 +338,7 @@ class Pipeline {
       if (run_record_loop(io, steps, job.entry)) steps.close_last(io);
     } catch (...) {
       r.error = std::current_exception();
-      r.items.push_back({ChunkResult::Item::kError, 0, {}});
+      r.events.push_back({Event::kError, 0, 0, {}});
     }
     if (widths_follow_ && !std::isnan(w.loop.bins.BinZenithWidth[0])) {
       r.widths_set = true;
@@ -425,29 +388,31 @@ class Pipeline {
     // The rows of a part of the crossing interval settle their status by the parts before.
     if (source_rows_) write_source_rows(ctx_.driver.SourceTable, r.rows, crossing_.taken);
     ctx_.driver.StoreLimit.add(r.tally);
-    for (const ChunkResult::Item& item : r.items) {
+    for (const Event& item : r.events) {
       if (honour_stop_) util::throw_if_stop_requested();
       switch (item.kind) {
-        case ChunkResult::Item::kLine:
+        case Event::kLine:
           ctx_.console.line(item.text);
           break;
-        case ChunkResult::Item::kText:
+        case Event::kText:
           ctx_.console.text(item.text);
           break;
-        case ChunkResult::Item::kInterval: {
+        case Event::kInterval: {
           SolvedInterval& interval = r.intervals[item.index];
           settle_widths(interval.closed.bins);
           replay_interval(ctx_, interval, scratch_);
           break;
         }
-        case ChunkResult::Item::kPart:
+        case Event::kPart:
           add_part(r.parts[item.index]);
           break;
-        case ChunkResult::Item::kCrossingEnd:
+        case Event::kCrossingEnd:
           solve_crossing(r.ends[item.index]);
           break;
-        case ChunkResult::Item::kError:
+        case Event::kError:
           std::rethrow_exception(r.error);
+        default:  // plots and reports come in an interval's events only
+          break;
       }
     }
     if (r.widths_set) widths_ = r.widths;
@@ -608,8 +573,8 @@ class Planner final : public LoopSteps {
   Pipeline& pipeline_;
   ChunkJob* current_;
   input::ChunkReader reader_;
-  NullConsole null_console_;
-  bool decoded_ = false;  // the Doppler half-width was decoded from these digits last
+  RecordingConsole null_console_;  // keeps nothing: the workers keep those lines
+  bool decoded_ = false;           // the Doppler half-width was decoded from these digits last
   input::DigitSlots decoded_digits_;
   bool closed_here_ = false;
   int intervals_ = 0;  // closed in the current chunk

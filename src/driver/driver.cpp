@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "driver/chunked_pass.h"
+#include "driver/solved_interval.h"
 #include "input/ionosphere_table.h"
 #include "options/run_options.h"
 #include "report/output.h"
@@ -159,19 +160,6 @@ void no_records(RunContext& ctx, bool one_pass) {
 
 }  // namespace
 
-namespace {
-
-// A console that takes nothing: the report file's kind is decided again, silently, before the run.
-class SilentConsole final : public util::Console {
- public:
-  void line(std::string_view /*text*/) override {}
-  void text(std::string_view /*text*/) override {}
-  std::string read_line() override { return {}; }
-  void note(std::string_view /*text*/) override {}
-};
-
-}  // namespace
-
 std::vector<util::RunFile> run_inputs(const RunContext& ctx) {
   std::vector<util::RunFile> inputs{{"the settings file", ctx.ids.SettingsFileName}};
   for (const std::string& file : input::data_stream_files(ctx.ids)) {
@@ -185,7 +173,8 @@ std::vector<util::RunFile> run_inputs(const RunContext& ctx) {
 
 std::vector<util::RunFile> run_outputs(const RunContext& ctx) {
   options::RunOptions opts = ctx.opts;
-  SilentConsole silent;
+  // The report file's kind is decided again, silently, before the run.
+  RecordingConsole silent;
   options::derive_before_channel(opts, silent);
   std::vector<util::RunFile> outputs{
       {"the report file",

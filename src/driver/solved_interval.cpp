@@ -13,23 +13,6 @@
 namespace qorv::driver {
 namespace {
 
-// The console of a solving thread: every line is kept as a step.
-class StepConsole final : public util::Console {
- public:
-  explicit StepConsole(std::vector<Step>& steps) : steps_(steps) {}
-  void line(std::string_view text) override {
-    steps_.push_back(Step{Step::kLine, 0, 0, std::string(text)});
-  }
-  void text(std::string_view text) override {
-    steps_.push_back(Step{Step::kText, 0, 0, std::string(text)});
-  }
-  // The solver never asks for a typed line.
-  std::string read_line() override { return {}; }
-
- private:
-  std::vector<Step>& steps_;
-};
-
 class KeepingHooks final : public solver::BinHooks {
  public:
   KeepingHooks(const options::RunOptions& opts, const ReportPlan& plan,
@@ -42,14 +25,14 @@ class KeepingHooks final : public solver::BinHooks {
   solver::DriftMeans mean_drift(std::int16_t bin) override {
     return stats::mean_drift(w_.stats, bin);
   }
-  void plot(std::int16_t bin) override { keep(Step::kPlot, bin); }
-  void report(std::int16_t bin) override { keep(Step::kReport, bin); }
+  void plot(std::int16_t bin) override { keep(Event::kPlot, bin); }
+  void report(std::int16_t bin) override { keep(Event::kReport, bin); }
 
  private:
-  void keep(Step::Kind kind, std::int16_t bin) {
-    Step step{kind, bin, 0, {}};
+  void keep(Event::Kind kind, std::int16_t bin) {
+    Event step{kind, bin, 0, {}};
     if (bin >= 1 && bin <= sources::kMaxBins) {
-      step.snapshot = plan_.prepared ? prepare(bin) : take_snapshot(bin);
+      step.index = plan_.prepared ? prepare(bin) : take_snapshot(bin);
     }
     out_.steps.push_back(std::move(step));
   }
@@ -109,7 +92,7 @@ void solve_interval(const options::RunOptions& opts, const ReportPlan& plan,
   try {
     mark_unchanged(w.stats.Histogram);
     mark_unchanged(w.filter);
-    StepConsole console(out.steps);
+    RecordingConsole console(&out.steps);
     solver::SolverIo io{opts, bins, store, w.sums, w.chosen, w.solutions, w.filter, console};
     KeepingHooks hooks(opts, plan, record, w, out);
     solver::VELCALC(out.tries, io, hooks);
@@ -125,32 +108,34 @@ void replay_interval(RunContext& ctx, const SolvedInterval& interval,
   report::ReportView view{ctx.opts,  ctx.ids,           c.bins,     ctx.solutions,
                           ctx.stats, ctx.scales,        c.times,    scratch,
                           c.span,    c.interval_digits, ctx.filter, c.interval_span};
-  for (const Step& step : interval.steps) {
+  for (const Event& step : interval.steps) {
     switch (step.kind) {
-      case Step::kLine:
+      case Event::kLine:
         ctx.console.line(step.text);
         break;
-      case Step::kText:
+      case Event::kText:
         ctx.console.text(step.text);
         break;
-      case Step::kPlot:
-      case Step::kReport: {
+      case Event::kPlot:
+      case Event::kReport: {
         const bool kept = step.bin >= 1 && step.bin <= sources::kMaxBins;
         const bool prepared = kept && interval.prepared_count > 0;
         if (prepared) {
-          interval.statistics[step.snapshot].restore(ctx.stats, util::slot(step.bin));
+          interval.statistics[step.index].restore(ctx.stats, util::slot(step.bin));
         } else if (kept) {
-          interval.snapshots[step.snapshot].restore(step.bin, ctx.solutions, ctx.stats, ctx.filter);
+          interval.snapshots[step.index].restore(step.bin, ctx.solutions, ctx.stats, ctx.filter);
         }
-        if (step.kind == Step::kPlot) {
+        if (step.kind == Event::kPlot) {
           const screen_plot::PlotView plot_view{ctx.opts, ctx.stats, scratch, c.times};
           screen_plot::OUTPUTGR(step.bin, ctx.plot, ctx.surface, plot_view, ctx.console);
           break;
         }
-        view.prepared = prepared ? &interval.prepared[step.snapshot] : nullptr;
+        view.prepared = prepared ? &interval.prepared[step.index] : nullptr;
         report::report_bin(ctx.driver, ctx.report, step.bin, view, ctx.console);
         break;
       }
+      default:  // the events of a chunk, never those of an interval
+        break;
     }
   }
   if (interval.error) std::rethrow_exception(interval.error);

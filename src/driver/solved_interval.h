@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/bin_snapshot.h"
@@ -34,6 +35,7 @@
 #include "sources/source_store.h"
 #include "stats/class_scales.h"
 #include "stats/group_stats.h"
+#include "util/console.h"
 #include "util/field_list.h"
 #include "util/time_code.h"
 
@@ -41,13 +43,48 @@ namespace qorv::driver {
 
 struct RunContext;
 
-// One step of the one-thread run, kept for the replay.
-struct Step {
-  enum Kind : std::uint8_t { kLine, kText, kPlot, kReport } kind = kLine;
+// One thing a worker did where the one-thread run would have done it, kept to be done again in
+// order by the thread that replays: a console line or text, a bin's plot or report (kept in an
+// interval's events), and, in a chunk's events, an interval solved in it, a part of the interval
+// that crosses a cut, that interval's end, and the error that ended the chunk. Text a record adds
+// to a table of its own (the --sources rows) rides beside the events, in the chunk's row text, in
+// record order: a chunk's rows are written when its turn comes, before its events, so that they
+// come out in file order at any thread count.
+struct Event {
+  enum Kind : std::uint8_t {
+    kLine,         // text: a console line
+    kText,         // text: console text without a line end
+    kPlot,         // OUTPUTGR of `bin`; index: its snapshot or prepared lines (bins 1..25)
+    kReport,       // OUTPUT of `bin`, the same
+    kInterval,     // index: the interval closed and solved in the chunk
+    kPart,         // index: a part of the interval that crosses the cut before or after it
+    kCrossingEnd,  // index: the interval that crossed a cut ends (its last part came before)
+    kError,        // the chunk ends here with its error
+  } kind = kLine;
   std::int16_t bin = 0;
-  // kPlot and kReport of a bin 1..25: its snapshot, or its statistics and prepared lines
-  std::size_t snapshot = 0;
-  std::string text;  // kLine and kText
+  std::size_t index = 0;
+  std::string text;
+};
+
+// The console of a thread whose console lines are replayed: each line and text is kept as an
+// event in `events`; without events (the planner's, whose lines the workers keep again) it keeps
+// nothing, notes included.
+class RecordingConsole final : public util::Console {
+ public:
+  explicit RecordingConsole(std::vector<Event>* events = nullptr) : events_(events) {}
+  void line(std::string_view text) override { keep(Event::kLine, text); }
+  void text(std::string_view text) override { keep(Event::kText, text); }
+  // No thread that records ever asks for a typed line.
+  std::string read_line() override { return {}; }
+  void note(std::string_view text) override {
+    if (events_ != nullptr) util::Console::note(text);
+  }
+
+ private:
+  void keep(Event::Kind kind, std::string_view text) {
+    if (events_ != nullptr) events_->push_back(Event{kind, 0, 0, std::string(text)});
+  }
+  std::vector<Event>* events_;
 };
 
 // What VELCALC and the reports read of the loop's records when an interval ends: the bin table,
@@ -79,7 +116,7 @@ using report::ReportPlan;
 struct SolvedInterval {
   ClosedInterval closed;
   std::int16_t tries = kUnchanged;  // VELCALC's re-choice count after the interval
-  std::vector<Step> steps;
+  std::vector<Event> steps;
   std::vector<BinSnapshot> snapshots;  // the first snapshot_count are this interval's
   std::size_t snapshot_count = 0;
   // With prepared reports, in place of the snapshots: each reported bin's statistics and lines.
