@@ -155,9 +155,11 @@ class PageNames {
     return slash == std::string::npos ? std::string() : stem_.substr(0, slash + 1);
   }
   std::string operator()(std::size_t page, int digits) const {
-    char number[32];
-    std::snprintf(number, sizeof number, "-%0*zu.svg", digits, page);
-    return stem_ + number;
+    std::string number = std::to_string(page);
+    if (digits > 0 && number.size() < static_cast<std::size_t>(digits)) {
+      number.insert(0, static_cast<std::size_t>(digits) - number.size(), '0');
+    }
+    return stem_ + "-" + number + ".svg";
   }
 
  private:
