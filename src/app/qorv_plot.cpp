@@ -57,7 +57,8 @@ constexpr const char* kFooter =
     ".svg, .png or .pdf, a title that is not UTF-8, or more than 8 series); 5 no line was read\n"
     "or chosen; 6 the figure or standard output cannot be written; 7 an input file or folder\n"
     "cannot be read; 70 an internal error (memory ran out, also inside the plotting library, or\n"
-    "a fault).";
+    "a fault); 130 or 143 stopped by SIGINT or SIGTERM. The picture is written under a temporary\n"
+    "name and renamed into place when it is complete: a run that fails leaves the earlier one.";
 
 int status(ExitStatus s) { return static_cast<int>(s); }
 

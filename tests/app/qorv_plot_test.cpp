@@ -1,7 +1,11 @@
 // Tests of the qorv-plot command: the bundled example and an archive folder drawn in every format,
 // skipped lines, and the exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +18,7 @@
 
 #include "support/files.h"
 #include "support/picture_check.h"
+#include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "support/xml_check.h"
 
@@ -494,6 +499,41 @@ TEST_F(PlotCommand, SkyMapsOfTheBundledExample) {
     EXPECT_EQ(out, "");
     EXPECT_TRUE(err.starts_with(c.err)) << err;
   }
+}
+
+// A stop while the figure is drawn and written (its child process blocked on a FIFO that takes no
+// more): status 130 or 143, one line, and the child ended with the run, none left behind.
+TEST_F(PlotCommand, StopWhileDrawingEndsTheChildToo) {
+  bundled_example("SYNTH");
+  ASSERT_EQ(::mkfifo((dir_ + "/pipe.png").c_str(), 0600), 0);
+  // Open for reading and writing, the FIFO takes the picture's first 64 KiB and no more.
+  const int fifo = ::open((dir_ + "/pipe.png").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    qorv::test::ProgramProcess plot(QORV_PLOT_EXE, dir_, {"-o", "pipe.png", "DRIFT.DVL"});
+    pid_t child = 0;
+    plot.signal_when(
+        [&child](pid_t pid) {
+          const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+          child = std::atoi(read_file(task + "/children").c_str());
+          // The child writes, and waits for the FIFO to take more.
+          return child > 0 && qorv::test::process_state(child) == 'S' &&
+                 qorv::test::bytes_read(pid) > 0;
+        },
+        signal);
+    const qorv::test::ProgramRun end = plot.finish();
+    EXPECT_EQ(end.status, 128 + signal);
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.err, "qorv-plot: stopped on request; the picture is not written\n");
+    ASSERT_GT(child, 0);
+    EXPECT_NE(::kill(child, 0), 0);  // reaped: no process of that number left
+    // What the FIFO holds is not read; the next run starts on an empty one.
+    char drop[65536];
+    while (::read(fifo, drop, sizeof drop) > 0) {
+    }
+  }
+  ::close(fifo);
 }
 
 }  // namespace
