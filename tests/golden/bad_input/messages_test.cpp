@@ -1,8 +1,8 @@
 // Messages a person can read: a file name or argument holding control characters is written
 // escaped, so the message stays one stderr line; a station code that is not printable ASCII and an
 // empty file name are usage errors; every open that fails gives the system's reason. Each case is
-// run in a folder holding the good data file, the settings and the DRIFT.DVL of an earlier run,
-// and must leave the folder as it found it.
+// run in a folder holding the good data file, a bad one, the settings and the DRIFT.DVL of an
+// earlier run, and must leave the folder as it found it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,10 +48,31 @@ struct MessageCase {
   bool usage = false;    // the usage follows it, and the banner is not written
 };
 
-TEST(BadInputMessages, UserTextInMessagesStaysOnOneLineAndNothingIsWritten) {
+// Runs one case with `args` in a folder of the fixtures and checks its outcome.
+void run_case(const MessageCase& c, const std::vector<std::string>& args) {
   const std::string usage =
       "usage: qorv [options] URSI-code [data file] [settings file]\n"
       "       qorv [options] -s SETTINGS URSI-code DATA...\n";
+  ScratchDir dir;
+  write_file(dir.path() / "data.sky", good().text);
+  write_file(dir.path() / "setup.onl", settings());
+  write_file(dir.path() / "DRIFT.DVL", kEarlierDvl);
+  fs::create_directory(dir.path() / "folder\r.onl");
+  // The good file with a letter in the range of its first data line.
+  std::string bad = good().text;
+  bad.replace(bad.find("217.0"), 5, "21x.0");
+  write_file(dir.path() / "bad\n.sky", bad);
+  const auto before = folder_contents(dir.path());
+
+  const Outcome o = run_qorv(dir.path(), args);
+  EXPECT_EQ(o.status, c.status);
+  EXPECT_EQ(o.err, c.err_line + "\n" + (c.usage ? usage : ""));
+  EXPECT_EQ(o.out, c.usage ? "" : kBanner);
+  EXPECT_EQ(folder_contents(dir.path()), before);
+}
+
+// Each case at one thread and at five.
+TEST(BadInputMessages, UserTextInMessagesStaysOnOneLineAndNothingIsWritten) {
   const std::vector<MessageCase> cases = {
       {"a data file name holding a line feed, not waited for",
        {"--no-wait", "KR835", "no\nsuch.sky", "setup.onl"},
@@ -61,6 +82,10 @@ TEST(BadInputMessages, UserTextInMessagesStaysOnOneLineAndNothingIsWritten) {
        {"-s", "setup.onl", "KR835", "a\tb.sky", "data.sky"},
        5,
        "qorv: no data file 'a\\tb.sky'"},
+      {"a data line that cannot be converted, in a file named with a line feed",
+       {"KR835", "bad\n.sky", "setup.onl"},
+       3,
+       "qorv: bad\\n.sky:2: cannot read the data line"},
       {"a missing settings file named with an escape sequence: the reason",
        {"KR835", "data.sky", "\x1b[2J.onl"},
        2,
@@ -143,26 +168,24 @@ TEST(BadInputMessages, UserTextInMessagesStaysOnOneLineAndNothingIsWritten) {
        2,
        "qorv: the --netcdf file name is empty",
        true},
+      {"an empty --sources",
+       {"--sources", "", "KR835", "data.sky", "setup.onl"},
+       2,
+       "qorv: the --sources file name is empty",
+       true},
       {"an empty --output-dir",
        {"-o", "", "KR835", "data.sky", "setup.onl"},
        2,
        "qorv: the output folder name is empty",
        true},
   };
-  for (const MessageCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    write_file(dir.path() / "data.sky", good().text);
-    write_file(dir.path() / "setup.onl", settings());
-    write_file(dir.path() / "DRIFT.DVL", kEarlierDvl);
-    fs::create_directory(dir.path() / "folder\r.onl");
-    const auto before = folder_contents(dir.path());
-
-    const Outcome o = run_qorv(dir.path(), c.args);
-    EXPECT_EQ(o.status, c.status);
-    EXPECT_EQ(o.err, c.err_line + "\n" + (c.usage ? usage : ""));
-    EXPECT_EQ(o.out, c.usage ? "" : kBanner);
-    EXPECT_EQ(folder_contents(dir.path()), before);
+  for (const char* threads : {"1", "5"}) {
+    for (const MessageCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + threads);
+      std::vector<std::string> args = {"-j", threads};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      run_case(c, args);
+    }
   }
 }
 
