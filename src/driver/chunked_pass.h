@@ -1,11 +1,16 @@
-// A pass over the data file in chunks, taken apart and solved on worker threads.
+// A pass over the data stream in chunks, taken apart and solved on worker threads: every pass
+// with more than one thread, whatever the stream (regular files, a pipe, a FIFO) and the window
+// mode. Its pieces: chunk_planner (the planner: the cuts, and the interval that crosses them),
+// chunk_reader and data_chunk (the stream's lines kept in chunks), chunk_pipeline (the threads),
+// chunk_job (what goes from thread to thread).
 //
 // The driver's thread runs the record loop over the file without the sources (the planner): every
 // header and data line read and converted, the block lines passed over. So it knows the loop's
 // records exactly at every record: the reader state, the span, the times, the window, the Doppler
 // half-width, the counters. It cuts the file into chunks of whole lines, at a record where a
 // velocity interval ends once a chunk holds RunContext::chunk_bytes bytes or has closed 256
-// intervals (or at any record once it holds chunk_limit_bytes), and hands each chunk over with a
+// intervals (or at any record once it holds chunk_limit_bytes), as it reads it (never further
+// ahead than the chunks on their way), and hands each chunk over with a
 // copy of the loop's records as they stood before its first record was read. A worker reads its
 // chunk as the file (its first record once more), stores the sources and closes and solves the
 // intervals that end inside it with solver records of its own, as the one-thread loop would; the

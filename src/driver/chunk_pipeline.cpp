@@ -1,6 +1,4 @@
-// A pass over the data file in chunks, taken apart and solved on worker threads.
-#include "driver/chunked_pass.h"
-
+// The threads of a chunked pass: the workers, and the one that replays the chunks in order.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -22,13 +20,14 @@
 #include <vector>
 
 #include "driver/bin_snapshot.h"
+#include "driver/chunk_job.h"
+#include "driver/chunk_planner.h"
+#include "driver/chunked_pass.h"
+#include "driver/data_chunk.h"
 #include "driver/record_loop.h"
 #include "driver/run_context.h"
 #include "driver/solved_interval.h"
 #include "driver/source_rows.h"
-#include "input/chunk_reader.h"
-#include "input/data_chunk.h"
-#include "input/doppler_resolution.h"
 #include "util/run_stop.h"
 #include "util/slot.h"
 #include "util/stop_request.h"
@@ -36,84 +35,11 @@
 namespace qorv::driver {
 namespace {
 
-// A chunk ends at the first interval end once it has closed this many intervals, even when it
-// holds fewer bytes than a chunk may: what is kept of each interval for the replay (its records,
-// its steps) stays within bounds when the intervals are short.
-constexpr int kChunkIntervals = 256;
-
-// Zenith widths not known yet: no record of the chunk has set them (a width set is the edge
-// zenith of a data line, never NaN).
-constexpr float kWidthsUnknown = std::numeric_limits<float>::quiet_NaN();
-
-// A part of an interval that crosses a cut: the sources its chunk stored, their bin counts and
-// how many the store took.
-struct IntervalPart {
-  StoredSources sources;
-  std::array<std::int16_t, sources::kMaxBins> counts{};
-  std::int32_t taken = 0;
-
-  void keep(const LoopIo& io) {
-    sources.keep(io.store);
-    counts = io.bins.BinSources;
-    taken = io.loop.IntervalTaken;
-  }
-};
-
-// What a chunk's worker kept, in record order.
-struct ChunkResult {
-  std::vector<Event> events;
-  std::vector<SolvedInterval> intervals;
-  std::size_t interval_count = 0;
-  std::vector<IntervalPart> parts;
-  std::size_t part_count = 0;
-  std::vector<ClosedInterval> ends;
-  std::size_t end_count = 0;
-  std::exception_ptr error;
-  // The zenith widths the chunk left, when a record of it set them.
-  bool widths_set = false;
-  float widths = 0.0F;
-  // The source table's rows of the chunk's records, and the store limit's tally of the intervals
-  // it closed that started in it.
-  SourceRowText rows;
-  StoreLimitTally tally;
-
-  void clear() {
-    rows.clear();
-    tally = StoreLimitTally{};
-    events.clear();
-    interval_count = 0;
-    part_count = 0;
-    end_count = 0;
-    error = nullptr;
-    widths_set = false;
-  }
-  template <typename T>
-  static T& next(std::vector<T>& v, std::size_t& count) {
-    if (count == v.size()) v.emplace_back();
-    return v[count++];
-  }
-};
-
-struct ChunkJob {
-  input::DataChunk chunk;
-  LoopRecords start;  // the loop's records where the chunk starts
-  LoopEntry entry = LoopEntry::kRead;
-  ChunkResult result;
-  bool done = false;
-};
-
-// The records of a worker thread.
-struct WorkerRecords {
-  LoopRecords loop;
-  sources::SourceStore store;
-  SolverRecords solver;
-};
-
 // The record loop of a worker over its chunk.
 class ChunkSteps final : public LoopSteps {
  public:
   ChunkSteps(const options::RunOptions& opts, const ReportPlan& plan, ChunkJob& job,
-             WorkerRecords& w, input::ChunkLines& lines, const std::string* station)
+             WorkerRecords& w, ChunkLines& lines, const std::string* station)
       : opts_(opts),
         plan_(plan),
         job_(job),
@@ -152,7 +78,7 @@ class ChunkSteps final : public LoopSteps {
 
   bool cut(LoopIo& io) override {
     first_record_ = false;
-    if (job_.chunk.end != input::DataChunk::End::kCut || !lines_.at_end()) return false;
+    if (job_.chunk.end != DataChunk::End::kCut || !lines_.at_end()) return false;
     // The chunk ends with the record that ends its last interval, or in the middle of one.
     if (!closed_here_) keep_part(io);
     return true;
@@ -189,7 +115,7 @@ class ChunkSteps final : public LoopSteps {
   const ReportPlan& plan_;
   ChunkJob& job_;
   WorkerRecords& w_;
-  input::ChunkLines& lines_;
+  ChunkLines& lines_;
   RecordingConsole console_;
   bool own_interval_;         // the open interval started in this chunk
   bool first_record_;         // at the interval check of the chunk's first record, read again
@@ -198,7 +124,7 @@ class ChunkSteps final : public LoopSteps {
 };
 
 // The threads of a chunked pass: the workers and the one that replays the chunks in order.
-class Pipeline {
+class Pipeline final : public ChunkSink {
  public:
   Pipeline(RunContext& ctx, int workers)
       : ctx_(ctx),
@@ -210,15 +136,18 @@ class Pipeline {
         source_rows_(ctx.driver.SourceTable.is_open()),
         capacity_(2 * static_cast<std::size_t>(std::max(workers, 1)) + 2) {
     const int n = std::max(workers, 1);
-    // The workers' records, then those of the replay thread and of the planner: both take a
-    // chunk apart themselves when they would wait for one.
-    for (int i = 0; i < n + 2; ++i) {
+    // Class counts beyond a row's classes are never written in a pass: every thread starts from
+    // the run's.
+    const auto records = [&ctx] {
       auto w = std::make_unique<WorkerRecords>();
-      // Class counts beyond a row's classes are never written in a pass: every thread starts
-      // from the run's.
       w->solver.stats = ctx.stats;
-      worker_records_.push_back(std::move(w));
-    }
+      return w;
+    };
+    for (int i = 0; i < n; ++i) worker_records_.push_back(records());
+    // The replay thread and the planner take a chunk apart themselves when they would wait for
+    // one.
+    replay_records_ = records();
+    planner_records_ = records();
     // A thread that cannot be started ends the ones already running before the failure goes on.
     try {
       for (int i = 0; i < n; ++i) {
@@ -237,7 +166,7 @@ class Pipeline {
   // A job for the next chunk: while as many chunks as may be held are on their way, takes apart
   // one no worker has taken yet, or waits; none when the replay failed or a stop is asked for
   // meanwhile.
-  ChunkJob* free_job() {
+  ChunkJob* free_job() override {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       if (failed_ || util::stop_requested()) return nullptr;
@@ -251,7 +180,7 @@ class Pipeline {
         return jobs_.back().get();
       }
       if (!unsolved_.empty()) {
-        take_apart(lock, *worker_records_.back());
+        take_apart(lock, *planner_records_);
         continue;
       }
       // A stop request is looked at now and then: the wait may be long.
@@ -259,7 +188,7 @@ class Pipeline {
     }
   }
 
-  void dispatch(ChunkJob* job) {
+  void dispatch(ChunkJob* job) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job->done = false;
@@ -284,9 +213,7 @@ class Pipeline {
   // The zenith widths the chunks replayed so far left (after finish()).
   float widths() const { return widths_; }
 
-  // The planner is done, and has not met a stop request where it read (which would have ended
-  // the chunk it met it in): the replay itself stops at the next interval once one comes.
-  void honour_stop() { honour_stop_ = true; }
+  void honour_stop() override { honour_stop_ = true; }
 
  private:
   void stop_threads() {
@@ -332,7 +259,7 @@ class Pipeline {
     w.loop.bins.BinSources.fill(0);
     if (widths_follow_) sources::set_zenith_widths(w.loop.bins, kWidthsUnknown);
     LoopIo io = w.loop.io(ctx_.opts, w.store);
-    input::ChunkLines lines(job.chunk);
+    ChunkLines lines(job.chunk);
     ChunkSteps steps(ctx_.opts, plan_, job, w, lines, source_rows_ ? &station_ : nullptr);
     try {
       if (run_record_loop(io, steps, job.entry)) steps.close_last(io);
@@ -354,7 +281,7 @@ class Pipeline {
       });
       if (stopping_) return;
       // Waited for: taken apart here rather than left for a worker.
-      if (!queue_.front()->done) take_apart(lock, *worker_records_[worker_records_.size() - 2]);
+      if (!queue_.front()->done) take_apart(lock, *replay_records_);
       ChunkJob* job = queue_.front();
       lock.unlock();
       bool ok = true;
@@ -377,16 +304,10 @@ class Pipeline {
     }
   }
 
-  // The widths of an interval closed before its chunk set them: those the chunks before left.
-  void settle_widths(sources::BinTable& bins) const {
-    if (widths_follow_ && std::isnan(bins.BinZenithWidth[0]))
-      sources::set_zenith_widths(bins, widths_);
-  }
-
   void commit(ChunkJob& job) {
     ChunkResult& r = job.result;
     // The rows of a part of the crossing interval settle their status by the parts before.
-    if (source_rows_) write_source_rows(ctx_.driver.SourceTable, r.rows, crossing_.taken);
+    if (source_rows_) write_source_rows(ctx_.driver.SourceTable, r.rows, crossing_.taken());
     ctx_.driver.StoreLimit.add(r.tally);
     for (const Event& item : r.events) {
       if (honour_stop_) util::throw_if_stop_requested();
@@ -399,16 +320,23 @@ class Pipeline {
           break;
         case Event::kInterval: {
           SolvedInterval& interval = r.intervals[item.index];
-          settle_widths(interval.closed.bins);
+          settle_widths(interval.closed.bins, widths_follow_, widths_);
           replay_interval(ctx_, interval, scratch_);
           break;
         }
         case Event::kPart:
-          add_part(r.parts[item.index]);
+          crossing_.add(r.parts[item.index]);
           break;
-        case Event::kCrossingEnd:
-          solve_crossing(r.ends[item.index]);
+        case Event::kCrossingEnd: {
+          // The interval that crossed cuts, solved and replayed once its parts are together.
+          const std::int32_t taken = crossing_.taken();
+          replay_interval(ctx_,
+                          crossing_.solve(ctx_.opts, plan_, r.ends[item.index], widths_follow_,
+                                          widths_, replay_records_->solver, scratch_),
+                          scratch_);
+          ctx_.driver.StoreLimit.interval(taken);
           break;
+        }
         case Event::kError:
           std::rethrow_exception(r.error);
         default:  // plots and reports come in an interval's events only
@@ -416,40 +344,6 @@ class Pipeline {
       }
     }
     if (r.widths_set) widths_ = r.widths;
-  }
-
-  // A part of the interval that crosses cuts joins the parts before it, each source as the store
-  // takes it: at most 2000, every further one in the last place.
-  void add_part(const IntervalPart& part) {
-    part.sources.restore(part_store_);
-    sources::SourceStore& store = crossing_.store;
-    for (std::int32_t i = 0; i < part_store_.SourceCount; ++i) {
-      util::copy_element(sources::StoredSourceFields{}, part_store_, static_cast<std::size_t>(i),
-                         store, sources::take_slot(store));
-    }
-    crossing_.taken += part.taken;
-    for (std::size_t b = 0; b < part.counts.size(); ++b) {
-      const int sum = crossing_.counts[b] + part.counts[b];
-      crossing_.counts[b] =
-          static_cast<std::int16_t>(std::min<int>(sum, std::numeric_limits<std::int16_t>::max()));
-    }
-  }
-
-  // The interval that crossed cuts, solved and replayed once its parts are together.
-  void solve_crossing(const ClosedInterval& end) {
-    SolvedInterval& interval = crossing_.interval;
-    interval.clear_results();
-    interval.closed = end;
-    settle_widths(interval.closed.bins);
-    interval.closed.bins.BinSources = crossing_.counts;
-    interval.closed.record.restore(scratch_);
-    solve_interval(ctx_.opts, plan_, interval.closed.bins, crossing_.store, scratch_,
-                   worker_records_[worker_records_.size() - 2]->solver, interval);
-    replay_interval(ctx_, interval, scratch_);
-    ctx_.driver.StoreLimit.interval(crossing_.taken);
-    crossing_.store.SourceCount = 0;
-    crossing_.counts.fill(0);
-    crossing_.taken = 0;
   }
 
   RunContext& ctx_;
@@ -467,121 +361,17 @@ class Pipeline {
   std::deque<ChunkJob*> unsolved_;      // handed over, not yet taken by a worker
   std::vector<ChunkJob*> free_;         // replayed, ready for the next chunk
   std::vector<std::unique_ptr<ChunkJob>> jobs_;
-  // The workers', then the replay thread's and the planner's.
-  std::vector<std::unique_ptr<WorkerRecords>> worker_records_;
+  std::vector<std::unique_ptr<WorkerRecords>> worker_records_;  // the workers'
+  std::unique_ptr<WorkerRecords> replay_records_;               // the replay thread's
+  std::unique_ptr<WorkerRecords> planner_records_;              // the planner's
   std::vector<std::thread> threads_;
   bool stopping_ = false;
   bool failed_ = false;
   std::exception_ptr failure_;
   std::atomic<bool> honour_stop_{false};
-  // The replay thread's: the interval that crosses cuts, put together, and the records it reads.
-  struct Crossing {
-    sources::SourceStore store;
-    std::array<std::int16_t, sources::kMaxBins> counts{};
-    std::int32_t taken = 0;  // by the store, of the parts put together
-    SolvedInterval interval;
-  } crossing_;
-  sources::SourceStore part_store_;
+  // The replay thread's: the interval that crosses cuts, and the records it reads.
+  CrossingInterval crossing_;
   input::SkyMapRecord scratch_;
-};
-
-// The record loop over the data without the sources, on the driver's thread: it cuts the chunks.
-class Planner final : public LoopSteps {
- public:
-  Planner(RunContext& ctx, Pipeline& pipeline, ChunkJob& first)
-      : ctx_(ctx),
-        pipeline_(pipeline),
-        current_(&first),
-        reader_(ctx.driver.SkyMapUnit, first.chunk, ctx.chunk_bytes) {}
-
-  // The records of the pass from the first (in hand) on; false when the pass was given up (a
-  // stop request or a failed replay while waiting for room).
-  bool run() {
-    LoopIo io = loop_io(ctx_);
-    try {
-      if (!run_record_loop(io, *this, LoopEntry::kRecordInHand)) {
-        pipeline_.honour_stop();
-        return false;
-      }
-      // The pass end: the last interval is closed.
-      ++ctx_.driver.IntervalCount;
-      reader_.finish(input::DataChunk::End::kData);
-      pipeline_.honour_stop();
-    } catch (const util::RunStop&) {
-      // A failure of the reading, or of a data line, or a stop request, is met by the chunk's
-      // worker where it was met here.
-      reader_.finish(input::DataChunk::End::kError, std::current_exception());
-    }
-    pipeline_.dispatch(current_);
-    return true;
-  }
-
-  void read(LoopIo& io) override {
-    if (!cut_wanted_ &&
-        (reader_.delivered() >= ctx_.chunk_bytes || intervals_ >= kChunkIntervals)) {
-      // The chunk is long enough: it may end before this record.
-      cut_wanted_ = true;
-      cut_place_ = reader_.place();
-      cut_records_.take(io);
-    }
-    input::read_record_outline(reader_, io.record, io.reader, io.span, io.loop.ReaderStatus);
-  }
-
-  void close_interval(LoopIo& /*io*/) override {
-    ++ctx_.driver.IntervalCount;
-    ++intervals_;
-    closed_here_ = true;
-  }
-
-  // The part of FILTER and SAVESOURCE that the sources do not decide: whether the record is kept,
-  // and the Doppler half-width of its program.
-  void store(LoopIo& io) override {
-    closed_here_ = false;
-    if (!sources::record_passes(io.record, io.opts)) io.record.SourceTotal = 0;
-    if (io.record.SourceTotal <= 0) return;
-    // The records of a group share their header: its program is decoded once for them (the
-    // half-width it gives, or keeps after an error, is the same again).
-    const input::DigitSlots& digits = io.record.HeaderDigits;
-    if (decoded_ && digits.slots == decoded_digits_.slots) return;
-    (void)input::DOPRES(io.record, io.opts, io.loop.DopplerHalfWidth, null_console_);
-    decoded_ = true;
-    decoded_digits_ = digits;
-  }
-
-  bool cut(LoopIo& /*io*/) override {
-    const bool wanted = cut_wanted_;
-    cut_wanted_ = false;
-    if (!wanted || (!closed_here_ && cut_place_.offset < ctx_.chunk_limit_bytes)) return false;
-    ChunkJob* next = pipeline_.free_job();
-    if (next == nullptr) return true;  // given up
-    reader_.cut(cut_place_, next->chunk);
-    next->start = cut_records_;
-    next->entry = LoopEntry::kRead;
-    pipeline_.dispatch(current_);
-    current_ = next;
-    intervals_ = 0;
-    return false;
-  }
-
-  void subcase_read(LoopIo& /*io*/) override {
-    ctx_.progress.subcase([&] { return ctx_.driver.SkyMapUnit.fraction_read(); },
-                          ctx_.driver.IntervalCount);
-  }
-
- private:
-  RunContext& ctx_;
-  Pipeline& pipeline_;
-  ChunkJob* current_;
-  input::ChunkReader reader_;
-  RecordingConsole null_console_;  // keeps nothing: the workers keep those lines
-  bool decoded_ = false;           // the Doppler half-width was decoded from these digits last
-  input::DigitSlots decoded_digits_;
-  bool closed_here_ = false;
-  int intervals_ = 0;  // closed in the current chunk
-  // A cut before the record read last, where the loop's records stood as kept.
-  bool cut_wanted_ = false;
-  input::ChunkReader::Place cut_place_;
-  LoopRecords cut_records_;
 };
 
 }  // namespace
@@ -601,8 +391,7 @@ void run_chunked_pass(RunContext& ctx, int workers) {
   first->start.take(io);
   first->start.record.Points = ctx.record.Points;
   first->entry = LoopEntry::kRecordInHand;
-  Planner planner(ctx, *pipeline, *first);
-  const bool planned = planner.run();
+  const bool planned = plan_chunks(ctx, *pipeline, *first);
   pipeline->finish();
   if (!planned) util::throw_if_stop_requested();
   if (sources::widths_follow_records(ctx.opts))

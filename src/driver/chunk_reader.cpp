@@ -1,10 +1,10 @@
 // The data stream read into chunks.
-#include "input/chunk_reader.h"
+#include "driver/chunk_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace qorv::input {
+namespace qorv::driver {
 
 ChunkReader::ChunkReader(util::TextInFile& file, DataChunk& chunk, std::size_t chunk_bytes)
     : file_in_(file),
@@ -168,4 +168,4 @@ void ChunkReader::finish(DataChunk::End end, std::exception_ptr error) {
   chunk_->error = std::move(error);
 }
 
-}  // namespace qorv::input
+}  // namespace qorv::driver

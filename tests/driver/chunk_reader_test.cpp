@@ -2,7 +2,7 @@
 // them, whether the stream is read through once or cut into chunks at any line, and read again
 // from the chunks; runs of lines passed over shrink to their last; a read error and a missing file
 // are met at the same line.
-#include "input/chunk_reader.h"
+#include "driver/chunk_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "input/data_chunk.h"
-#include "input_files.h"
+#include "../input/input_files.h"
+#include "driver/data_chunk.h"
 #include "support/file_faults.h"
 #include "util/run_stop.h"
 
-namespace qorv::input {
+namespace qorv::driver {
 namespace {
 
 struct Line {
@@ -31,7 +31,7 @@ std::ostream& operator<<(std::ostream& out, const Line& l) {
 }
 
 // A line source that names each line given (its file and number, from a conversion stop).
-Line named(LineSource& lines, std::string_view text) {
+Line named(input::LineSource& lines, std::string_view text) {
   try {
     lines.conversion_stop("line");
   } catch (const util::RunStop& stop) {
@@ -208,4 +208,4 @@ TEST_F(ChunkReaderTest, FailuresAreMetAtTheLineTheFileReaderMeetsThem) {
 }
 
 }  // namespace
-}  // namespace qorv::input
+}  // namespace qorv::driver

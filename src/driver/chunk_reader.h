@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "input/data_chunk.h"
+#include "driver/data_chunk.h"
 #include "input/sky_map.h"
 #include "util/text_file.h"
 
-namespace qorv::input {
+namespace qorv::driver {
 
-class ChunkReader final : public LineSource {
+class ChunkReader final : public input::LineSource {
  public:
   // Reads on where `file` stands (the next line is line file.line_number() + 1 of the current
   // file, `file.paths()[file.file_index()]`) into `chunk`. Chunks point to the file's list of
@@ -78,4 +78,4 @@ class ChunkReader final : public LineSource {
   std::size_t before_start_ = 0;
 };
 
-}  // namespace qorv::input
+}  // namespace qorv::driver

@@ -11,7 +11,7 @@
 
 #include "input/sky_map.h"
 
-namespace qorv::input {
+namespace qorv::driver {
 
 // The line that starts at `offset` is line `line` of file `file` (an index into the stream's
 // files); the lines after it, up to the next mark, follow it in the same file.
@@ -46,7 +46,7 @@ struct DataChunk {
 };
 
 // The lines of a chunk for the reader.
-class ChunkLines final : public LineSource {
+class ChunkLines final : public input::LineSource {
  public:
   explicit ChunkLines(const DataChunk& chunk) : chunk_(chunk) {}
 
@@ -69,4 +69,4 @@ class ChunkLines final : public LineSource {
   long line_ = 0;
 };
 
-}  // namespace qorv::input
+}  // namespace qorv::driver

@@ -1,12 +1,12 @@
 // A piece of the data stream held in memory, read line by line.
-#include "input/data_chunk.h"
+#include "driver/data_chunk.h"
 
 #include <cstring>
 #include <stdexcept>
 
 #include "util/text_file.h"
 
-namespace qorv::input {
+namespace qorv::driver {
 
 std::string_view ChunkLines::take_line() {
   if (mark_ < chunk_.marks.size() && chunk_.marks[mark_].offset == pos_) {
@@ -48,4 +48,4 @@ void ChunkLines::conversion_stop(std::string_view what) {
   util::conversion_stop((*chunk_.files)[file_], line_, what);
 }
 
-}  // namespace qorv::input
+}  // namespace qorv::driver
