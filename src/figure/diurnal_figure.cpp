@@ -21,8 +21,7 @@ constexpr double kLeft = 0.105;
 constexpr double kRight = 0.955;
 
 // Five panels of the quantities, then the thin one of the days; 0 at the top.
-void viewport(int index) {
-  const double top = 0.925;
+void viewport(int index, double top) {
   const double bottom = 0.075;
   const double gap = 0.012;
   const double days_height = 0.07;
@@ -142,7 +141,7 @@ std::string draw_diurnal_figure(const DriftData& data, const SeriesSet& set,
       hi += margin;
       if (q != kVh || lo < 0.0) lo -= margin;
     }
-    viewport(static_cast<int>(i));
+    viewport(static_cast<int>(i), panels_top(set));
     frame(lo, hi, false, q == kAz ? 90.0 : 0.0, q == kAz ? 3 : 0, line);
     if (q != kAz && lo < 0.0 && hi > 0.0) {
       plcol0(kZero);
@@ -205,21 +204,14 @@ std::string draw_diurnal_figure(const DriftData& data, const SeriesSet& set,
     plcol0(kInk);
     plschr(0.0, scale);
     plmtex("l", 4.2, 0.5, 0.5, quantity_label(q));
-    if (i == 0) {
-      figure_heading(data, options, scale);
-      if (set.series.size() > 1) {
-        std::vector<std::string> labels;
-        for (const Series& s : set.series) labels.push_back(s.label);
-        legend(labels, scale);
-      }
-    }
+    if (i == 0) heading_and_legend(data, set, options, scale);
   }
   // The days behind each half hour.
   int most = 1;
   for (const DiurnalSeries& s : stats) {
     for (int d : s.days) most = std::max(most, d);
   }
-  viewport(5);
+  viewport(5, panels_top(set));
   const double top = most * 1.15;
   frame(0.0, top, true, nice_step(top, 3), 0, line);
   for (std::size_t s = 0; s < stats.size(); ++s) {

@@ -94,6 +94,8 @@ SeriesSet series_of(const DriftData& data) {
   SeriesSet set;
   std::map<std::string, int> bins_of_station;
   for (const auto& [key, unused] : keys) ++bins_of_station[key.first];
+  // One station: its bins are named alone (the title names the station).
+  const bool one_station = bins_of_station.size() == 1;
   std::size_t index = 0;
   for (auto& [key, slot] : keys) {
     slot = index++;
@@ -101,9 +103,13 @@ SeriesSet series_of(const DriftData& data) {
     s.station = static_cast<std::uint16_t>(
         std::find(data.stations.begin(), data.stations.end(), key.first) - data.stations.begin());
     s.bin = static_cast<std::uint8_t>(key.second);
-    s.label = key.first.empty() ? std::string("(no station)") : key.first;
+    const std::string station = key.first.empty() ? std::string("(no station)") : key.first;
     if (bins_of_station[key.first] > 1) {
-      s.label += key.second == 0 ? std::string(" DVL") : " bin " + std::to_string(key.second);
+      const std::string bin =
+          key.second == 0 ? std::string("DVL") : "bin " + std::to_string(key.second);
+      s.label = one_station ? bin : station + " " + bin;
+    } else {
+      s.label = station;
     }
     set.series.push_back(std::move(s));
   }

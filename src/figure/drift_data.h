@@ -57,7 +57,9 @@ void apply_selection(const Selection& selection, DriftData& data);
 struct Series {
   std::uint16_t station = 0;
   std::uint8_t bin = 0;
-  std::string label;  // "KR835", or "KR835 bin 3" when the station has several bins
+  // "KR835"; "KR835 bin 3" when the station has several bins, "bin 3" when it is the only
+  // station; "DVL" for its DVL lines beside bins of a table.
+  std::string label;
 };
 // The series of the points, ordered by station code and bin, and for each point its series.
 struct SeriesSet {

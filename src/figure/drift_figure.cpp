@@ -42,8 +42,8 @@ std::string station_list(const DriftData& data) {
 // The page's panels: their place in normalised page coordinates, 0 at the top.
 constexpr double kLeft = 0.105;
 constexpr double kRight = 0.955;
-void panel_viewport(int index, int count) {
-  const double top = 0.925;
+constexpr double kTop = 0.925;
+void panel_viewport(int index, int count, double top) {
   const double bottom = 0.085;
   const double gap = 0.012;
   const double height = (top - bottom - gap * (count - 1)) / count;
@@ -344,6 +344,25 @@ void figure_heading(const DriftData& data, const FigureOptions& options, double 
   plmtex("t", 2.5, 0.5, 0.5, figure_subtitle(data, !options.title.empty()).c_str());
 }
 
+double panels_top(const SeriesSet& set) {
+  return set.series.size() > 1 && legend_rows(set.series.size()) > 1 ? 0.905 : kTop;
+}
+
+void heading_and_legend(const DriftData& data, const SeriesSet& set, const FigureOptions& options,
+                        double text_scale) {
+  if (set.series.size() > 1) {
+    std::vector<std::string> labels;
+    for (const Series& s : set.series) labels.push_back(s.label);
+    legend(labels, text_scale);
+  }
+  // The heading stays where it is over a lower top panel.
+  PLFLT x0, x1, y0, y1;
+  plgvpd(&x0, &x1, &y0, &y1);
+  plvpor(x0, x1, y0, kTop);
+  figure_heading(data, options, text_scale);
+  plvpor(x0, x1, y0, y1);
+}
+
 std::string draw_drift_figure(const DriftData& data, const SeriesSet& set,
                               const FigureOptions& options) {
   Page page(options.format);
@@ -366,18 +385,11 @@ std::string draw_drift_figure(const DriftData& data, const SeriesSet& set,
   }};
   constexpr int kPanels = 5;
   for (int i = 0; i < 4; ++i) {
-    panel_viewport(i, kPanels);
+    panel_viewport(i, kPanels, panels_top(set));
     figure.velocity_panel(kVelocities[static_cast<std::size_t>(i)], scale);
-    if (i == 0) {
-      figure_heading(data, options, scale);
-      if (set.series.size() > 1) {
-        std::vector<std::string> labels;
-        for (const Series& s : set.series) labels.push_back(s.label);
-        legend(labels, scale);
-      }
-    }
+    if (i == 0) heading_and_legend(data, set, options, scale);
   }
-  panel_viewport(4, kPanels);
+  panel_viewport(4, kPanels, panels_top(set));
   figure.azimuth_panel(scale);
   plcol0(kInk);
   plmtex("b", 4.6, 0.5, 0.5, time_axis_label(options.local_time));

@@ -29,6 +29,12 @@ std::string figure_subtitle(const DriftData& data, bool with_station);
 std::string default_title(const DriftData& data);
 // The title and the line under it above the current viewport.
 void figure_heading(const DriftData& data, const FigureOptions& options, double text_scale);
+// The top of the panels in normalised page coordinates: lower when the legend takes two rows.
+double panels_top(const SeriesSet& set);
+// The heading over panels that start at `panels_top`, and for several series their legend over
+// the current viewport (the top panel).
+void heading_and_legend(const DriftData& data, const SeriesSet& set, const FigureOptions& options,
+                        double text_scale);
 // The label of a time axis: "Universal time (UT)", or the local solar time's.
 const char* time_axis_label(bool local_time);
 

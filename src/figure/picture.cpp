@@ -356,14 +356,21 @@ void squares(std::span<const double> x, std::span<const double> y, std::int32_t 
   }
 }
 
+int legend_rows(std::size_t entries) { return entries <= 4 ? 1 : 2; }
+
 void legend(std::span<const std::string> labels, double text_scale) {
   if (labels.empty()) return;
   plschr(0.0, text_scale);
-  const double n = static_cast<double>(labels.size());
+  const std::size_t first_row =
+      legend_rows(labels.size()) == 1 ? labels.size() : (labels.size() + 1) / 2;
   for (std::size_t i = 0; i < labels.size(); ++i) {
+    const bool top = i < first_row && first_row < labels.size();
+    const std::size_t in_row = i < first_row ? first_row : labels.size() - first_row;
+    const std::size_t place = i < first_row ? i : i - first_row;
     plcol0(series_colour(i));
     const std::string entry = "■ " + labels[i];
-    plmtex("t", 0.6, (static_cast<double>(i) + 0.5) / n, 0.5, entry.c_str());
+    plmtex("t", top ? 1.9 : 0.6, (static_cast<double>(place) + 0.5) / static_cast<double>(in_row),
+           0.5, entry.c_str());
   }
   plcol0(kInk);
 }

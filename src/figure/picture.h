@@ -113,7 +113,9 @@ void squares(std::span<const double> x, std::span<const double> y, std::int32_t 
 double world_per_point_x();
 double world_per_point_y();
 
-// A row of legend entries over the current viewport, each in its series' colour.
+// The rows a legend of `entries` takes: one up to 4 entries, else two.
+int legend_rows(std::size_t entries);
+// The legend entries over the current viewport, each in its series' colour, in legend_rows rows.
 void legend(std::span<const std::string> labels, double text_scale);
 
 // A colour bar in the given viewport (normalised page coordinates) for PLplot's map 1 over

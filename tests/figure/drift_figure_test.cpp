@@ -305,10 +305,15 @@ TEST(Figures, EveryKindOverGeneratedData) {
                  {"■ JJ433", "■ KR835"}});
     c.push_back({"sector bins",
                  generated({{"KR835", 126.3F}}, {1, 2, 3}, k20240408, kDay, 1800),
-                 {"■ KR835 bin 1", "■ KR835 bin 2", "■ KR835 bin 3"}});
+                 {"■ bin 1", "■ bin 2", "■ bin 3"}});
+    c.push_back(
+        {"eight series: two stations of four bins",
+         generated({{"KR835", 126.3F}, {"JJ433", 10.0F}}, {1, 2, 3, 4}, k20240408, kDay, 1800),
+         {"■ JJ433 bin 1", "■ JJ433 bin 2", "■ JJ433 bin 3", "■ JJ433 bin 4", "■ KR835 bin 1",
+          "■ KR835 bin 2", "■ KR835 bin 3", "■ KR835 bin 4"}});
     c.push_back({"DVL lines beside a table's bins",
                  generated({{"KR835", 126.3F}}, {0, 4}, k20240408, kDay, 1800),
-                 {"■ KR835 DVL", "■ KR835 bin 4"}});
+                 {"■ DVL", "■ bin 4"}});
     c.push_back({"gaps", generated({{"KR835", 126.3F}}, {1}, k20240408, 3 * kDay, 1800, 5), {}});
     c.push_back({"a year", generated({{"KR835", 126.3F}}, {1}, k20240101, 366 * kDay, 900), {}});
     c.push_back(
