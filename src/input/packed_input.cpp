@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -98,9 +99,12 @@ struct Member {
 // The .sky members (regular files whose names end in ".sky", any case) of the archive `a`, in
 // name order, reading its headers on from entry `next` (the headers before it have been read,
 // the last of them into `last`, null when none). False on a failure: `reason`, and in
-// `failed_name` the entry whose data were being passed over (empty when none).
+// `failed_name` the entry whose data were being passed over (empty when none). `go_on` is asked
+// before every header (a listing of a long compressed tar takes a while); false from it ends the
+// listing, with no reason.
 bool list_members(archive* a, std::size_t next, std::vector<Member>& members,
-                  std::string& failed_name, std::string& reason, archive_entry* last = nullptr) {
+                  std::string& failed_name, std::string& reason, const std::function<bool()>& go_on,
+                  archive_entry* last = nullptr) {
   std::string last_name;
   const auto take = [&](archive_entry* e, std::size_t entry) {
     const char* name = archive_entry_pathname(e);
@@ -111,6 +115,7 @@ bool list_members(archive* a, std::size_t next, std::vector<Member>& members,
   };
   if (last != nullptr && next > 0) take(last, next - 1);
   for (std::size_t entry = next;; ++entry) {
+    if (!go_on()) return false;
     archive_entry* e = nullptr;
     const int r = archive_read_next_header(a, &e);
     if (r == ARCHIVE_EOF) break;
@@ -198,6 +203,11 @@ class DecodeSession {
   static constexpr std::size_t kBytesAhead = 1024 * 1024;
   static constexpr std::size_t kBlocksAhead = 256;
 
+  bool stopping() {
+    const std::lock_guard lock(mutex_);
+    return stopping_;
+  }
+
   void pop() {
     queued_bytes_ -= blocks_.front().bytes.size();
     blocks_.pop_front();
@@ -253,8 +263,10 @@ class DecodeSession {
         std::vector<Member> members;
         std::string failed_name;
         std::string reason;
-        if (!list_members(archive_.get(), 1, members, failed_name, reason, last_entry_)) {
-          fail(item, reason);
+        if (!list_members(
+                archive_.get(), 1, members, failed_name, reason, [this] { return !stopping(); },
+                last_entry_)) {
+          if (!reason.empty()) fail(item, reason);
           return false;
         }
         archive_.reset();
@@ -283,6 +295,7 @@ class DecodeSession {
       entries_read_ = 0;
     }
     while (entries_read_ <= entry) {
+      if (stopping()) return false;
       archive_entry* e = nullptr;
       const int r = archive_read_next_header(archive_.get(), &e);
       if (r == ARCHIVE_EOF) {
@@ -432,7 +445,11 @@ void add_file_items(const std::string& file, std::vector<StreamItem>& items) {
   }
   std::vector<Member> members;
   std::string failed_name;
-  if (!list_members(a.get(), 1, members, failed_name, reason, first)) {
+  const auto go_on = [] {
+    util::throw_if_stop_requested();
+    return true;
+  };
+  if (!list_members(a.get(), 1, members, failed_name, reason, go_on, first)) {
     archive_stop(failed_name.empty() ? file : file + "/" + failed_name, reason);
   }
   for (Member& m : members) {
