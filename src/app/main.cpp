@@ -353,6 +353,8 @@ int finish_console(int status, const qorv::util::StdConsole& console) {
   const bool flushed = std::fflush(stdout) == 0;
   const int reason = console.write_error() != 0 ? console.write_error() : errno;
   if (flushed && std::ferror(stdout) == 0 && console.write_error() == 0) return status;
+  // A run stopped on request gave up a write nobody took: the stop is what it ends with.
+  if (reason == EINTR && qorv::util::stop_requested()) return status;
   const std::string why = reason != 0 ? qorv::util::system_reason(reason) : "a write failed";
   std::fprintf(stderr, "qorv: cannot write the standard output: %s\n", why.c_str());
   return status != 0 ? status : static_cast<int>(qorv::util::ExitStatus::kWriteFailed);
@@ -361,6 +363,7 @@ int finish_console(int status, const qorv::util::StdConsole& console) {
 int run(int argc, char** argv, qorv::util::StdConsole& console) {
   // Before anything is read: a stop request ends any read or wait from here on.
   qorv::util::install_stop_handlers();
+  qorv::util::make_standard_output_stoppable();
   const CommandLine cl = parse_command_line(argc, argv);
   if (cl.help) {
     console.text(kUsage);

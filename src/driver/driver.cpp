@@ -232,6 +232,20 @@ void INPUTDATA(RunContext& ctx) {
 
 namespace {
 
+// Between two passes of the repeating mode: the next pass begins when a data file has changed or
+// appeared (its size, modification time or identity), looked at every second; an unchanged file
+// is not processed again. The wait is told once in the run.
+void wait_for_new_data(RunContext& ctx, const std::string& data_before) {
+  while (input::data_signature(ctx.ids) == data_before) {
+    util::throw_if_stop_requested();
+    if (!ctx.driver.ChangeWaitTold) {
+      ctx.console.note("qorv: waiting for the data to change (looking every second; Ctrl-C stops)");
+      ctx.driver.ChangeWaitTold = true;
+    }
+    ctx.clock.sleep_seconds(1);
+  }
+}
+
 // The passes of VEL.
 void run_passes(RunContext& ctx) {
   DriverState& d = ctx.driver;
@@ -241,6 +255,8 @@ void run_passes(RunContext& ctx) {
   while (mode != 0.0F) {
     // Pass start. A stop asked for between passes keeps the last pass's report as it is.
     util::throw_if_stop_requested();
+    // What the data are made of as the pass begins: a later pass begins once they have changed.
+    const std::string data_before = input::data_signature(ctx.ids);
     INPUTDATA(ctx);
     stats::SCALEDGR(ctx.scales, ctx.opts.GraphKind, ctx.opts.GraphContent, ctx.opts);
     if (ctx.opts.DisplayMode == 1) plot_bin(ctx, -1);
@@ -287,6 +303,7 @@ void run_passes(RunContext& ctx) {
     ctx.times.RecordTime = 0.0;
     ctx.report.DumpStarted = false;
     d.ReaderStatus = 0;
+    wait_for_new_data(ctx, data_before);
   }
   ctx.console.line(
       util::free_form({" Finishing processing after", d.SubcaseNumber - 1, " Subcases."}));

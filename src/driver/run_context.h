@@ -41,6 +41,7 @@ namespace qorv::driver {
 struct DriverState : LoopState, report::ReportFiles {
   util::TextInFile SkyMapUnit;  // the open data file
   bool ReaderRestart = false;
+  bool ChangeWaitTold = false;  // the wait for a change of the data between passes was told
   std::int16_t Tries = 0;
   std::int64_t IntervalCount = 0;  // velocity intervals solved in the run (progress line)
   // The --sources file, open while a pass writes it; written and flushed by the thread that stores

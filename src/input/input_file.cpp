@@ -1,6 +1,8 @@
 // Waiting for the data file, the time code of its first sounding, and opening it for the reader.
 #include "input/input_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,12 +13,15 @@
 #include "input/packed_input.h"
 #include "util/heap_sort.h"
 #include "util/message_text.h"
+#include "util/run_stop.h"
+#include "util/stop_request.h"
 
 namespace qorv::input {
 namespace {
 
 constexpr int kSecondsPerDay = 86400;
 constexpr int kScanWaitMinutes = 2;  // between two looks for a missing data file
+constexpr std::size_t kEntriesBetweenStopLooks = 4096;
 
 // The name as the file system sees it: a blank-padded name loses its trailing blanks.
 std::string file_name(const std::string& data_file_name) {
@@ -30,7 +35,10 @@ void add_folder_files(const std::string& folder, std::vector<std::string>& files
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   std::error_code error;
+  std::size_t seen = 0;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    // A folder of a million entries takes seconds to list: a stop is seen on the way.
+    if (++seen % kEntriesBetweenStopLooks == 0) util::throw_if_stop_requested();
     std::string name = it->path().filename().string();
     std::error_code kind_error;
     if (is_data_file_name(name) && !it->is_directory(kind_error)) names.push_back(std::move(name));
@@ -63,7 +71,11 @@ std::vector<std::string> data_stream_files(const options::RunIdentities& ids) {
   std::vector<std::string> files;
   for (const std::string& item : ids.DataFileList) {
     const fs::file_status status = fs::status(item, error);
-    if (!fs::exists(status)) util::data_file_stop(item, ENOENT);
+    // Missing (status 5), or there but not to be reached: a loop of links, a folder on the way
+    // that cannot be searched (status 7, with the reason).
+    if (!fs::exists(status)) {
+      util::data_file_stop(item, error && error.value() != ENOTDIR ? error.value() : ENOENT);
+    }
     if (fs::is_directory(status)) {
       add_folder_files(item, files);
     } else {
@@ -71,6 +83,29 @@ std::vector<std::string> data_stream_files(const options::RunIdentities& ids) {
     }
   }
   return files;
+}
+
+std::string data_signature(const options::RunIdentities& ids) {
+  std::vector<std::string> files;
+  try {
+    files = data_stream_files(ids);
+  } catch (const util::RunStop& stop) {
+    return stop.message;  // what the next pass would meet
+  }
+  std::string signature;
+  for (const std::string& file : files) {
+    struct stat st {};
+    signature += file;
+    if (::stat(file.c_str(), &st) == 0) {
+      signature += " " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + " " +
+                   std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec);
+    } else {
+      signature += " missing";
+    }
+    signature += "\n";
+  }
+  return signature;
 }
 
 bool waits_for_data(const options::RunIdentities& ids) {
@@ -119,7 +154,11 @@ std::string SORTINGF(InputFileState& state, const options::RunIdentities& ids,
       state.candidate_count = 1;
       break;
     }
-    if (!waits_for_data(ids)) util::data_file_stop(state.files.front(), sky_map_unit.open_error());
+    // Only a missing file is waited for: one that is there but cannot be opened (a permission, a
+    // loop of links) stops the run with the reason (status 7).
+    if (!waits_for_data(ids) || sky_map_unit.open_error() != ENOENT) {
+      util::data_file_stop(state.files.front(), sky_map_unit.open_error());
+    }
     // The data file is missing: look again later. Only the first miss is told.
     if (first) {
       console.note("qorv: waiting for the data file " + util::quoted(state.files.front()) +

@@ -46,6 +46,10 @@ std::vector<std::string> data_stream_files(const options::RunIdentities& ids);
 // The same files as the stream reads them: an archive stands for its .sky members in name order,
 // a compressed file for its content (packed_input.h).
 std::vector<StreamItem> data_stream_items(const options::RunIdentities& ids);
+// What the data stream is made of now, to tell a changed stream from one that stayed as it was:
+// each file's path, identity (device and inode), size and modification time, or what stops the
+// scan (a missing file of a list). Never stops the run.
+std::string data_signature(const options::RunIdentities& ids);
 // Whether a missing data file is waited for: the single data file without --no-wait.
 bool waits_for_data(const options::RunIdentities& ids);
 // The data as messages name them: 'data.sky', or 'a.sky', 'day100' for a list.

@@ -2,15 +2,76 @@
 #include "util/console.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include "util/stop_request.h"
 
 namespace qorv::util {
+
+namespace {
+
+// What the standard output is: a pipe, a FIFO or a terminal may take nothing for ever.
+struct StandardOutput {
+  bool streams = false;  // not a regular file: written in pieces it takes without blocking
+};
+
+// The write of the standard output's stream: waits until the output takes bytes, in steps of a
+// quarter of a second, so that a stop request ends a write nobody reads on any thread (the stop
+// signal may have gone to another thread than the writing one). A write given up for a stop is
+// a failed write (EINTR).
+ssize_t write_standard_output(void* cookie, const char* bytes, std::size_t size) {
+  const auto& out = *static_cast<const StandardOutput*>(cookie);
+  constexpr int kStepMilliseconds = 250;
+  std::size_t done = 0;
+  while (done < size) {
+    pollfd ready_for{STDOUT_FILENO, POLLOUT, 0};
+    // Once a stop is requested, a write that would wait fails at once.
+    const int ready = ::poll(&ready_for, 1, stop_requested() ? 0 : kStepMilliseconds);
+    if (ready <= 0 && (ready == 0 || errno == EINTR)) {
+      if (stop_requested()) {
+        errno = EINTR;
+        return -1;
+      }
+      continue;
+    }
+    const std::size_t piece =
+        out.streams ? std::min<std::size_t>(size - done, PIPE_BUF) : size - done;
+    const ssize_t n = ::write(STDOUT_FILENO, bytes + done, piece);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN) && !stop_requested()) continue;
+    if (n == 0) errno = EIO;
+    return -1;
+  }
+  return static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
+void make_standard_output_stoppable() {
+  struct stat st {};
+  // Lives as long as the process: the stream that replaces stdout is never closed.
+  auto* out = new StandardOutput{// NOLINT(cppcoreguidelines-owning-memory)
+                                 ::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)};
+  const cookie_io_functions_t io{nullptr, write_standard_output, nullptr, nullptr};
+  std::FILE* stream = ::fopencookie(out, "w", io);
+  if (stream == nullptr) {
+    delete out;
+    return;
+  }
+  std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF, BUFSIZ);
+  std::fflush(stdout);
+  stdout = stream;
+}
 
 void Console::note(std::string_view text) {
   // The console lines written so far come first.

@@ -22,6 +22,11 @@ class Console {
 };
 
 // Standard output (LF line ends) and standard input.
+// Replaces stdout with a stream on the same descriptor whose writes wait in steps and end when a
+// stop is requested, so that a standard output nobody reads (a pipe, a FIFO) cannot hold a stop
+// back. Called by the program entry before it writes anything.
+void make_standard_output_stoppable();
+
 class StdConsole final : public Console {
  public:
   void line(std::string_view text) override;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,18 +336,52 @@ TEST_F(DriverRun, RepeatingModeReadsTheWholeListAgainAtEveryPass) {
   EXPECT_TRUE(console.dvl_after_pass[1].starts_with(console.dvl_after_pass[0]));
 }
 
-TEST_F(DriverRun, RepeatingPassesStopCleanlyOnRequest) {
-  write_data(header(425, 2) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) + "\n");
-  StoppingConsole console(2);
+// A fake clock that calls `after_sleep` with the number of the sleep just slept.
+class WatchedClock final : public util::Clock {
+ public:
+  explicit WatchedClock(std::function<void(int)> after_sleep)
+      : after_sleep_(std::move(after_sleep)) {}
+  int seconds_of_day() override { return inner_.seconds_of_day(); }
+  void sleep_seconds(int seconds) override {
+    inner_.sleep_seconds(seconds);
+    after_sleep_(++sleeps);
+  }
+  long slept() const { return inner_.slept(); }
+  int sleeps = 0;
+
+ private:
+  test::FakeClock inner_{3600};
+  std::function<void(int)> after_sleep_;
+};
+
+TEST_F(DriverRun, RepeatingModeBeginsAPassOnlyWhenTheDataChange) {
+  // The file stays as it is for three seconds after the first pass, then a sounding is added;
+  // nothing changes after the second pass, and the run is stopped during that wait.
+  const std::string first =
+      header(425, 2) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) + "\n";
+  const std::string more =
+      header(430, 2) + "\n" + data_line(1, 220) + "\n" + data_line(2, 222) + "\n";
+  write_data(first);
+  WatchedClock clock([&](int sleep) {
+    if (sleep == 3) test::write_file("data.sky", first + more);
+    if (sleep == 8) util::set_stop_requested(true);
+  });
+  StoppingConsole console(100);
+  ::testing::internal::CaptureStderr();
   try {
-    run({"*101<1>"}, console);
-    FAIL() << "the repeating mode ended by itself";
+    run({"*101<1>"}, console, "data.sky", &clock);
+    ADD_FAILURE() << "the repeating mode ended by itself";
   } catch (const util::RunStop& stop) {
     EXPECT_EQ(stop.status, util::ExitStatus::kOk);
+    EXPECT_EQ(stop.message, util::kStoppedMessage);
   }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "qorv: waiting for the data to change (looking every second; Ctrl-C stops)\n");
   EXPECT_EQ(console.passes, 2);
-  ctx_.reset();               // the entry destroys the context: the report file is closed
-  EXPECT_EQ(dvl_lines(), 1);  // each pass writes the report file anew
+  EXPECT_EQ(clock.sleeps, 8);  // three before the second pass, five after it
+  EXPECT_EQ(clock.slept(), 8);
+  ctx_.reset();
+  EXPECT_EQ(dvl_lines(), 2);  // the second pass's report, in place when the run was stopped
 }
 
 }  // namespace

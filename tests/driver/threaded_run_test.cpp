@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +28,10 @@ class StopAtConsole final : public util::Console {
     out += text;
     out += '\n';
     const bool hit = exact_ ? text == marker_ : text.find(marker_) != std::string_view::npos;
+    if (hit && on_hit) on_hit();
     if (hit && --n_ == 0) util::set_stop_requested(true);
   }
+  std::function<void()> on_hit;  // called at every marker line
   void text(std::string_view text) override { out += text; }
   std::string read_line() override { return {}; }
   std::string out;
@@ -100,6 +106,12 @@ TEST_F(ThreadedRun, RepeatingPassesStopAtAPassEnd) {
   std::string prns[2];
   for (int k = 0; k < 2; ++k) {
     StopAtConsole console(" ", 2, true);
+    // A later pass begins once the data have changed: the file is touched at each pass end.
+    auto touches = std::make_shared<int>(0);
+    console.on_hit = [touches] {
+      std::filesystem::last_write_time("day.sky", std::filesystem::file_time_type::clock::now() +
+                                                      std::chrono::seconds(++*touches));
+    };
     const RunResult r = run(k == 0 ? 1 : 4, settings, &console);
     EXPECT_TRUE(r.stopped);
     texts[k] = console.out;

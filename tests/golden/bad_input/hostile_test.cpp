@@ -365,4 +365,60 @@ TEST(BadLines, AByteOrderMarkAtTheStartOfAnyFileOfAFolderIsReadAsNothing) {
   }
 }
 
+TEST(StoppedRuns, AStopEndsARunWhoseStandardOutputNobodyReads) {
+  // The console lines go to a FIFO whose reader takes nothing: once it is full every write waits,
+  // on whichever thread writes. The good file many times over gives console lines enough.
+  std::string data;
+  for (int i = 0; i < 400; ++i) data += good().text;
+  for (const std::string& threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    ScratchDir dir;
+    prepare_folder(dir.path());
+    write_file(dir.path() / "data.sky", data);
+    ASSERT_EQ(mkfifo((dir.path() / "out.fifo").c_str(), 0600), 0);
+    const int reader = open((dir.path() / "out.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // The shell gives qorv the FIFO as its standard output and becomes it (the same process).
+    qorv::test::ProgramProcess p("/bin/sh", dir.path(),
+                                 {"-c", "exec \"$0\" \"$@\" > out.fifo", QORV_EXE, "--threads",
+                                  threads, "KR835", "data.sky", "setup.onl"});
+    p.signal_when(
+        [](pid_t pid) {
+          return qorv::test::catches_sigint(pid) && qorv::test::process_state(pid) == 'S';
+        },
+        SIGTERM);
+    const qorv::test::ProgramRun o = p.finish(30.0);
+    close(reader);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 143);
+    EXPECT_EQ(o.err, "");
+    EXPECT_LT(o.after_signal, 1.0);
+    EXPECT_EQ(qorv::test::read_file(dir.path() / "DRIFT.DVL"), kEarlier);
+  }
+}
+
+TEST(StoppedRuns, TheOutputFolderRemovedMidRunIsAWriteFailure) {
+  signal(SIGPIPE, SIG_IGN);
+  for (const std::string& threads : kThreadCounts) {
+    SCOPED_TRACE(threads);
+    ScratchDir dir;
+    prepare_folder(dir.path());
+    fs::remove(dir.path() / "data.sky");
+    ASSERT_EQ(mkfifo((dir.path() / "data.sky").c_str(), 0600), 0);
+    QorvProcess p(dir.path(),
+                  with_threads(threads, {"-o", "out", "KR835", "data.sky", "setup.onl"}));
+    const int fd = qorv::test::open_for_writing_when_read(dir.path() / "data.sky");
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(qorv::test::write_all(fd, good().head));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fs::remove_all(dir.path() / "out");
+    ASSERT_TRUE(qorv::test::write_all(fd, good().tail));
+    close(fd);
+    const Outcome o = p.finish(30.0);
+    EXPECT_EQ(o.status, 6);
+    EXPECT_EQ(o.err, "qorv: cannot write 'out/DRIFT.DVL': No such file or directory\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "out"));
+  }
+}
+
 }  // namespace
