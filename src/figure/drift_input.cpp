@@ -11,18 +11,6 @@ namespace qorv::figure {
 
 namespace {
 
-// True when the file's first line is a velocity table's header row.
-bool starts_as_table(const std::string& path, DvlInputError& error, bool& table) {
-  util::TextInFile file;
-  if (!file.open(path)) {
-    error = {path, file.open_error()};
-    return false;
-  }
-  std::string line;
-  table = file.read_line(line) && is_velocity_table_header(line);
-  return true;
-}
-
 float single(double value) { return static_cast<float>(value); }
 
 }  // namespace
@@ -48,30 +36,34 @@ DriftPoint drift_point(const DvlRecord& record, DriftData& data) {
 bool read_drift_inputs(const std::vector<std::string>& names, DriftInput& input,
                        DvlInputError& error) {
   MeasuredLines measured;
+  // DVL lines one by one, so that no more than one DVL record is held at a time.
+  const auto take = [&](DvlRecord&& record) {
+    input.data.points.push_back(drift_point(record, input.data));
+  };
   for (const std::string& name : names) {
     std::error_code ec;
-    const bool folder = std::filesystem::is_directory(name, ec);
     std::vector<std::string> files;
-    if (!folder) {
-      bool table = false;
-      if (!std::filesystem::exists(name, ec)) {
-        error = {name, ec ? ec.value() : ENOENT};
-        return false;
-      }
-      if (!starts_as_table(name, error, table)) return false;
-      if (table) {
-        if (!read_velocity_table(name, input.data, input.skipped_rows, error)) return false;
-        continue;
-      }
+    if (!std::filesystem::is_directory(name, ec)) {
       files.push_back(name);
     } else if (!list_dvl_files({name}, files, input.empty_folders, error)) {
       return false;
     }
-    // Line by line, so that no more than one DVL record is held at a time.
-    const auto take = [&](DvlRecord&& record) {
-      input.data.points.push_back(drift_point(record, input.data));
-    };
-    if (!read_dvl_lines(files, measured, take, input.skipped, input.left_out, error)) return false;
+    for (const std::string& path : files) {
+      // Each file is opened and read once (a pipe can be read no other way): its first line
+      // tells a table from DVL lines.
+      util::TextInFile file;
+      if (!file.open(path)) {
+        error = {path, file.open_error()};
+        return false;
+      }
+      std::string first;
+      if (!file.read_line(first)) continue;
+      if (is_velocity_table_header(first)) {
+        read_velocity_rows(file, first, input.data, input.skipped_rows);
+      } else {
+        read_dvl_file(file, &first, measured, take, input.skipped, input.left_out);
+      }
+    }
   }
   finish_reading(input.data);
   return true;

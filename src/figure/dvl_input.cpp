@@ -61,6 +61,28 @@ bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::stri
   return true;
 }
 
+void read_dvl_file(util::TextInFile& file, const std::string* first, MeasuredLines& measured,
+                   const std::function<void(DvlRecord&&)>& take, std::vector<SkippedLine>& skipped,
+                   std::vector<LeftOutLines>& left_out_lines) {
+  std::size_t left_out = 0;
+  const auto one_line = [&](const std::string& line, long number) {
+    if (is_blank(line)) return;
+    if (auto record = parse_dvl_line(line)) {
+      if (measured.measured(*record)) {
+        take(std::move(*record));
+      } else {
+        ++left_out;
+      }
+    } else {
+      skipped.push_back({file.path(), number});
+    }
+  };
+  if (first != nullptr) one_line(*first, 1);
+  std::string line;
+  while (file.read_line(line)) one_line(line, file.line_number());
+  if (left_out > 0) left_out_lines.push_back({file.path(), left_out});
+}
+
 bool read_dvl_lines(const std::vector<std::string>& files, MeasuredLines& measured,
                     const std::function<void(DvlRecord&&)>& take, std::vector<SkippedLine>& skipped,
                     std::vector<LeftOutLines>& left_out_lines, DvlInputError& error) {
@@ -70,21 +92,7 @@ bool read_dvl_lines(const std::vector<std::string>& files, MeasuredLines& measur
       error = {path, file.open_error()};
       return false;
     }
-    std::string line;
-    std::size_t left_out = 0;
-    while (file.read_line(line)) {
-      if (is_blank(line)) continue;
-      if (auto record = parse_dvl_line(line)) {
-        if (measured.measured(*record)) {
-          take(std::move(*record));
-        } else {
-          ++left_out;
-        }
-      } else {
-        skipped.push_back({path, file.line_number()});
-      }
-    }
-    if (left_out > 0) left_out_lines.push_back({path, left_out});
+    read_dvl_file(file, nullptr, measured, take, skipped, left_out_lines);
   }
   return true;
 }

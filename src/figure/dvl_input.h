@@ -9,6 +9,7 @@
 
 #include "figure/dvl_record.h"
 #include "figure/measured_lines.h"
+#include "util/text_file.h"
 
 namespace qorv::figure {
 
@@ -48,6 +49,12 @@ bool list_dvl_files(const std::vector<std::string>& names, std::vector<std::stri
 // their order as one series) is left out and counted for its file. False when a file cannot be
 // opened; an I/O error while reading stops with util::RunStop (util::read_stop, exit status 7).
 bool read_dvl_files(const std::vector<std::string>& files, DvlInput& input, DvlInputError& error);
+
+// The lines of one open file read on to its end, as read_dvl_lines reads them; `first`, when
+// given, is the file's first line, already read.
+void read_dvl_file(util::TextInFile& file, const std::string* first, MeasuredLines& measured,
+                   const std::function<void(DvlRecord&&)>& take, std::vector<SkippedLine>& skipped,
+                   std::vector<LeftOutLines>& left_out);
 
 // The same reading, line by line: each DVL line that carries a measurement goes to `take` in the
 // order read (the files in turn). `measured` carries the lines before on from one call to the

@@ -147,21 +147,26 @@ bool read_velocity_table(const std::string& path, DriftData& data,
     error = {path, file.open_error()};
     return false;
   }
-  std::string line;
+  std::string header;
+  if (file.read_line(header)) read_velocity_rows(file, header, data, skipped);
+  return true;
+}
+
+void read_velocity_rows(util::TextInFile& file, std::string_view header, DriftData& data,
+                        std::vector<SkippedLine>& skipped) {
   std::vector<std::string> fields;
   std::array<std::size_t, kColumns> places{};
+  places.fill(kAbsent);
   std::size_t width = 0;
-  bool header = true;
+  if (split_csv_row(without_line_end(header), fields)) {
+    places = column_places(fields);
+    width = fields.size();
+  }
+  if (!has_required(places)) width = 0;  // no row can be read
+  const std::string& path = file.path();
+  std::string line;
   while (file.read_line(line)) {
     const std::string_view row = without_line_end(line);
-    if (header) {
-      header = false;
-      if (split_csv_row(row, fields)) {
-        places = column_places(fields);
-        width = fields.size();
-      }
-      continue;
-    }
     if (row.find_first_not_of(" \t") == std::string_view::npos) continue;
     DriftPoint p;
     bool ok = split_csv_row(row, fields) && fields.size() == width;
@@ -199,7 +204,6 @@ bool read_velocity_table(const std::string& path, DriftData& data,
     }
     data.points.push_back(p);
   }
-  return true;
 }
 
 }  // namespace qorv::figure

@@ -8,6 +8,7 @@
 
 #include "figure/drift_data.h"
 #include "figure/dvl_input.h"
+#include "util/text_file.h"
 
 namespace qorv::figure {
 
@@ -25,5 +26,8 @@ bool split_csv_row(std::string_view line, std::vector<std::string>& fields);
 // I/O error stops with util::RunStop (exit status 7).
 bool read_velocity_table(const std::string& path, DriftData& data,
                          std::vector<SkippedLine>& skipped, DvlInputError& error);
+// The rows of an open table after its header row `header` (already read), to the file's end.
+void read_velocity_rows(util::TextInFile& file, std::string_view header, DriftData& data,
+                        std::vector<SkippedLine>& skipped);
 
 }  // namespace qorv::figure

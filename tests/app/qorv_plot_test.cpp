@@ -291,6 +291,22 @@ TEST_F(PlotCommand, VelocityTablesAndDvlFilesInEveryKind) {
   }
 }
 
+// A table and DVL lines through pipes: each input is read once, its first line telling which.
+TEST_F(PlotCommand, TablesAndDvlLinesThroughPipes) {
+  const std::string dvl = bundled_example("SYNTH");
+  write_file(dir_ + "/bins.csv", table(2, true));
+  const std::string cmd = "cd '" + dir_ + "' && mkfifo table.pipe lines.pipe && " +
+                          "{ cat bins.csv > table.pipe & cat '" + dvl + "' > lines.pipe & } && '" +
+                          QORV_PLOT_EXE + "' -o pipes.svg table.pipe lines.pipe >.out 2>.err";
+  const int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << read_file(dir_ + "/.err");
+  EXPECT_EQ(read_file(dir_ + "/.err"), "");
+  const std::string texts = svg_texts(read_file(dir_ + "/pipes.svg"));
+  for (const char* series : {"KR835 bin 1|", "KR835 bin 2|", "SYNTH|"}) {
+    EXPECT_NE(texts.find(series), std::string::npos) << series << " in " << texts;
+  }
+}
+
 TEST_F(PlotCommand, ChoicesOfTheCommandLine) {
   write_file(dir_ + "/bins.csv", table(9, true));
   write_file(dir_ + "/old.csv", table(1, false));
