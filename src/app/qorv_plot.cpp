@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,23 +63,16 @@ constexpr const char* kFooter =
 
 int status(ExitStatus s) { return static_cast<int>(s); }
 
-// The last line of `text` that holds more than blanks, its control bytes shown as '?' and cut to
-// a length that keeps a message readable; empty when there is none.
+// The last line of `text` that holds more than blanks, cut to a length that keeps a message
+// readable and written as user text is (control characters escaped); empty when there is none.
 std::string last_words(const std::string& text) {
   constexpr std::size_t kLongest = 200;
   std::size_t end = text.size();
-  for (;;) {
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == ' ')) --end;
-    if (end == 0) return {};
-    const std::size_t begin = text.rfind('\n', end - 1);
-    const std::size_t first = begin == std::string::npos ? 0 : begin + 1;
-    std::string line = text.substr(first, std::min(end - first, kLongest));
-    for (char& c : line) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    if (line.find_first_not_of(" ?") != std::string::npos) return line;
-    end = first;
-  }
+  while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1])) != 0) --end;
+  if (end == 0) return {};
+  const std::size_t line_end = text.rfind('\n', end - 1);
+  const std::size_t first = line_end == std::string::npos ? 0 : line_end + 1;
+  return qorv::util::escaped(std::string_view(text).substr(first, std::min(end - first, kLongest)));
 }
 
 // The figure drawn and written in a child process. The plotting library and the libraries under
