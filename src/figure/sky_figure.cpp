@@ -350,7 +350,7 @@ std::string draw_sky_figure(const std::vector<SkyInterval>& intervals, PictureFo
   plsabort(report_library_problem);
   plsdev(format == PictureFormat::kPng   ? "pngcairo"
          : format == PictureFormat::kPdf ? "pdfcairo"
-                                         : "svgcairo");
+                                         : "svg");
   plsfile(memory);
   plspage(0.0, 0.0, page.width, page.height, 0, 0);
   for (std::size_t i = 0; i < kPalette.size(); ++i) {

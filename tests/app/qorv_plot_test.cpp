@@ -481,10 +481,20 @@ TEST_F(PlotCommand, SkyMapsOfTheBundledExample) {
   EXPECT_EQ(err, "");
   const std::string svg = read_file(dir_ + "/sky.svg");
   expect_valid_picture(dir_ + "/sky.svg");
-  // The drift arrow of the one interval.
-  EXPECT_NE(
-      svg.find("stroke-width:2.2;stroke-linecap:round;stroke-linejoin:bevel;stroke:rgb(0%,0%,0%)"),
-      std::string::npos);
+  // The drift of the DVL line under the map; every source of the example counted.
+  qorv::test::XmlReader reader(svg);
+  const auto root = reader.document();
+  ASSERT_NE(root, nullptr) << reader.error();
+  std::vector<std::string> texts;
+  const auto collect = [&](const auto& self, const qorv::test::XmlElement& e) -> void {
+    if (e.name == "tspan") texts.push_back(e.text);
+    for (const auto& c : e.children) self(self, c);
+  };
+  collect(collect, *root);
+  for (const char* text : {"drift 6.18 m/s toward 43°", "362 stored, 3 dropped",
+                           "KR835  2024-04-08 16:09:13 to 16:10:55 UT"}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  }
   EXPECT_EQ(plot("--kind sky -o sky.pdf --at 2024-04-08T16:10 src.csv", out, err), 0) << err;
   EXPECT_TRUE(qorv::test::pdf_whole(read_file(dir_ + "/sky.pdf")));
 

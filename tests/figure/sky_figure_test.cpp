@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -174,14 +175,29 @@ TEST(SkyLayout, RingsToTheFarthestSourceScaleCentredOnZero) {
   EXPECT_EQ(layout.speed_max_mps, 20.0);
 }
 
-// Counts of a style in the SVG.
-std::size_t styles_with(const std::string& svg, const std::string& part) {
+// Every element of the SVG under `e`, and the texts of its text elements.
+void walk(const test::XmlElement& e, std::vector<const test::XmlElement*>& all,
+          std::vector<std::string>& texts) {
+  all.push_back(&e);
+  if (e.name == "tspan") texts.push_back(e.text);
+  for (const test::XmlElement& c : e.children) walk(c, all, texts);
+}
+
+std::size_t strokes(const std::vector<const test::XmlElement*>& all, const std::string& colour,
+                    const std::string& width_prefix = "") {
   std::size_t n = 0;
-  for (std::size_t at = svg.find(part); at != std::string::npos; at = svg.find(part, at + 1)) ++n;
+  for (const test::XmlElement* e : all) {
+    if (e->name != "polyline") continue;
+    const auto stroke = e->attributes.find("stroke");
+    const auto width = e->attributes.find("stroke-width");
+    if (stroke == e->attributes.end() || stroke->second != colour) continue;
+    if (width == e->attributes.end() || !width->second.starts_with(width_prefix)) continue;
+    ++n;
+  }
   return n;
 }
 
-TEST(SkyPicture, PanelsColourBarAndArrows) {
+TEST(SkyPicture, PanelsColourBarArrowsAndTexts) {
   test::InScratchDir dir("sky");
   test::write_file("sources.csv", three_intervals());
   test::write_file("drift.csv",
@@ -197,19 +213,38 @@ TEST(SkyPicture, PanelsColourBarAndArrows) {
   const auto root = reader.document();
   ASSERT_NE(root, nullptr) << reader.error();
   EXPECT_EQ(root->name, "svg");
+  std::vector<const test::XmlElement*> all;
+  std::vector<std::string> texts;
+  walk(*root, all, texts);
+  auto has_text = [&](const std::string& t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+  };
   // Rings every 10 degrees out to 40 (the source at 31 degrees), and the two lines through the
   // centre, in each of the three panels.
-  EXPECT_EQ(styles_with(svg, "stroke:rgb(78.431373%,78.431373%,78.431373%)"), 3U * (4U + 2U));
-  // An arrow (its shaft and two strokes of its head) where the velocity table has a drift.
-  EXPECT_EQ(styles_with(svg,
-                        "stroke-width:2.2;stroke-linecap:round;stroke-linejoin:bevel;"
-                        "stroke:rgb(0%,0%,0%)"),
-            2U * 3U);
+  EXPECT_EQ(strokes(all, "#C8C8C8"), 3U * (4U + 2U));
+  for (const char* ring : {"10°", "20°", "30°", "40°"}) EXPECT_TRUE(has_text(ring)) << ring;
+  // An arrow (its shaft and two strokes of its head) where the velocity table has a drift, its
+  // speed and direction under the map.
+  EXPECT_EQ(strokes(all, "#000000", "2.2"), 2U * 3U);
+  EXPECT_TRUE(has_text("drift 6.18 m/s toward 43°"));
+  EXPECT_TRUE(has_text("drift 12.5 m/s toward 200°"));
+  // The panels' titles, the page's orientation note, the legend and the colour bar.
+  EXPECT_TRUE(has_text("KR835  2024-04-08 16:09:13 to 16:10:55 UT"));
+  EXPECT_TRUE(has_text("2 stored, 3 dropped"));
+  EXPECT_TRUE(has_text("KR835  2024-04-08 16:33:13 UT"));
+  EXPECT_TRUE(has_text("0 stored, 1 dropped"));
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.starts_with("North up, East to the right, as on a map seen from above");
+  }));
+  EXPECT_TRUE(has_text(
+      "● stored: coloured by line-of-sight velocity      × not stored: image 1, off_map 1, no_bin "
+      "1, doppler_min 1"));
+  EXPECT_TRUE(has_text("line-of-sight velocity (m/s)"));
   // The colour bar: every level of the scale, whatever few colours the sources take.
   std::set<std::string> fills;
-  for (std::size_t at = svg.find("fill:rgb("); at != std::string::npos;
-       at = svg.find("fill:rgb(", at + 1)) {
-    fills.insert(svg.substr(at, svg.find(')', at) - at));
+  for (const test::XmlElement* e : all) {
+    const auto fill = e->attributes.find("fill");
+    if (fill != e->attributes.end() && fill->second.starts_with("#")) fills.insert(fill->second);
   }
   EXPECT_GE(fills.size(), 64U);
 
