@@ -48,7 +48,8 @@ run whole 1 whole.sky
 
 # Every format, made by the tools themselves.
 (cd day && zip -q ../day.zip $files && tar cf ../day.tar $files && tar czf ../day.tar.gz $files \
-  && tar czf ../day.tgz $files && tar cJf ../day.tar.xz $files)
+  && tar czf ../day.tgz $files && tar cJf ../day.tar.xz $files && tar cjf ../day.tar.bz2 $files \
+  && tar --zstd -cf ../day.tar.zst $files)
 for c in gzip bzip2 xz zstd; do
   mkdir "$c"
   for f in $files; do $c -c -q "day/$f" > "$c/$f.$(case $c in gzip) echo gz;; bzip2) echo bz2;; xz) echo xz;; zstd) echo zst;; esac)"; done
@@ -64,7 +65,8 @@ xz -c "day/$4" > "mixed/$4.xz"
 zstd -q -c whole.sky > whole.sky.zst
 
 for threads in 1 5; do
-  for data in day.zip day.tar day.tar.gz day.tgz day.tar.xz gzip bzip2 xz zstd mixed whole.sky.zst; do
+  for data in day.zip day.tar day.tar.gz day.tgz day.tar.xz day.tar.bz2 day.tar.zst gzip bzip2 xz \
+    zstd mixed whole.sky.zst; do
     run "$data-$threads" $threads "$data"
     [ "$(cat "out/$data-$threads/status")" = 0 ] || fail "$data at $threads: $(cat "out/$data-$threads/stderr")"
     same "$data-$threads" whole
