@@ -17,17 +17,19 @@ namespace qorv::util {
 
 namespace {
 
-// What the standard output is: a pipe, a FIFO or a terminal may take nothing for ever.
-struct StandardOutput {
-  bool streams = false;  // not a regular file: written in pieces it takes without blocking
-};
+// Whether the standard output is a pipe, a FIFO, a terminal or a device, which may take nothing
+// for ever: it is written in pieces it takes without blocking.
+bool output_streams() {
+  struct stat st {};
+  return ::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode);
+}
 
 // The write of the standard output's stream: waits until the output takes bytes, in steps of a
 // quarter of a second, so that a stop request ends a write nobody reads on any thread (the stop
 // signal may have gone to another thread than the writing one). A write given up for a stop is
 // a failed write (EINTR).
-ssize_t write_standard_output(void* cookie, const char* bytes, std::size_t size) {
-  const auto& out = *static_cast<const StandardOutput*>(cookie);
+ssize_t write_standard_output(void* /*cookie*/, const char* bytes, std::size_t size) {
+  const bool streams = output_streams();
   constexpr int kStepMilliseconds = 250;
   std::size_t done = 0;
   while (done < size) {
@@ -41,8 +43,7 @@ ssize_t write_standard_output(void* cookie, const char* bytes, std::size_t size)
       }
       continue;
     }
-    const std::size_t piece =
-        out.streams ? std::min<std::size_t>(size - done, PIPE_BUF) : size - done;
+    const std::size_t piece = streams ? std::min<std::size_t>(size - done, PIPE_BUF) : size - done;
     const ssize_t n = ::write(STDOUT_FILENO, bytes + done, piece);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
@@ -58,16 +59,10 @@ ssize_t write_standard_output(void* cookie, const char* bytes, std::size_t size)
 }  // namespace
 
 void make_standard_output_stoppable() {
-  struct stat st {};
-  // Lives as long as the process: the stream that replaces stdout is never closed.
-  auto* out = new StandardOutput{// NOLINT(cppcoreguidelines-owning-memory)
-                                 ::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)};
   const cookie_io_functions_t io{nullptr, write_standard_output, nullptr, nullptr};
-  std::FILE* stream = ::fopencookie(out, "w", io);
-  if (stream == nullptr) {
-    delete out;
-    return;
-  }
+  // The stream that replaces stdout is never closed: it lives as long as the process.
+  std::FILE* stream = ::fopencookie(nullptr, "w", io);
+  if (stream == nullptr) return;
   std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF, BUFSIZ);
   std::fflush(stdout);
   stdout = stream;
