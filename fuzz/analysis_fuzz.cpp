@@ -20,6 +20,7 @@
 
 #include "driver/driver.h"
 #include "fuzz_util.h"
+#include "input/packed_input.h"
 #include "options/settings_file.h"
 #include "support/capture_console.h"
 #include "support/fake_clock.h"
@@ -98,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (one != run(path, window_file, 3)) __builtin_trap();
   if (one != run(path, window_file, 3, size / 3, size / 2)) __builtin_trap();
 
-  // The same bytes through a pipe, written on a thread of their own.
+  // The same bytes through a pipe, written on a thread of their own. Only a regular file is looked
+  // at for a compressed or archive kind; a pipe is read as the text it delivers.
+  if (qorv::input::packing_of(path) != qorv::input::Packing::kPlain) return 0;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) std::abort();
   std::thread writer([&] {
