@@ -31,16 +31,6 @@ constexpr int kAzimuthLevels = 36;
 
 double compass(double az) { return std::fmod(std::fmod(az, 360.0) + 360.0, 360.0); }
 
-void velocity_colours() {
-  // Blue through a light grey (apart from the white of a gap) to red.
-  const std::array<PLFLT, 5> pos{0.0, 0.25, 0.5, 0.75, 1.0};
-  const std::array<PLFLT, 5> r{0.02, 0.26, 0.85, 0.84, 0.40};
-  const std::array<PLFLT, 5> g{0.19, 0.58, 0.85, 0.38, 0.0};
-  const std::array<PLFLT, 5> b{0.38, 0.76, 0.85, 0.30, 0.12};
-  plscmap1n(256);
-  plscmap1l(1, 5, pos.data(), r.data(), g.data(), b.data(), nullptr);
-}
-
 void azimuth_colours() {
   // Once round the hue circle: north and north again meet in the same colour.
   const std::array<PLFLT, 2> pos{0.0, 1.0};

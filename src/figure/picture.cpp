@@ -375,6 +375,15 @@ void legend(std::span<const std::string> labels, double text_scale) {
   plcol0(kInk);
 }
 
+void velocity_colours() {
+  const std::array<PLFLT, 5> pos{0.0, 0.25, 0.5, 0.75, 1.0};
+  const std::array<PLFLT, 5> r{0.02, 0.26, 0.85, 0.84, 0.40};
+  const std::array<PLFLT, 5> g{0.19, 0.58, 0.85, 0.38, 0.0};
+  const std::array<PLFLT, 5> b{0.38, 0.76, 0.85, 0.30, 0.12};
+  plscmap1n(256);
+  plscmap1l(1, 5, pos.data(), r.data(), g.data(), b.data(), nullptr);
+}
+
 void colour_bar(double x0, double x1, double y0, double y1, double lo, double hi, int steps,
                 double tick, std::string_view label, double text_scale, double line_scale) {
   plvpor(x0, x1, y0, y1);

@@ -118,6 +118,10 @@ int legend_rows(std::size_t entries);
 // The legend entries over the current viewport, each in its series' colour, in legend_rows rows.
 void legend(std::span<const std::string> labels, double text_scale);
 
+// PLplot's map 1 as the diverging scale of velocities, centred on zero: blue through a light grey
+// (apart from the white of a gap or the page) to red.
+void velocity_colours();
+
 // A colour bar in the given viewport (normalised page coordinates) for PLplot's map 1 over
 // lo..hi in `steps` levels, with its label.
 void colour_bar(double x0, double x1, double y0, double y1, double lo, double hi, int steps,

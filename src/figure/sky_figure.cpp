@@ -36,12 +36,6 @@ constexpr std::array<Rgb, 5> kPalette{{
     {110, 110, 110},
     {0, 0, 0},
 }};
-// The diverging scale: blue toward the sounder (negative), white at zero, red away from it.
-constexpr std::array<PLFLT, 3> kScalePos{0.0, 0.5, 1.0};
-constexpr std::array<PLFLT, 3> kScaleR{33.0 / 255, 247.0 / 255, 178.0 / 255};
-constexpr std::array<PLFLT, 3> kScaleG{102.0 / 255, 247.0 / 255, 24.0 / 255};
-constexpr std::array<PLFLT, 3> kScaleB{172.0 / 255, 247.0 / 255, 43.0 / 255};
-
 int report_library_exit(PLCHAR_VECTOR message) {
   std::fflush(stdout);
   std::fprintf(stderr, "qorv-plot: internal error: the plotting library stopped: %s\n", message);
@@ -358,9 +352,8 @@ std::string draw_sky_figure(const std::vector<SkyInterval>& intervals, PictureFo
   }
   plscolbg(kPalette[kSkyBackground].r, kPalette[kSkyBackground].g, kPalette[kSkyBackground].b);
   plinit();
-  plscmap1n(256);
-  plscmap1l(1, static_cast<PLINT>(kScalePos.size()), kScalePos.data(), kScaleR.data(),
-            kScaleG.data(), kScaleB.data(), nullptr);
+  // The velocity scale of the day-by-hour maps: blue toward the sounder, red away from it.
+  velocity_colours();
   pladv(0);
   const double line_scale =
       static_cast<double>(page.width) / (page.left + layout.columns * page.panel + 150.0);
