@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -360,6 +361,33 @@ TEST(StopRequests, AStopIsHonouredWithinASecondWhereverTheRunIs) {
          return make_sparse(dir / "data.sky", good().text);
        },
        deep_in_reading(), SIGTERM},
+      {"a gzipped line of 20 GB of zeros after the good data: the decoder runs ahead",
+       "data.sky.gz",
+       [](const fs::path& dir) {
+         write_file(dir / "setup.onl", settings());
+         write_file(dir / "good.sky", good().text);
+         // Concatenated gzip members are one stream: 64 MiB of zeros, 320 times.
+         const std::string d = dir.string();
+         if (std::system(("gzip -c '" + d + "/good.sky' > '" + d +
+                          "/good.gz' && head -c 64M "
+                          "/dev/zero | gzip -1 > '" +
+                          d + "/zeros.gz'")
+                             .c_str()) != 0) {
+           return false;
+         }
+         std::string data = read_file(dir / "good.gz");
+         const std::string zeros = read_file(dir / "zeros.gz");
+         for (int i = 0; i < 320; ++i) data += zeros;
+         write_file(dir / "data.sky.gz", data);
+         return true;
+       },
+       [first = std::make_shared<double>(-1.0)](pid_t pid) {
+         // The compressed bytes read say little: half a second into the decompression.
+         if (!catches_sigint(pid)) return false;
+         if (*first < 0) *first = seconds_now();
+         return seconds_now() > *first + 0.5;
+       },
+       SIGINT},
       {"a 20 GB settings file", "data.sky",
        [](const fs::path& dir) {
          write_file(dir / "data.sky", good().text);
