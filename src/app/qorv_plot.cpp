@@ -271,7 +271,8 @@ int run(int argc, char** argv) {
   // From here a stop request (SIGINT, SIGTERM) ends a read that blocks, and the drawing.
   qorv::util::install_stop_handlers();
   if (!format) {
-    return usage_error("'" + output + "': the picture's name must end in .svg, .png or .pdf");
+    return usage_error(qorv::util::quoted(output) +
+                       ": the picture's name must end in .svg, .png or .pdf");
   }
   if (sky) {
     qorv::figure::SkySelection chosen;
@@ -338,18 +339,19 @@ int run(int argc, char** argv) {
     qorv::util::read_stop(error.path, error.error_number);
   }
   for (const auto& folder : input.empty_folders) {
-    std::fprintf(stderr, "qorv-plot: '%s': no *.DVL file in the folder\n", folder.c_str());
+    std::fprintf(stderr, "qorv-plot: %s: no *.DVL file in the folder\n",
+                 qorv::util::quoted(folder).c_str());
   }
   std::size_t named = 0;
   for (const auto& line : input.skipped) {
     if (named++ == kNamedSkips) break;
-    std::fprintf(stderr, "qorv-plot: %s:%ld: not a DVL V2 line, skipped\n", line.path.c_str(),
-                 line.line);
+    std::fprintf(stderr, "qorv-plot: %s:%ld: not a DVL V2 line, skipped\n",
+                 qorv::util::escaped(line.path).c_str(), line.line);
   }
   for (const auto& line : input.skipped_rows) {
     if (named++ >= kNamedSkips) break;
     std::fprintf(stderr, "qorv-plot: %s:%ld: not a velocity table row, skipped\n",
-                 line.path.c_str(), line.line);
+                 qorv::util::escaped(line.path).c_str(), line.line);
   }
   const std::size_t skipped = input.skipped.size() + input.skipped_rows.size();
   if (skipped > kNamedSkips) {
@@ -364,10 +366,10 @@ int run(int argc, char** argv) {
       more_lines += file.count;
     } else if (file.count == 1) {
       std::fprintf(stderr, "qorv-plot: %s: 1 line repeats the line before and is left out\n",
-                   file.path.c_str());
+                   qorv::util::escaped(file.path).c_str());
     } else {
       std::fprintf(stderr, "qorv-plot: %s: %zu lines repeat the line before and are left out\n",
-                   file.path.c_str(), file.count);
+                   qorv::util::escaped(file.path).c_str(), file.count);
     }
   }
   if (more_lines > 0) {
@@ -396,7 +398,7 @@ int run(int argc, char** argv) {
   }
   if (local_time) {
     if (const auto station = qorv::figure::station_without_longitude(data)) {
-      return usage_error("--local-time: no longitude for station '" + *station + "'");
+      return usage_error("--local-time: no longitude for station " + qorv::util::quoted(*station));
     }
   }
   const qorv::figure::SeriesSet series = qorv::figure::series_of(data);

@@ -259,7 +259,8 @@ int run(const CommandLine& cl) {
   }
   const std::string problems = qorv::printer::problem_summary(reader.document());
   if (!problems.empty())
-    std::fprintf(stderr, "qorv-print: %s: %s\n", cl.input.c_str(), problems.c_str());
+    std::fprintf(stderr, "qorv-print: %s: %s\n", qorv::util::escaped(cl.input).c_str(),
+                 problems.c_str());
   for (const auto& page : pages) std::printf("%s\n", page.path().c_str());
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

@@ -357,7 +357,9 @@ TEST_F(PlotCommand, ChoicesOfTheCommandLine) {
 TEST_F(PlotCommand, ExitStatuses) {
   const std::string dvl = bundled_example();
   fs::create_directory(dir_ + "/empty");
+  fs::create_directory(dir_ + "/em\npty");
   write_file(dir_ + "/garbage.dvl", "garbage\n");
+  write_file(dir_ + "/g\x1b.dvl", "garbage\n");
   struct Case {
     const char* name;
     std::string args;
@@ -379,6 +381,13 @@ TEST_F(PlotCommand, ExitStatuses) {
        "qorv-plot: cannot read '/proc/self/mem': Input/output error"},
       {"no DVL line", "garbage.dvl", 5, "qorv-plot: garbage.dvl:1: not a DVL V2 line, skipped"},
       {"empty folder", "empty", 5, "qorv-plot: 'empty': no *.DVL file in the folder"},
+      // A name's control characters are written escaped: the message stays one line.
+      {"empty folder named with a line feed", "\"$(printf 'em\\npty')\"", 5,
+       "qorv-plot: 'em\\npty': no *.DVL file in the folder"},
+      {"no DVL line in a file named with an escape", "\"$(printf 'g\\033.dvl')\"", 5,
+       "qorv-plot: g\\x1b.dvl:1: not a DVL V2 line, skipped"},
+      {"unknown format named with a tab", "-o \"$(printf 'a\\tb.jpg')\" DRIFT.DVL", 2,
+       "qorv-plot: 'a\\tb.jpg': the picture's name must end in .svg, .png or .pdf"},
       {"unwritable picture", "-o no/such/folder.svg DRIFT.DVL", 6,
        "qorv-plot: cannot write 'no/such/folder.svg': No such file or directory"},
   };
