@@ -220,9 +220,10 @@ int run(int argc, char** argv) {
   std::string to;
   bool local_time = false;
   std::vector<std::string> inputs;
-  app.add_option("-o,--output", output, "the picture: FILE.svg, FILE.png or FILE.pdf")
-      ->type_name("FILE")
-      ->capture_default_str();
+  app.add_option("-o,--output", output,
+                 "the picture: FILE.svg, FILE.png or FILE.pdf (default: drift.svg, for --kind "
+                 "sky sky.svg)")
+      ->type_name("FILE");
   app.add_option("--title", title, "the figure's title (default: the station)")->type_name("TEXT");
   std::string kinds_help = "the kind of figure:";
   for (const auto& kind : qorv::figure::figure_kinds()) {
