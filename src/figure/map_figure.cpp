@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -132,10 +133,23 @@ std::string draw_map_figure(const DriftData& data, const SeriesSet& set,
   } else {
     velocity_colours();
   }
-  // The rows' dates: calendar ticks over the days.
+  // The rows' dates: calendar ticks over the days. A row is a whole day, so over a few days,
+  // where the time axis would tick hours, the rows' midnights are the ticks, named by date.
   const double first_s = static_cast<double>(first_day) * kSecondsPerDay;
-  const TimeAxis dates =
+  TimeAxis dates =
       time_axis(first_s, first_s + static_cast<double>(rows * days_per_row) * kSecondsPerDay);
+  if (std::any_of(dates.ticks_s.begin(), dates.ticks_s.end(),
+                  [](double t) { return std::fmod(t, kSecondsPerDay) != 0.0; })) {
+    std::vector<double> midnights;
+    std::vector<std::string> labels;
+    for (double t : dates.ticks_s) {
+      if (std::fmod(t, kSecondsPerDay) != 0.0) continue;
+      midnights.push_back(t);
+      labels.push_back(date_text(t));
+    }
+    dates.ticks_s = std::move(midnights);
+    dates.labels = std::move(labels);
+  }
   for (std::size_t s = 0; s < panels; ++s) {
     const double top = kTop - static_cast<double>(s) * (panel_height + gap);
     plvpor(kLeft, kRight, top - panel_height, top);

@@ -424,6 +424,28 @@ TEST(Map, ColourScaleLimit) {
   EXPECT_EQ(map_limit(speeds), 30.0);
 }
 
+TEST(Map, RowsOfAFewDaysNamedByTheirDates) {
+  // A row is a day: its left-hand labels are dates, never times of day, however few the days.
+  struct Case {
+    double span_s;
+    std::vector<std::string> dates;
+  };
+  const std::vector<Case> cases = {
+      {kDay, {"2024-04-08", "2024-04-09"}},
+      {3 * kDay, {"2024-04-08", "2024-04-09", "2024-04-10", "2024-04-11"}},
+      {6 * kDay, {"2024-04-08", "2024-04-10", "2024-04-12"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.span_s / kDay);
+    const SvgSummary svg =
+        read_svg(draw("map", generated({{"KR835", 126.3F}}, {1}, k20240408, c.span_s, 1800)));
+    for (const std::string& date : c.dates) EXPECT_TRUE(svg.has_text(date)) << date;
+    for (const std::string& text : svg.texts) {
+      EXPECT_FALSE(text.size() == 5 && text[2] == ':') << "a time of day on the day axis: " << text;
+    }
+  }
+}
+
 TEST(Pictures, PngAndPdfOfEveryKind) {
   const DriftData data =
       generated({{"KR835", 126.3F}, {"JJ433", 10.0F}}, {1}, k20240408, 2 * kDay, 1800);
