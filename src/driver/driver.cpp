@@ -198,6 +198,14 @@ std::vector<std::string> output_folders(const RunContext& ctx) {
   for (const util::RunFile& output : run_outputs(ctx)) {
     int error = 0;
     const std::string target = util::resolve_links(output.path, error);
+    // A device or a FIFO (a printer behind PRN, /dev/null) is written directly, with no
+    // temporary file beside it: its folder is not the run's to lock.
+    std::error_code not_there;
+    const auto kind = std::filesystem::status(target, not_there).type();
+    if (kind != std::filesystem::file_type::not_found &&
+        kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::none) {
+      continue;
+    }
     std::filesystem::path parent = std::filesystem::path(target).parent_path();
     // A folder not made yet ("out/.." before out is there) is named as it will be reached.
     std::error_code missing;

@@ -384,5 +384,18 @@ TEST_F(DriverRun, RepeatingModeBeginsAPassOnlyWhenTheDataChange) {
   EXPECT_EQ(dvl_lines(), 2);  // the second pass's report, in place when the run was stopped
 }
 
+// Only folders that get a temporary file are locked: an output that is a device is written
+// directly, so two runs that both write a table into /dev/null do not lock /dev against each other.
+TEST_F(DriverRun, AnOutputThatIsADeviceLocksNoFolder) {
+  test::CaptureConsole console;
+  auto ctx = std::make_unique<RunContext>(console, clock_, surface_);
+  ctx->output_dir = "out";
+  ctx->csv_file_name = "/dev/null";
+  ctx->sources_file_name = "sources.csv";
+  const std::vector<std::string> folders = output_folders(*ctx);
+  EXPECT_EQ(std::count(folders.begin(), folders.end(), "/dev"), 0);
+  EXPECT_NE(std::find(folders.begin(), folders.end(), "out"), folders.end());
+}
+
 }  // namespace
 }  // namespace qorv::driver
