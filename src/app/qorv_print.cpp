@@ -1,4 +1,5 @@
 // qorv-print: shows a printed report (the PRN file) as one SVG picture per printed page.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,10 +43,11 @@ constexpr const char* kHelp =
     "\n"
     "Reads a report that qorv wrote for its printer and draws it as the printer would: one SVG\n"
     "picture per printed page (a form feed starts a new page, and so does a page's 67th line: the\n"
-    "paper holds 66 lines at 6 lines to the inch), written next to the input (or into DIR, made\n"
-    "when missing) as PRN-001.svg, PRN-002.svg, ... (four digits and more when there are 1000\n"
-    "pages and more); their names are printed on standard output. The pages appear together when\n"
-    "all are written; a run that fails leaves the earlier pages as they were.\n"
+    "paper holds 66 lines at 6 lines to the inch), written next to the input (those of a pipe,\n"
+    "a FIFO or a device such as /dev/stdin into the working directory; or into DIR, made when\n"
+    "missing) as PRN-001.svg, PRN-002.svg, ... (four digits and more when there are 1000 pages\n"
+    "and more); their names are printed on standard output. The pages appear together when all\n"
+    "are written; a run that fails leaves the earlier pages as they were.\n"
     "  -o DIR           the folder of the pages\n"
     "  --max-pages N    stop, writing no page, when the report has more than N pages (default\n"
     "                   1000, at most 1000000)\n"
@@ -139,12 +141,15 @@ void make_folder(const std::string& dir) {
 class PageNames {
  public:
   explicit PageNames(const CommandLine& cl) {
-    if (cl.output_dir.empty()) {
-      stem_ = cl.input;
-      return;
-    }
     const std::size_t slash = cl.input.rfind('/');
     const std::string name = slash == std::string::npos ? cl.input : cl.input.substr(slash + 1);
+    if (cl.output_dir.empty()) {
+      // Next to a report file; a stream's folder is no place for pages (/dev of /dev/stdin):
+      // a pipe, a FIFO or a device has its pages in the working directory.
+      struct stat st {};
+      stem_ = ::stat(cl.input.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? cl.input : name;
+      return;
+    }
     stem_ = cl.output_dir;
     if (!stem_.ends_with('/')) stem_ += '/';
     stem_ += name;

@@ -888,6 +888,38 @@ TEST_F(PrintCommand, WritesOnePicturePerPageNextToTheInput) {
   EXPECT_EQ(read_file(dir_ + "/PRN-002.svg"), qorv::printer::render_page_svg(doc, doc.pages[1]));
 }
 
+// A report read from a pipe (/dev/stdin) or a FIFO has its pages in the working directory, never
+// in /dev or the FIFO's folder.
+TEST_F(PrintCommand, PagesOfAStreamGoIntoTheWorkingDirectory) {
+  copy(golden_report("graph-day-change"), "PRN");
+  std::filesystem::create_directory(dir_ + "/work");
+  std::filesystem::create_directory(dir_ + "/pipes");
+  ASSERT_EQ(::mkfifo((dir_ + "/pipes/report").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string command;
+    std::string out;
+  };
+  const std::string exe = std::string("'") + QORV_PRINT_EXE + "'";
+  const std::vector<Case> cases = {
+      {"pipe", "cat ../PRN | " + exe + " /dev/stdin", "stdin-001.svg\nstdin-002.svg\n"},
+      {"FIFO", "cat ../PRN > ../pipes/report & " + exe + " ../pipes/report",
+       "report-001.svg\nreport-002.svg\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cmd =
+        "cd '" + dir_ + "/work' && { " + c.command + "; } >'" + dir_ + "/out' 2>'" + dir_ + "/err'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(dir_ + "/err");
+    EXPECT_EQ(read_file(dir_ + "/out"), c.out);
+    const std::string first = c.out.substr(0, c.out.find('\n'));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/work/" + first));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/pipes/report-001.svg"));
+}
+
 TEST_F(PrintCommand, DamagedReportGivesItsPagesAndOneWarningLine) {
   const std::string report = read_file(golden_report("graph-day-change"));
   write_file(dir_ + "/PRN", report.substr(0, 100));
