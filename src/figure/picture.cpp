@@ -284,7 +284,9 @@ TimeAxis time_axis(double first_s, double last_s) {
   }};
   for (const CalendarStep& step : kCalendarSteps) {
     std::vector<double> ticks = ticks_of(step.major, axis.first_s, axis.last_s);
-    if (ticks.size() > 12 && &step != &kCalendarSteps.back()) continue;
+    // A whole date ("2024-01-01") is wider than a month or a year: at most 8 fit side by side.
+    const bool dates = step.major.unit == Unit::kDays || step.major.unit == Unit::kMonthDays;
+    if (ticks.size() > (dates ? 8U : 12U) && &step != &kCalendarSteps.back()) continue;
     axis.ticks_s = std::move(ticks);
     for (double t : axis.ticks_s) axis.labels.push_back(tick_label(step.major, t));
     axis.minor_s = ticks_of(step.minor, axis.first_s, axis.last_s);

@@ -60,6 +60,8 @@ TEST(TimeAxis, HoursUpToTwoDaysThenCalendarBoundaries) {
       {"an hour", k20240408 + 3600, k20240408 + 7200, "01:00", "01:10"},
       {"a day", k20240408, k20240408 + kDay - 300, "00:00", "03:00"},
       {"a week", k20240408, k20240408 + 7 * kDay, "2024-04-08", "2024-04-09"},
+      // Whole dates side by side: every second day, not eleven labels running into each other.
+      {"ten days", k20240101, k20240101 + 10 * kDay - 900, "2024-01-02", "2024-01-04"},
       {"a month", k20240101, k20240101 + 30 * kDay, "2024-01-01", "2024-01-06"},
       // Months on the first of the month, not steps of 84 days.
       {"a year", k20240101, k20240101 + 365 * kDay, "2024-01", "2024-03"},
@@ -76,6 +78,9 @@ TEST(TimeAxis, HoursUpToTwoDaysThenCalendarBoundaries) {
     ASSERT_GE(axis.ticks_s.size(), 2U);
     EXPECT_LE(axis.ticks_s.size(), 12U);
     ASSERT_EQ(axis.labels.size(), axis.ticks_s.size());
+    if (axis.labels[0].size() == 10) {
+      EXPECT_LE(axis.ticks_s.size(), 8U);
+    }
     EXPECT_EQ(axis.labels[0], c.first_label);
     EXPECT_EQ(axis.labels[1], c.second_label);
     for (std::size_t i = 0; i < axis.ticks_s.size(); ++i) {
