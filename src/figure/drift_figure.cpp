@@ -231,16 +231,21 @@ class SeriesFigure {
   // The band of series `s`: in each column of the panel two points wide, the median of the
   // medians, and plus or minus the median of their deviations; a column without values breaks it.
   void band(std::size_t s, std::size_t q, double lo, double hi) const {
-    const double column_s = 2.0 * world_per_point_x();
+    const double column_s = band_column_s(2.0 * world_per_point_x());
+    // Columns longer than an hour divide the day and begin at midnight, so that each takes the
+    // same hours of every day: columns out of step with the day would draw the daily cycle as
+    // slow swings that are not in the data.
+    const double origin_s =
+        column_s > 3600.0 ? std::floor(axis_.first_s / 86400.0) * 86400.0 : axis_.first_s;
     const auto columns =
-        static_cast<std::size_t>(std::ceil((axis_.last_s - axis_.first_s) / column_s));
+        static_cast<std::size_t>(std::max(1.0, std::ceil((axis_.last_s - origin_s) / column_s)));
     std::vector<std::vector<float>> medians(columns), deviations(columns);
     for (std::size_t i = 0; i < data_.points.size(); ++i) {
       const DriftPoint& p = data_.points[i];
       if (set_.of_point[i] != s || !std::isfinite(p.median[q])) continue;
       const double t = shown_time(p, local_);
-      const auto c = std::min(
-          columns - 1, static_cast<std::size_t>(std::max(0.0, (t - axis_.first_s) / column_s)));
+      const auto c =
+          std::min(columns - 1, static_cast<std::size_t>(std::max(0.0, (t - origin_s) / column_s)));
       medians[c].push_back(p.median[q]);
       if (std::isfinite(p.deviation[q])) deviations[c].push_back(std::fabs(p.deviation[q]));
     }
@@ -269,7 +274,8 @@ class SeriesFigure {
       }
       const double m = quartiles(medians[c]).median;
       const double d = deviations[c].empty() ? 0.0 : quartiles(deviations[c]).median;
-      x.push_back(axis_.first_s + (static_cast<double>(c) + 0.5) * column_s);
+      x.push_back(std::clamp(origin_s + (static_cast<double>(c) + 0.5) * column_s, axis_.first_s,
+                             axis_.last_s));
       mid.push_back(m);
       upper.push_back(std::min(hi, m + d));
       lower.push_back(std::max(lo, m - d));
@@ -287,6 +293,14 @@ class SeriesFigure {
 };
 
 }  // namespace
+
+double band_column_s(double wanted_s) {
+  if (wanted_s <= 3600.0) return wanted_s;
+  for (const double hours : {2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 24.0}) {
+    if (wanted_s <= hours * 3600.0) return hours * 3600.0;
+  }
+  return std::ceil(wanted_s / 86400.0) * 86400.0;
+}
 
 const char* quantity_label(Quantity q) {
   switch (q) {

@@ -15,6 +15,11 @@ namespace qorv::figure {
 
 // Spans longer than this are drawn as bands, with at most this many points on a panel.
 inline constexpr double kBandSpanS = 4.0 * 86400.0;
+
+// The width of a column of the band, at least `wanted_s` seconds: up to an hour as it is; longer,
+// the next of 2, 3, 4, 6, 8, 12 or 24 hours or a whole number of days, so that the columns, begun
+// at midnight, take the same hours of every day.
+double band_column_s(double wanted_s);
 inline constexpr std::size_t kMostBandPoints = 3000;
 // The width of a point, in points of the page: every point, and the thinned ones of a band.
 inline constexpr double kPointPt = 3.2;

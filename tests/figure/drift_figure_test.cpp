@@ -114,6 +114,30 @@ TEST(TimeAxis, DateWhereTheDayChanges) {
   EXPECT_EQ(time_axis(k20240408 + 3600, k20240408 + 7200).date_labels_s.size(), 1U);
 }
 
+// A band's columns divide the day (or are whole days), so that over a year the daily cycle of the
+// data does not turn into slow swings of the band's middle line.
+TEST(BandColumns, DivideTheDayOrAreWholeDays) {
+  const struct {
+    double wanted_s, width_s;
+  } cases[] = {
+      {600.0, 600.0},
+      {3600.0, 3600.0},
+      {3601.0, 7200.0},
+      {5.0 * 3600.0, 21600.0},
+      {13.0 * 3600.0, 86400.0},
+      {0.9 * 86400.0, 86400.0},
+      {1.1 * 86400.0, 2.0 * 86400.0},
+  };
+  for (const auto& c : cases) {
+    const double width = band_column_s(c.wanted_s);
+    EXPECT_DOUBLE_EQ(width, c.width_s) << c.wanted_s;
+    if (width > 3600.0) {
+      EXPECT_DOUBLE_EQ(width > 86400.0 ? std::fmod(width, 86400.0) : std::fmod(86400.0, width),
+                       0.0);
+    }
+  }
+}
+
 TEST(TimeTexts, DateAndTimeOfDayInUt) {
   EXPECT_EQ(date_text(0.0), "1970-01-01");
   EXPECT_EQ(date_text(-1.0), "1969-12-31");
