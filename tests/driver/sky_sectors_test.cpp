@@ -13,17 +13,6 @@
 namespace qorv::driver {
 namespace {
 
-std::vector<std::string> fields(const std::string& row) {
-  std::vector<std::string> f;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = row.find(',', start);
-    f.push_back(row.substr(start, comma - start));
-    if (comma == std::string::npos) return f;
-    start = comma + 1;
-  }
-}
-
 class SkySectorsRun : public ThreadedRun {
  protected:
   void SetUp() override {
@@ -34,8 +23,10 @@ class SkySectorsRun : public ThreadedRun {
 };
 
 TEST_F(SkySectorsRun, TheRingsOfAGeneratedDriftAreSolvedEachFromItsOwnSources) {
-  const std::vector<std::string> settings{"*166<4>", "*104<1>", "*128<6>", "*130<2>"};
-  const RunResult one = run(1, settings, nullptr, "synth.sky");
+  RunSpec spec;
+  spec.data = "synth.sky";
+  spec.settings = {"*166<4>", "*104<1>", "*128<6>", "*130<2>"};
+  const RunResult one = run_every_way(spec);
   ASSERT_FALSE(one.stopped) << one.message;
   EXPECT_EQ(one.console.find("Not enough FRBs"), std::string::npos);
 
@@ -46,7 +37,7 @@ TEST_F(SkySectorsRun, TheRingsOfAGeneratedDriftAreSolvedEachFromItsOwnSources) {
   const std::vector<std::string> rows = test::text_lines(one.table);
   ASSERT_GT(rows.size(), 1U);
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    const std::vector<std::string> f = fields(rows[i]);
+    const std::vector<std::string> f = csv_fields(rows[i]);
     ASSERT_EQ(f.size(), 27U) << rows[i];
     times.insert(f[3]);
     const int bin = std::stoi(f[4]);
@@ -72,7 +63,6 @@ TEST_F(SkySectorsRun, TheRingsOfAGeneratedDriftAreSolvedEachFromItsOwnSources) {
   std::size_t solved_rows = 0;
   for (const auto& [bin, n] : solved) solved_rows += static_cast<std::size_t>(n);
   EXPECT_EQ(test::text_lines(one.dvl).size(), solved_rows);
-  expect_same(one, run(5, settings, nullptr, "synth.sky"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -32,6 +33,7 @@
 #include "util/console.h"
 #include "util/run_stop.h"
 #include "util/stop_request.h"
+#include "util/text_field.h"
 
 namespace qorv::driver {
 
@@ -113,6 +115,53 @@ struct RunResult {
   std::string message;  // of the stop
 };
 
+// The fields of a CSV row without quotes (the velocity and source tables).
+inline std::vector<std::string> csv_fields(const std::string& row) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = row.find(',', start);
+    fields.push_back(row.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
+}
+
+// How a run is set up: the station, the data file, the settings file with lines on top, and the
+// tables it writes besides DRIFT.DVL and PRN (none where a name is empty).
+struct RunSpec {
+  std::string station = "KR835";
+  std::string data = "day.sky";
+  std::string settings_file =
+      (std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/setup.onl").string();
+  bool read_settings_file = true;
+  std::vector<std::string> settings;
+  std::string table = "table.csv";
+  std::string sources = "sources.csv";
+  std::string netcdf;
+};
+
+// The reference case `name` of tests/golden/cases copied into the working folder, and the run of
+// its command line (station, data file, settings file) with `settings` after its own.
+inline RunSpec reference_case(const std::string& name, std::vector<std::string> settings = {}) {
+  const std::filesystem::path dir =
+      std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/cases" / name;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename() != "expected") {
+      std::filesystem::copy(entry.path(), entry.path().filename(),
+                            std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+  std::istringstream in(test::read_file(dir / "args"));
+  RunSpec spec;
+  std::string station;
+  in >> station >> spec.data >> spec.settings_file;
+  spec.station = util::fixed_text(station, 5);
+  spec.settings = std::move(settings);
+  spec.sources.clear();
+  return spec;
+}
+
 class ThreadedRun : public RunDirTest {
  protected:
   void SetUp() override {
@@ -127,31 +176,42 @@ class ThreadedRun : public RunDirTest {
   RunResult run(int threads, const std::vector<std::string>& settings,
                 util::Console* console = nullptr, const std::string& data = "day.sky",
                 bool reference_settings = true) {
-    std::filesystem::remove("DRIFT.DVL");
-    std::filesystem::remove("PRN");
-    std::filesystem::remove("table.csv");
-    std::filesystem::remove("sources.csv");
+    RunSpec spec;
+    spec.settings = settings;
+    spec.data = data;
+    spec.read_settings_file = reference_settings;
+    return run_spec(threads, spec, console);
+  }
+
+  // One run as `spec` sets it up (the data through a FIFO with through_fifo_).
+  RunResult run_spec(int threads, const RunSpec& spec, util::Console* console = nullptr) {
+    for (const std::string& f :
+         {std::string("DRIFT.DVL"), std::string("PRN"), spec.table, spec.sources, spec.netcdf}) {
+      if (!f.empty()) std::filesystem::remove(f);
+    }
     test::CaptureConsole capture;
     util::Console& out = console != nullptr ? *console : capture;
     RecordingSurface surface;
     RunResult r;
     {
       std::optional<FifoFeed> feed;
-      if (through_fifo_) feed.emplace(data);
+      if (through_fifo_) feed.emplace(spec.data);
       test::FakeClock clock{3600};
       auto ctx = std::make_unique<RunContext>(out, clock, surface);
-      ctx->ids.StationCode = "KR835";
-      ctx->ids.DataFileName = data;
+      ctx->ids.StationCode = spec.station;
+      ctx->ids.DataFileName = spec.data;
       ctx->ids.DataFileList = data_list_;
       ctx->chunk_bytes = chunk_bytes_;
       ctx->chunk_limit_bytes = chunk_limit_;
-      ctx->ids.SettingsFileName =
-          (std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/real/setup.onl").string();
+      ctx->ids.SettingsFileName = spec.settings_file;
       ctx->threads = threads;
-      ctx->csv_file_name = "table.csv";
-      ctx->sources_file_name = "sources.csv";
-      if (reference_settings) options::INPUT(ctx->ids.SettingsFileName, ctx->opts, out);
-      for (const std::string& line : settings) options::apply_settings_line(line, ctx->opts, out);
+      ctx->csv_file_name = spec.table;
+      ctx->sources_file_name = spec.sources;
+      ctx->netcdf_file_name = spec.netcdf;
+      if (spec.read_settings_file) options::INPUT(ctx->ids.SettingsFileName, ctx->opts, out);
+      for (const std::string& line : spec.settings) {
+        options::apply_settings_line(line, ctx->opts, out);
+      }
       options::READINPUT(ctx->opts, out);
       try {
         VEL(*ctx);
@@ -166,11 +226,35 @@ class ThreadedRun : public RunDirTest {
     r.console = console != nullptr ? std::string() : capture.out();
     r.dvl = test::read_file_or_empty("DRIFT.DVL");
     r.prn = test::read_file_or_empty("PRN");
-    r.table = test::read_file_or_empty("table.csv");
-    r.sources = test::read_file_or_empty("sources.csv");
+    if (!spec.table.empty()) r.table = test::read_file_or_empty(spec.table);
+    if (!spec.sources.empty()) r.sources = test::read_file_or_empty(spec.sources);
     r.notes = console != nullptr ? std::string() : capture.err();
     r.plots = surface.log.str();
     return r;
+  }
+
+  // The run of `spec` on one thread, after checking that the same run at five threads and with
+  // the data through a FIFO (at one and five threads) leaves the same (`check`, when given, looks
+  // at what each of those runs left before the next one starts: a netCDF file, say).
+  RunResult run_every_way(const RunSpec& spec,
+                          const std::function<void(const RunResult&)>& check = {}) {
+    const bool fifo_before = through_fifo_;
+    through_fifo_ = false;
+    RunResult one = run_spec(1, spec);
+    if (check) check(one);
+    const struct {
+      int threads;
+      bool fifo;
+    } ways[] = {{5, false}, {1, true}, {5, true}};
+    for (const auto& way : ways) {
+      SCOPED_TRACE(::testing::Message() << way.threads << " threads, fifo " << way.fifo);
+      through_fifo_ = way.fifo;
+      const RunResult r = run_spec(way.threads, spec);
+      if (check) check(r);
+      expect_same(one, r);
+    }
+    through_fifo_ = fifo_before;
+    return one;
   }
 
   static void expect_same(const RunResult& one, const RunResult& many) {

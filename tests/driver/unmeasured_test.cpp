@@ -66,18 +66,6 @@ std::vector<std::string> with(std::vector<std::string> settings) {
   return settings;
 }
 
-// Fields of a CSV row without quotes.
-std::vector<std::string> fields(const std::string& row) {
-  std::vector<std::string> f;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = row.find(',', start);
-    f.push_back(row.substr(start, comma - start));
-    if (comma == std::string::npos) return f;
-    start = comma + 1;
-  }
-}
-
 class UnmeasuredRun : public ThreadedRun {
  protected:
   void SetUp() override {
@@ -86,6 +74,15 @@ class UnmeasuredRun : public ThreadedRun {
   }
   RunResult run_morning(int threads, const std::vector<std::string>& settings) {
     return run(threads, with(settings), nullptr, "morning.sky", false);
+  }
+  // The run of `data` with the report settings `settings` alone, at one thread, once five threads
+  // and the data through a FIFO have left the same.
+  RunResult run_alone_every_way(const std::string& data, const std::vector<std::string>& settings) {
+    RunSpec spec;
+    spec.data = data;
+    spec.read_settings_file = false;
+    spec.settings = settings;
+    return run_every_way(spec);
   }
 };
 
@@ -117,7 +114,7 @@ TEST_F(UnmeasuredRun, OnlyIntervalsAndBinsWithAVelocityGetADvlLine) {
   std::size_t line = 0;
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(rows[i + 1]);
-    const std::vector<std::string> f = fields(rows[i + 1]);
+    const std::vector<std::string> f = csv_fields(rows[i + 1]);
     ASSERT_EQ(f.size(), 27U);
     EXPECT_EQ(f[3], expected[i].time);
     EXPECT_EQ(f[4], expected[i].bin);
@@ -159,7 +156,7 @@ TEST_F(UnmeasuredRun, ListingsCountOnlyTheirIntervalsVelocities) {
   }
 }
 
-TEST_F(UnmeasuredRun, EveryListKindAndTheBusiestBinGraphAtOneAndFiveThreads) {
+TEST_F(UnmeasuredRun, EveryListKindAndTheBusiestBinGraphAtOneAndFiveThreadsAndThroughAFifo) {
   std::vector<std::vector<std::string>> cases;
   for (const char* kind : {"*128<1>", "*128<2>", "*128<3>", "*128<4>", "*128<5>", "*128<6>"}) {
     for (const char* file : {"*130<1>", "*130<2>"}) cases.push_back({"*104<1>", kind, file});
@@ -170,12 +167,11 @@ TEST_F(UnmeasuredRun, EveryListKindAndTheBusiestBinGraphAtOneAndFiveThreads) {
   cases.push_back({"*104<2>", "*106<3>", "*110<6>", "*114<1>", "*126<1>"});
   for (const std::vector<std::string>& settings : cases) {
     SCOPED_TRACE(settings[1] + settings[2]);
-    const RunResult one = run_morning(1, settings);
+    const RunResult one = run_alone_every_way("morning.sky", with(settings));
     ASSERT_FALSE(one.stopped) << one.message;
     ASSERT_FALSE(one.dvl.empty() && one.prn.empty());
     // The table is that of list kind 6 whatever the report.
     EXPECT_EQ(test::text_lines(one.table).size(), 8U);
-    expect_same(one, run_morning(5, settings));
   }
 }
 
@@ -188,7 +184,7 @@ TEST_F(UnmeasuredRun, BothBinsOfATwoFrequencySoundingAreSolved) {
     SCOPED_TRACE(filter);
     const std::vector<std::string> settings =
         with({"*104<1>", "*128<6>", "*130<2>", filter, "*162<20>"});
-    const RunResult one = run(1, settings, nullptr, "two.sky", false);
+    const RunResult one = run_alone_every_way("two.sky", settings);
     ASSERT_FALSE(one.stopped) << one.message;
     const std::string golden =
         std::string("two_frequencies_") + (filter[5] == '0' ? "" : "filter_") + "dvl.golden";
@@ -202,7 +198,6 @@ TEST_F(UnmeasuredRun, BothBinsOfATwoFrequencySoundingAreSolved) {
     const std::vector<std::string> lines = test::text_lines(one.dvl);
     ASSERT_EQ(lines.size(), 4U);
     EXPECT_NE(lines[0].substr(52, 100), lines[1].substr(52, 100));  // bins 9 and 14 differ
-    expect_same(one, run(5, settings, nullptr, "two.sky", false));
   }
 }
 

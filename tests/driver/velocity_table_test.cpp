@@ -7,19 +7,12 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "driver/driver.h"
-#include "options/settings_file.h"
-#include "run_dir.h"
-#include "support/capture_console.h"
-#include "support/fake_clock.h"
 #include "support/files.h"
-#include "support/null_surface.h"
+#include "threaded_run.h"
 #include "util/run_stop.h"
 #include "util/text_field.h"
 
@@ -30,17 +23,6 @@ namespace fs = std::filesystem;
 
 const fs::path kCases = fs::path(QORV_SOURCE_DIR) / "tests/golden/cases";
 
-std::vector<std::string> split_csv(const std::string& row) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = row.find(',', start);
-    fields.push_back(row.substr(start, comma - start));
-    if (comma == std::string::npos) return fields;
-    start = comma + 1;
-  }
-}
-
 float to_float(const std::string& text) {
   float value = 0.0F;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -48,57 +30,15 @@ float to_float(const std::string& text) {
   return value;
 }
 
-// What a run of a reference case left.
-struct CaseRun {
-  std::string dvl;
-  std::string prn;
-  std::string table;
-  std::string console;
-};
-
-// The command line of a reference case: station, data file, settings file.
-struct CaseArgs {
-  std::string station;
-  std::string data;
-  std::string settings;
-};
-CaseArgs case_args(const fs::path& dir) {
-  std::istringstream in(test::read_file(dir / "args"));
-  CaseArgs a;
-  in >> a.station >> a.data >> a.settings;
-  return a;
-}
-
-class VelocityTableRun : public RunDirTest {
+class VelocityTableRun : public ThreadedRun {
  protected:
   // Runs the reference case `name` in the scratch folder with `extra` settings lines after its
-  // own, the velocity table written to "table.csv".
-  CaseRun run(const std::string& name, const std::vector<std::string>& extra, int threads) {
-    const fs::path dir = kCases / name;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      if (entry.path().filename() != "expected") {
-        fs::copy(entry.path(), entry.path().filename(), fs::copy_options::overwrite_existing);
-      }
-    }
-    for (const char* f : {"DRIFT.DVL", "PRN", "table.csv"}) fs::remove(f);
-    const CaseArgs args = case_args(dir);
-    test::CaptureConsole console;
-    test::FakeClock clock{3600};
-    test::NullSurface surface;
-    {
-      auto ctx = std::make_unique<RunContext>(console, clock, surface);
-      ctx->ids.StationCode = util::fixed_text(args.station, 5);
-      ctx->ids.DataFileName = args.data;
-      ctx->ids.SettingsFileName = args.settings;
-      ctx->threads = threads;
-      ctx->csv_file_name = table_name_;
-      options::INPUT(ctx->ids.SettingsFileName, ctx->opts, console);
-      for (const std::string& line : extra) options::apply_settings_line(line, ctx->opts, console);
-      options::READINPUT(ctx->opts, console);
-      VEL(*ctx);
-    }
-    return {test::read_file_or_empty("DRIFT.DVL"), test::read_file_or_empty("PRN"),
-            test::read_file_or_empty("table.csv"), console.out()};
+  // own, the velocity table written to table_name_, at one thread, and checks that five threads
+  // and the data through a FIFO leave the same.
+  RunResult run(const std::string& name, const std::vector<std::string>& extra) {
+    RunSpec spec = reference_case(name, extra);
+    spec.table = table_name_;
+    return run_every_way(spec);
   }
 
   std::string table_name_ = "table.csv";
@@ -120,7 +60,7 @@ std::size_t expect_rows_are_the_dvl_lines(const std::string& table, const std::s
   std::size_t unsolved = 0;
   for (std::size_t r = 1; r < rows.size(); ++r) {
     SCOPED_TRACE("row " + std::to_string(r));
-    const std::vector<std::string> f = split_csv(rows[r]);
+    const std::vector<std::string> f = csv_fields(rows[r]);
     EXPECT_EQ(f.size(), 27U) << rows[r];
     if (f.size() != 27U) return unsolved;
     if (std::atoi(f[20].c_str()) == 0) {
@@ -188,8 +128,8 @@ const std::vector<std::string> kListKind6 = {"*104<1>", "*128<6>", "*130<2>"};
 TEST_F(VelocityTableRun, ListModeRowsAreTheDvlLinesOfTheReferenceCases) {
   for (const std::string& name : kAnalysisCases) {
     SCOPED_TRACE(name);
-    const CaseRun own = run(name, {}, 1);
-    const CaseRun kind6 = run(name, kListKind6, 1);
+    const RunResult own = run(name, {});
+    const RunResult kind6 = run(name, kListKind6);
     ASSERT_FALSE(kind6.dvl.empty());
     // The table changes nothing else: the case's own outputs are its expected ones.
     const fs::path expected = kCases / name / "expected";
@@ -226,11 +166,11 @@ TEST_F(VelocityTableRun, GraphModeRowsAreTheDvlLinesOfTheSameIntervals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CaseRun graph = run(c.name, c.graph, 1);
+    const RunResult graph = run(c.name, c.graph);
     ASSERT_FALSE(graph.prn.empty());
     std::vector<std::string> list = c.graph;
     list.insert(list.end(), kListKind6.begin(), kListKind6.end());
-    const CaseRun kind6 = run(c.name, list, 1);
+    const RunResult kind6 = run(c.name, list);
     expect_rows_are_the_dvl_lines(graph.table, kind6.dvl);
     EXPECT_EQ(graph.table, kind6.table);
   }
@@ -239,11 +179,11 @@ TEST_F(VelocityTableRun, GraphModeRowsAreTheDvlLinesOfTheSameIntervals) {
 TEST_F(VelocityTableRun, GraphModeOnATimeGridKeepsTheGridIntervals) {
   // With the time grid the intervals start on the grid: a row for every reported bin of them, in
   // their order, at the grid times.
-  const CaseRun graph = run("graph-xyz", {}, 1);
+  const RunResult graph = run("graph-xyz", {});
   const std::vector<std::string> rows = test::text_lines(graph.table);
   ASSERT_GT(rows.size(), 1U);
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    const std::string time = split_csv(rows[i])[3];
+    const std::string time = csv_fields(rows[i])[3];
     EXPECT_EQ(time.substr(time.size() - 3), "00Z") << rows[i];           // on whole minutes
     EXPECT_EQ(std::atoi(time.substr(14, 2).c_str()) % 5, 0) << rows[i];  // of the 5-minute grid
   }
@@ -252,10 +192,11 @@ TEST_F(VelocityTableRun, GraphModeOnATimeGridKeepsTheGridIntervals) {
 TEST_F(VelocityTableRun, WorkerThreadsGiveTheSameRows) {
   for (const char* name : {"window-sectors", "graph-day-change", "tqs-dump-filter"}) {
     SCOPED_TRACE(name);
-    const CaseRun one = run(name, {}, 1);
+    const RunSpec spec = reference_case(name);
+    const RunResult one = run_every_way(spec);
     for (int threads : {2, 5}) {
       SCOPED_TRACE(threads);
-      const CaseRun many = run(name, {}, threads);
+      const RunResult many = run_spec(threads, spec);
       EXPECT_EQ(many.table, one.table);
       EXPECT_EQ(many.dvl, one.dvl);
       EXPECT_EQ(many.prn, one.prn);
@@ -265,14 +206,10 @@ TEST_F(VelocityTableRun, WorkerThreadsGiveTheSameRows) {
 
 TEST_F(VelocityTableRun, ATableThatCannotBeMadeStopsTheRun) {
   table_name_ = "no/such/folder/table.csv";
-  try {
-    run("real-dvl", {}, 1);
-    ADD_FAILURE() << "the run went on";
-  } catch (const util::RunStop& stop) {
-    EXPECT_EQ(stop.status, util::ExitStatus::kWriteFailed);
-    EXPECT_EQ(stop.message,
-              "qorv: cannot write 'no/such/folder/table.csv': No such file or directory");
-  }
+  const RunResult r = run("real-dvl", {});
+  EXPECT_TRUE(r.stopped) << "the run went on";
+  EXPECT_EQ(r.status, static_cast<int>(util::ExitStatus::kWriteFailed));
+  EXPECT_EQ(r.message, "qorv: cannot write 'no/such/folder/table.csv': No such file or directory");
 }
 
 }  // namespace
