@@ -261,7 +261,8 @@ int run(int argc, char** argv) {
     return status(ExitStatus::kOk);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help: stdout, status 0
-    std::fprintf(stderr, "qorv-plot: %s\n%s\n", e.what(), kUsage);
+    // CLI11's text repeats the arguments it could not take: escaped, as any user text.
+    std::fprintf(stderr, "qorv-plot: %s\n%s\n", qorv::util::escaped(e.what()).c_str(), kUsage);
     return status(ExitStatus::kUsage);
   }
 

@@ -369,6 +369,8 @@ TEST_F(PlotCommand, ExitStatuses) {
   const std::vector<Case> cases = {
       {"no input", "", 2, "qorv-plot: FILE-OR-FOLDER is required"},
       {"unknown option", "--colour red DRIFT.DVL", 2, "qorv-plot: The following argument"},
+      {"an option with a line feed", "\"$(printf -- '--a\\nb')\" DRIFT.DVL", 2,
+       "qorv-plot: The following argument was not expected: --a\\nb"},
       // The plotting library would drop the title with a message of its own and go on.
       {"title not UTF-8", "--title \"$(printf 'bad \\377 title')\" DRIFT.DVL", 2,
        "qorv-plot: --title: the text is not valid UTF-8"},
