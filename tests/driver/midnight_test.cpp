@@ -6,17 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
-#include "options/settings_file.h"
-#include "run_dir.h"
-#include "support/capture_console.h"
-#include "support/fake_clock.h"
 #include "support/files.h"
-#include "support/null_surface.h"
+#include "threaded_run.h"
 #include "util/text_field.h"
 
 namespace qorv::driver {
@@ -42,27 +36,23 @@ constexpr const char* kSettings =
     "*186 station position 2              <126.3>\n"
     "*192 coordinate code (Geo)           <7>\n";
 
-class MidnightRun : public RunDirTest {
+class MidnightRun : public ThreadedRun {
  protected:
   // The DVL lines of the second day (columns 1 to 152: the velocities, not the run's span) of a
-  // run on `data` with the extra settings `extra`.
+  // run on `data` with the extra settings `extra`, once five threads and the data through a FIFO
+  // have left the same as one thread.
   std::vector<std::string> second_day(const std::string& data, const std::string& extra) {
     test::write_file("setup.onl", std::string(kSettings) + extra);
-    fs::remove("DRIFT.DVL");
-    test::CaptureConsole console;
-    test::FakeClock clock{3600};
-    test::NullSurface surface;
-    {
-      auto ctx = std::make_unique<RunContext>(console, clock, surface);
-      ctx->ids.StationCode = util::fixed_text("SYNTH", 5);
-      ctx->ids.DataFileName = data;
-      ctx->ids.SettingsFileName = "setup.onl";
-      options::INPUT(ctx->ids.SettingsFileName, ctx->opts, console);
-      options::READINPUT(ctx->opts, console);
-      VEL(*ctx);
-    }
+    RunSpec spec;
+    spec.station = util::fixed_text("SYNTH", 5);
+    spec.data = data;
+    spec.settings_file = "setup.onl";
+    spec.table.clear();
+    spec.sources.clear();
+    const RunResult one = run_every_way(spec);
+    EXPECT_FALSE(one.stopped) << one.message;
     std::vector<std::string> lines;
-    for (const std::string& line : test::text_lines(test::read_file("DRIFT.DVL"))) {
+    for (const std::string& line : test::text_lines(one.dvl)) {
       if (line.find(" 2024/01/02 002 ") != std::string::npos) lines.push_back(line.substr(0, 152));
     }
     return lines;

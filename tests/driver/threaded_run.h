@@ -139,6 +139,7 @@ struct RunSpec {
   std::string table = "table.csv";
   std::string sources = "sources.csv";
   std::string netcdf;
+  bool remove_outputs = true;  // the outputs of an earlier run removed first
 };
 
 // The reference case `name` of tests/golden/cases copied into the working folder, and the run of
@@ -187,7 +188,7 @@ class ThreadedRun : public RunDirTest {
   RunResult run_spec(int threads, const RunSpec& spec, util::Console* console = nullptr) {
     for (const std::string& f :
          {std::string("DRIFT.DVL"), std::string("PRN"), spec.table, spec.sources, spec.netcdf}) {
-      if (!f.empty()) std::filesystem::remove(f);
+      if (spec.remove_outputs && !f.empty()) std::filesystem::remove(f);
     }
     test::CaptureConsole capture;
     util::Console& out = console != nullptr ? *console : capture;

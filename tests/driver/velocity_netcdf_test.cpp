@@ -10,23 +10,15 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
-#include "options/settings_file.h"
 #include "report/velocity_table.h"
-#include "run_dir.h"
-#include "support/capture_console.h"
-#include "support/fake_clock.h"
 #include "support/files.h"
-#include "support/null_surface.h"
+#include "threaded_run.h"
 #include "util/calendar.h"
 #include "util/output_commit.h"
 #include "util/run_stop.h"
-#include "util/text_field.h"
 
 namespace qorv::driver {
 namespace {
@@ -41,19 +33,6 @@ bool temporaries_left() {
     }
   }
   return false;
-}
-
-const fs::path kCases = fs::path(QORV_SOURCE_DIR) / "tests/golden/cases";
-
-std::vector<std::string> split_csv(const std::string& row) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = row.find(',', start);
-    fields.push_back(row.substr(start, comma - start));
-    if (comma == std::string::npos) return fields;
-    start = comma + 1;
-  }
 }
 
 // A value as a comparable text: the float's shortest text, "" for NaN (an empty CSV field).
@@ -162,7 +141,7 @@ std::vector<Cell> table_cells(const std::string& table) {
   const std::vector<std::string> rows = test::text_lines(table);
   EXPECT_FALSE(rows.empty());
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    const std::vector<std::string> f = split_csv(rows[i]);
+    const std::vector<std::string> f = csv_fields(rows[i]);
     EXPECT_EQ(f.size(), 27U);
     if (f.size() != 27U) continue;
     Cell cell{f[3], f[4]};
@@ -175,36 +154,14 @@ std::vector<Cell> table_cells(const std::string& table) {
   return cells;
 }
 
-class VelocityNetcdfRun : public RunDirTest {
+class VelocityNetcdfRun : public ThreadedRun {
  protected:
-  // Runs the reference case `name` in the scratch folder, the table written to "table.csv" and
-  // the netCDF file to "table.nc".
-  void run(const std::string& name, int threads) {
-    const fs::path dir = kCases / name;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      if (entry.path().filename() != "expected") {
-        fs::copy(entry.path(), entry.path().filename(), fs::copy_options::overwrite_existing);
-      }
-    }
-    for (const char* f : {"DRIFT.DVL", "PRN", "table.csv", "table.nc"}) fs::remove(f);
-    std::istringstream in(test::read_file(dir / "args"));
-    std::string station;
-    std::string data;
-    std::string settings;
-    in >> station >> data >> settings;
-    test::CaptureConsole console;
-    test::FakeClock clock{3600};
-    test::NullSurface surface;
-    auto ctx = std::make_unique<RunContext>(console, clock, surface);
-    ctx->ids.StationCode = util::fixed_text(station, 5);
-    ctx->ids.DataFileName = data;
-    ctx->ids.SettingsFileName = settings;
-    ctx->threads = threads;
-    ctx->csv_file_name = "table.csv";
-    ctx->netcdf_file_name = "table.nc";
-    options::INPUT(ctx->ids.SettingsFileName, ctx->opts, console);
-    options::READINPUT(ctx->opts, console);
-    VEL(*ctx);
+  // The run of the reference case `name` in the scratch folder, the table written to "table.csv"
+  // and the netCDF file to "table.nc".
+  static RunSpec case_run(const std::string& name) {
+    RunSpec spec = reference_case(name);
+    spec.netcdf = "table.nc";
+    return spec;
   }
 };
 
@@ -216,84 +173,65 @@ const std::vector<std::string> kAnalysisCases = {
 
 TEST_F(VelocityNetcdfRun, CellsAreTheRowsOfTheTable) {
   for (const std::string& name : kAnalysisCases) {
-    for (int threads : {1, 5}) {
-      SCOPED_TRACE(name + " at " + std::to_string(threads) + " threads");
-      run(name, threads);
-      const std::string table = test::read_file("table.csv");
-      std::vector<Cell> rows = table_cells(table);
+    SCOPED_TRACE(name);
+    // At one and five threads, the data from the file and through a FIFO.
+    run_every_way(case_run(name), [](const RunResult& r) {
+      ASSERT_FALSE(r.stopped) << r.message;
+      std::vector<Cell> rows = table_cells(r.table);
       NetcdfContents nc;
       read_netcdf("table.nc", nc);
       ASSERT_FALSE(rows.empty());
       std::sort(rows.begin(), rows.end());
       std::sort(nc.cells.begin(), nc.cells.end());
       EXPECT_EQ(nc.cells, rows);
-      const std::vector<std::string> first = split_csv(test::text_lines(table)[1]);
+      const std::vector<std::string> first = csv_fields(test::text_lines(r.table)[1]);
       EXPECT_EQ(nc.station, first[0]);
       EXPECT_EQ(report::csv_real(nc.lat), first[1]);
       EXPECT_EQ(report::csv_real(nc.lon), first[2]);
       EXPECT_FALSE(temporaries_left());
-    }
+    });
   }
 }
 
 TEST_F(VelocityNetcdfRun, WithoutTheTableTheFileIsTheSame) {
-  run("window-sectors", 5);
+  RunSpec spec = case_run("window-sectors");
+  run_spec(5, spec);
   NetcdfContents with_table;
   read_netcdf("table.nc", with_table);
   fs::remove("table.nc");
-  {
-    test::CaptureConsole console;
-    test::FakeClock clock{3600};
-    test::NullSurface surface;
-    auto ctx = std::make_unique<RunContext>(console, clock, surface);
-    ctx->ids.StationCode = util::fixed_text("TST01", 5);
-    ctx->ids.DataFileName = "data.sky";
-    ctx->ids.SettingsFileName = "setup.onl";
-    ctx->threads = 5;
-    ctx->netcdf_file_name = "alone.nc";
-    options::INPUT(ctx->ids.SettingsFileName, ctx->opts, console);
-    options::READINPUT(ctx->opts, console);
-    VEL(*ctx);
-  }
-  NetcdfContents alone;
-  read_netcdf("alone.nc", alone);
-  EXPECT_EQ(alone.cells, with_table.cells);
+  spec.table.clear();
+  spec.netcdf = "alone.nc";
+  run_every_way(spec, [&with_table](const RunResult&) {
+    NetcdfContents alone;
+    read_netcdf("alone.nc", alone);
+    EXPECT_EQ(alone.cells, with_table.cells);
+  });
   EXPECT_FALSE(with_table.cells.empty());
 }
 
 // A run that stops on a bad data line leaves the file that was there.
 TEST_F(VelocityNetcdfRun, ARunThatFailsLeavesTheOldFile) {
-  run("window-sectors", 1);
+  RunSpec spec = case_run("window-sectors");
+  run_spec(1, spec);
   test::write_file("table.nc", "the file of an earlier run\n");
-  std::string data = test::read_file("data.sky");
+  std::string data = test::read_file(spec.data);
   // A letter in a number field of the last data line numbered 1 ("    1  40.0 ...").
   const std::size_t last = data.rfind("\n    1  ");
   ASSERT_NE(last, std::string::npos);
   data[last + 8] = 'X';
-  test::write_file("data.sky", data);
-  for (int threads : {1, 5}) {
-    SCOPED_TRACE(threads);
-    bool stopped = false;
-    try {
-      test::CaptureConsole console;
-      test::FakeClock clock{3600};
-      test::NullSurface surface;
-      auto ctx = std::make_unique<RunContext>(console, clock, surface);
-      ctx->ids.StationCode = util::fixed_text("TST01", 5);
-      ctx->ids.DataFileName = "data.sky";
-      ctx->ids.SettingsFileName = "setup.onl";
-      ctx->threads = threads;
-      ctx->netcdf_file_name = "table.nc";
-      options::INPUT(ctx->ids.SettingsFileName, ctx->opts, console);
-      options::READINPUT(ctx->opts, console);
-      VEL(*ctx);
-    } catch (const util::RunStop& stop) {
-      stopped = true;
-      EXPECT_EQ(stop.status, util::ExitStatus::kInputConversion) << stop.message;
+  test::write_file(spec.data, data);
+  spec.table.clear();
+  spec.remove_outputs = false;
+  for (bool fifo : {false, true}) {
+    through_fifo_ = fifo;
+    for (int threads : {1, 5}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, fifo " << fifo);
+      const RunResult r = run_spec(threads, spec);
+      EXPECT_TRUE(r.stopped);
+      EXPECT_EQ(r.status, static_cast<int>(util::ExitStatus::kInputConversion)) << r.message;
+      EXPECT_EQ(test::read_file("table.nc"), "the file of an earlier run\n");
+      EXPECT_FALSE(temporaries_left());
     }
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(test::read_file("table.nc"), "the file of an earlier run\n");
-    EXPECT_FALSE(temporaries_left());
   }
 }
 
