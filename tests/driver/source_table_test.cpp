@@ -40,21 +40,6 @@ std::vector<fs::path> reference_cases() {
   return cases;
 }
 
-std::vector<std::string> csv_fields(const std::string& row) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (char c : row) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
-}
-
 // The rows of a table, without the header row.
 std::vector<std::vector<std::string>> table_rows(const std::string& table) {
   std::vector<std::vector<std::string>> rows;

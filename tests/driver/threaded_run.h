@@ -115,16 +115,20 @@ struct RunResult {
   std::string message;  // of the stop
 };
 
-// The fields of a CSV row without quotes (the velocity and source tables).
+// The fields of a CSV row of the velocity or source table (a quoted field may hold commas).
 inline std::vector<std::string> csv_fields(const std::string& row) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = row.find(',', start);
-    fields.push_back(row.substr(start, comma - start));
-    if (comma == std::string::npos) return fields;
-    start = comma + 1;
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (char c : row) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
   }
+  return fields;
 }
 
 // How a run is set up: the station, the data file, the settings file with lines on top, and the
