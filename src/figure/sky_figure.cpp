@@ -58,6 +58,10 @@ void map_xy(double zenith_deg, double azimuth_deg, PLFLT& x, PLFLT& y) {
   y = zenith_deg * std::cos(a);
 }
 
+// Page units between one row of panels and the next: room for the drift line under a panel and the
+// title of the panel below it.
+constexpr double kRowGap = 50.0;
+
 struct SkyPageSize {
   PLINT width;
   PLINT height;
@@ -75,7 +79,7 @@ SkyPageSize page_for(const SkyLayout& layout, PictureFormat format) {
   p.top = 70.0;
   p.legend = 60.0;
   const double width = p.left + layout.columns * cell + 150.0;
-  const double height = p.top + layout.rows * (cell + 30.0) + p.legend;
+  const double height = p.top + layout.rows * (cell + kRowGap) + p.legend;
   const double scale = format == PictureFormat::kPng ? 1600.0 / width : 1.0;
   p.width = static_cast<PLINT>(std::lround(width * scale));
   p.height = static_cast<PLINT>(std::lround(height * scale));
@@ -92,7 +96,7 @@ class SkyPage {
         scale_(scale),
         line_scale_(line_scale),
         unit_w_(1.0 / (page.left + layout.columns * page.panel + 150.0)),
-        unit_h_(1.0 / (page.top + layout.rows * (page.panel + 30.0) + page.legend)) {}
+        unit_h_(1.0 / (page.top + layout.rows * (page.panel + kRowGap) + page.legend)) {}
 
   void panel(std::size_t index) {
     const SkyInterval& in = intervals_[index];
@@ -101,7 +105,7 @@ class SkyPage {
     // The cell in page fractions (y from the bottom), less room for the title and compass.
     const double x0 = (page_.left + column * page_.panel) * unit_w_;
     const double x1 = x0 + page_.panel * unit_w_;
-    const double y1 = 1.0 - (page_.top + row * (page_.panel + 30.0) + 30.0) * unit_h_;
+    const double y1 = 1.0 - (page_.top + row * (page_.panel + kRowGap) + 30.0) * unit_h_;
     const double y0 = y1 - page_.panel * unit_h_;
     const double margin = 0.09;
     plvpas(x0 + margin * (x1 - x0), x1 - margin * (x1 - x0), y0 + margin * (y1 - y0),
