@@ -125,18 +125,6 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The picture's name on standard output, which must take it: a failed stdout fails the run.
-int finish_stdout(int code) {
-  if (code != 0) return code;
-  errno = 0;
-  const bool flushed = std::fflush(stdout) == 0;
-  const int reason = errno;
-  if (flushed && std::ferror(stdout) == 0) return code;
-  const std::string why = reason != 0 ? qorv::util::system_reason(reason) : "a write failed";
-  std::fprintf(stderr, "qorv-plot: cannot write the standard output: %s\n", why.c_str());
-  return status(ExitStatus::kWriteFailed);
-}
-
 // The quantity a --quantity value names.
 std::optional<qorv::figure::Quantity> quantity_named(const std::string& name) {
   using qorv::figure::Quantity;
@@ -169,7 +157,7 @@ int write_figure(const Draw& draw, const std::string& output) {
   }
   if (drawn != status(ExitStatus::kOk)) return drawn;
   std::printf("%s\n", output.c_str());
-  const int shown = finish_stdout(status(ExitStatus::kOk));
+  const int shown = qorv::util::finish_stdout("qorv-plot", status(ExitStatus::kOk));
   if (shown != status(ExitStatus::kOk)) return shown;
   write_error = picture.commit();
   if (write_error != 0) qorv::util::write_stop(output, write_error);
@@ -455,5 +443,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     return qorv::util::report_internal_error("qorv-plot");
   }
-  return finish_stdout(code);
+  return qorv::util::finish_stdout("qorv-plot", code);
 }

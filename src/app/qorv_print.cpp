@@ -280,18 +280,6 @@ int run(const CommandLine& cl) {
   return status(ExitStatus::kOk);
 }
 
-// The help, the version and the pages' names go to standard output, which must take them.
-int finish_stdout(int code) {
-  if (code != 0) return code;
-  errno = 0;
-  const bool flushed = std::fflush(stdout) == 0;
-  const int reason = errno;
-  if (flushed && std::ferror(stdout) == 0) return code;
-  std::fprintf(stderr, "qorv-print: cannot write the standard output: %s\n",
-               system_reason_or(reason, "a write failed").c_str());
-  return status(ExitStatus::kWriteFailed);
-}
-
 int start(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
@@ -334,5 +322,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     return qorv::util::report_internal_error("qorv-print");
   }
-  return finish_stdout(code);
+  return qorv::util::finish_stdout("qorv-print", code);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -52,6 +53,18 @@ int open_file(const std::string& path, int flags) {
 std::string system_reason(int error) {
   char buffer[256] = {};
   return reason_text(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+int finish_stdout(std::string_view program, int code) {
+  if (code != 0) return code;
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int reason = errno;
+  if (flushed && std::ferror(stdout) == 0) return code;
+  const std::string why = reason != 0 ? system_reason(reason) : "a write failed";
+  std::fprintf(stderr, "%.*s: cannot write the standard output: %s\n",
+               static_cast<int>(program.size()), program.data(), why.c_str());
+  return static_cast<int>(ExitStatus::kWriteFailed);
 }
 
 void read_stop(const std::string& path, int error) {

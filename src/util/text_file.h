@@ -29,6 +29,10 @@ inline constexpr std::size_t kWriteBufferSize = 64 * 1024;
 int open_file(const std::string& path, int flags);
 // The system's reason for an error number ("No space left on device"); safe on any thread.
 std::string system_reason(int error);
+// Flushes standard output, which must take what a program wrote there (the help, the version,
+// the names of the files made): `code` when it is not 0 or when everything went out; otherwise
+// "<program>: cannot write the standard output: <reason>" on stderr and exit status 6.
+int finish_stdout(std::string_view program, int code);
 // Stops the run (exit status 7): "qorv: cannot read '<path>': <reason>".
 [[noreturn]] void read_stop(const std::string& path, int error);
 // Stops the run (exit status 6): "qorv: cannot write '<path>': <reason>".

@@ -1006,6 +1006,8 @@ TEST_F(PrintCommand, FailuresLeaveTheEarlierPagesAsTheyWere) {
        "cannot make the output folder 'PRN/pages': Not a directory"},
       {"standard output full", report, "", "PRN >/dev/full", 6,
        "cannot write the standard output: No space left on device"},
+      {"the help on a full standard output", "", "", "--help >/dev/full", 6,
+       "cannot write the standard output: No space left on device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
