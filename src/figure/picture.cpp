@@ -371,7 +371,7 @@ void legend(std::span<const std::string> labels, double text_scale) {
     const std::size_t place = i < first_row ? i : i - first_row;
     plcol0(series_colour(i));
     const std::string entry = "■ " + labels[i];
-    plmtex("t", top ? 1.9 : 0.6, (static_cast<double>(place) + 0.5) / static_cast<double>(in_row),
+    plmtex("t", top ? 2.2 : 0.9, (static_cast<double>(place) + 0.5) / static_cast<double>(in_row),
            0.5, entry.c_str());
   }
   plcol0(kInk);
