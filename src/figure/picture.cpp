@@ -50,20 +50,30 @@ constexpr std::array<Rgb, 4> kFixed{{
 struct PageSize {
   PLINT width;
   PLINT height;
-  const char* device;
 };
 // PNG in pixels, readable when shown 1600 pixels wide; SVG and PDF in points, a tall page that a
 // viewer or a slide scales as it needs.
 PageSize page_size(PictureFormat format) {
   switch (format) {
     case PictureFormat::kPng:
-      return {1600, 2000, "pngcairo"};
+      return {1600, 2000};
     case PictureFormat::kSvg:
-      return {800, 1000, "svg"};
     case PictureFormat::kPdf:
-      return {800, 1000, "pdfcairo"};
+      return {800, 1000};
   }
-  return {800, 1000, "svg"};
+  return {800, 1000};
+}
+
+const char* device_of(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kPng:
+      return "pngcairo";
+    case PictureFormat::kPdf:
+      return "pdfcairo";
+    case PictureFormat::kSvg:
+      return "svg";
+  }
+  return "svg";
 }
 
 // The calendar ticks of one step between first and last.
@@ -157,15 +167,19 @@ std::optional<PictureFormat> picture_format(std::string_view file_name) {
   return std::nullopt;
 }
 
-Page::Page(PictureFormat format) {
-  const PageSize page = page_size(format);
-  std::FILE* memory = open_memstream(&buffer_, &length_);
+void start_drawing_in_memory(PictureFormat format, char*& buffer, std::size_t& length) {
+  std::FILE* memory = open_memstream(&buffer, &length);
   if (memory == nullptr) throw std::bad_alloc();
-  // The library closes the stream when the drawing ends; the bytes then stay in `buffer_`.
   plsexit(report_library_exit);
   plsabort(report_library_problem);
-  plsdev(page.device);
+  plsdev(device_of(format));
   plsfile(memory);
+}
+
+Page::Page(PictureFormat format) {
+  const PageSize page = page_size(format);
+  // The library closes the stream when the drawing ends; the bytes then stay in `buffer_`.
+  start_drawing_in_memory(format, buffer_, length_);
   plspage(0.0, 0.0, page.width, page.height, 0, 0);
   plscmap0n(kFirstShade + static_cast<PLINT>(kSeriesColours.size()));
   for (std::size_t i = 0; i < kFixed.size(); ++i) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -51,6 +52,12 @@ inline std::int32_t series_colour(std::size_t series) {
 inline std::int32_t series_shade(std::size_t series) {
   return kFirstShade + static_cast<std::int32_t>(series % kSeriesColours.size());
 }
+
+// Points PLplot at the device of `format`, writing into memory: `buffer` and `length` hold the
+// bytes once the library ends the drawing (plend closes the stream; the caller frees `buffer`).
+// The library's errors are reported as qorv-plot's. What comes before plinit (the page, the
+// colours) is the caller's.
+void start_drawing_in_memory(PictureFormat format, char*& buffer, std::size_t& length);
 
 // One picture being drawn: PLplot started on the format's device, writing into memory. The SVG
 // comes from PLplot's own SVG device, which writes text as <text> elements; PNG and PDF from its

@@ -2,14 +2,12 @@
 #include "figure/sky_figure.h"
 
 #include <plplot.h>
-#include <stdio.h>  // open_memstream
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "util/calendar.h"
 
@@ -36,14 +34,6 @@ constexpr std::array<Rgb, 5> kPalette{{
     {110, 110, 110},
     {0, 0, 0},
 }};
-int report_library_exit(PLCHAR_VECTOR message) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "qorv-plot: internal error: the plotting library stopped: %s\n", message);
-  return 70;
-}
-void report_library_problem(PLCHAR_VECTOR message) {
-  std::fprintf(stderr, "qorv-plot: plotting library: %s\n", message);
-}
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -341,15 +331,7 @@ std::string draw_sky_figure(const std::vector<SkyInterval>& intervals, PictureFo
   const SkyPageSize page = page_for(layout, format);
   char* buffer = nullptr;
   std::size_t length = 0;
-  std::FILE* memory = open_memstream(&buffer, &length);
-  if (memory == nullptr) throw std::bad_alloc();
-
-  plsexit(report_library_exit);
-  plsabort(report_library_problem);
-  plsdev(format == PictureFormat::kPng   ? "pngcairo"
-         : format == PictureFormat::kPdf ? "pdfcairo"
-                                         : "svg");
-  plsfile(memory);
+  start_drawing_in_memory(format, buffer, length);
   plspage(0.0, 0.0, page.width, page.height, 0, 0);
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
     plscol0(static_cast<PLINT>(i), kPalette[i].r, kPalette[i].g, kPalette[i].b);
