@@ -7,7 +7,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" >/dev/null
 for f in bin/qorv bin/qorv-print bin/qorv-plot share/man/man1/qorv.1 share/man/man1/qorv-print.1 \
-         share/man/man1/qorv-plot.1 share/qorv/zuxsetup.onl share/doc/qorv/architecture.md \
+         share/man/man1/qorv-plot.1 share/qorv/zuxsetup.onl share/doc/qorv/docs/architecture.md share/doc/qorv/docs/qorv-plot-map.png \
          share/doc/qorv/README.md share/doc/qorv/LICENSE; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
