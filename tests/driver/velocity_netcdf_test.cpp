@@ -17,23 +17,12 @@
 #include "support/files.h"
 #include "threaded_run.h"
 #include "util/calendar.h"
-#include "util/output_commit.h"
 #include "util/run_stop.h"
 
 namespace qorv::driver {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Whether a temporary output file is in the working folder.
-bool temporaries_left() {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    if (entry.path().filename().string().find(util::kTemporaryMark) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // A value as a comparable text: the float's shortest text, "" for NaN (an empty CSV field).
 std::string value_text(float value) {
@@ -188,7 +177,7 @@ TEST_F(VelocityNetcdfRun, CellsAreTheRowsOfTheTable) {
       EXPECT_EQ(nc.station, first[0]);
       EXPECT_EQ(report::csv_real(nc.lat), first[1]);
       EXPECT_EQ(report::csv_real(nc.lon), first[2]);
-      EXPECT_FALSE(temporaries_left());
+      EXPECT_FALSE(test::temporaries_left());
     });
   }
 }
@@ -230,7 +219,7 @@ TEST_F(VelocityNetcdfRun, ARunThatFailsLeavesTheOldFile) {
       EXPECT_TRUE(r.stopped);
       EXPECT_EQ(r.status, static_cast<int>(util::ExitStatus::kInputConversion)) << r.message;
       EXPECT_EQ(test::read_file("table.nc"), "the file of an earlier run\n");
-      EXPECT_FALSE(temporaries_left());
+      EXPECT_FALSE(test::temporaries_left());
     }
   }
 }

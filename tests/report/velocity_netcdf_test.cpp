@@ -13,23 +13,12 @@
 #include "support/files.h"
 #include "support/scratch_dir.h"
 #include "util/calendar.h"
-#include "util/output_commit.h"
 #include "util/run_stop.h"
 
 namespace qorv::report {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Whether a temporary output file is in the working folder.
-bool temporaries_left() {
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    if (entry.path().filename().string().find(util::kTemporaryMark) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
 
 const NetcdfRunInfo kInfo{"KR835", "zuxsetup.onl", "9.9"};
 
@@ -90,11 +79,11 @@ TEST(VelocityNetcdf, RecordsAcrossBlocksKeepTheirBinsAndGaps) {
     const double last = start + 120.0 * static_cast<double>(records - 1);
     nc.row(row(last + 120.0, 1, "1", 1));
     nc.row(row(last + 120.0, 1, "2", 2));
-    EXPECT_TRUE(temporaries_left());
+    EXPECT_TRUE(test::temporaries_left());
     EXPECT_FALSE(fs::exists("year.nc"));
     nc.close();
   }
-  EXPECT_FALSE(temporaries_left());
+  EXPECT_FALSE(test::temporaries_left());
   const Read r = read_back("year.nc");
   ASSERT_EQ(r.bins, 3U);
   ASSERT_EQ(r.times, records + 2);
@@ -128,7 +117,7 @@ TEST(VelocityNetcdf, AFileNotClosedLeavesWhatWasThere) {
     nc.row(row(0.0, 1, "1", 1));
   }
   EXPECT_EQ(test::read_file("year.nc"), "old");
-  EXPECT_FALSE(temporaries_left());
+  EXPECT_FALSE(test::temporaries_left());
 }
 
 TEST(VelocityNetcdf, AFileThatCannotBeMadeStopsTheRun) {

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "util/output_commit.h"
+
 namespace qorv::test {
 
 std::string read_file(const std::filesystem::path& path) {
@@ -13,6 +15,15 @@ std::string read_file(const std::filesystem::path& path) {
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw std::runtime_error("cannot read " + path.string());
   return bytes;
+}
+
+bool temporaries_left(const std::filesystem::path& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().find(util::kTemporaryMark) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string read_file_or_empty(const std::filesystem::path& path) {

@@ -19,6 +19,9 @@ std::string read_file_or_empty(const std::filesystem::path& path);
 // naming the file when it cannot be written.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Whether a temporary output file (an output being written, not yet committed) is in `dir`.
+bool temporaries_left(const std::filesystem::path& dir = ".");
+
 // The lines of a text without their line ends (LF or CR LF); a last line without one counts too.
 std::vector<std::string> text_lines(std::string_view text);
 
