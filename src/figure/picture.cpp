@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "util/calendar.h"
+#include "util/message_text.h"
 
 namespace qorv::figure {
 
@@ -30,13 +33,21 @@ double midnight_of(long long year, unsigned month, unsigned day) {
   return static_cast<double>(util::days_from_civil(year, month, day)) * kSecondsPerDay;
 }
 
+// The library's message on one line: without its own line ends, the rest escaped.
+std::string library_text(PLCHAR_VECTOR message) {
+  std::string_view text = message != nullptr ? message : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return util::escaped(text);
+}
+
 int report_library_exit(PLCHAR_VECTOR message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "qorv-plot: internal error: the plotting library stopped: %s\n", message);
+  std::fprintf(stderr, "qorv-plot: internal error: the plotting library stopped: %s\n",
+               library_text(message).c_str());
   return 70;
 }
 void report_library_problem(PLCHAR_VECTOR message) {
-  std::fprintf(stderr, "qorv-plot: plotting library: %s\n", message);
+  std::fprintf(stderr, "qorv-plot: plotting library: %s\n", library_text(message).c_str());
 }
 
 // The fixed colours of map 0, before the series colours.
