@@ -43,13 +43,13 @@ class MidnightRun : public ThreadedRun {
   // have left the same as one thread.
   std::vector<std::string> second_day(const std::string& data, const std::string& extra) {
     test::write_file("setup.onl", std::string(kSettings) + extra);
-    RunSpec spec;
-    spec.station = util::fixed_text("SYNTH", 5);
-    spec.data = data;
-    spec.settings_file = "setup.onl";
-    spec.table.clear();
-    spec.sources.clear();
-    const RunResult one = run_every_way(spec);
+    RunPlan plan;
+    plan.station = util::fixed_text("SYNTH", 5);
+    plan.data = data;
+    plan.settings_file = "setup.onl";
+    plan.table.clear();
+    plan.sources.clear();
+    const RunResult one = run_every_way(plan);
     EXPECT_FALSE(one.stopped) << one.message;
     std::vector<std::string> lines;
     for (const std::string& line : test::text_lines(one.dvl)) {

@@ -23,10 +23,10 @@ class SkySectorsRun : public ThreadedRun {
 };
 
 TEST_F(SkySectorsRun, TheRingsOfAGeneratedDriftAreSolvedEachFromItsOwnSources) {
-  RunSpec spec;
-  spec.data = "synth.sky";
-  spec.settings = {"*166<4>", "*104<1>", "*128<6>", "*130<2>"};
-  const RunResult one = run_every_way(spec);
+  RunPlan plan;
+  plan.data = "synth.sky";
+  plan.settings = {"*166<4>", "*104<1>", "*128<6>", "*130<2>"};
+  const RunResult one = run_every_way(plan);
   ASSERT_FALSE(one.stopped) << one.message;
   EXPECT_EQ(one.console.find("Not enough FRBs"), std::string::npos);
 

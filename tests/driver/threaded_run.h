@@ -133,7 +133,7 @@ inline std::vector<std::string> csv_fields(const std::string& row) {
 
 // How a run is set up: the station, the data file, the settings file with lines on top, and the
 // tables it writes besides DRIFT.DVL and PRN (none where a name is empty).
-struct RunSpec {
+struct RunPlan {
   std::string station = "KR835";
   std::string data = "day.sky";
   std::string settings_file =
@@ -148,7 +148,7 @@ struct RunSpec {
 
 // The reference case `name` of tests/golden/cases copied into the working folder, and the run of
 // its command line (station, data file, settings file) with `settings` after its own.
-inline RunSpec reference_case(const std::string& name, std::vector<std::string> settings = {}) {
+inline RunPlan reference_case(const std::string& name, std::vector<std::string> settings = {}) {
   const std::filesystem::path dir =
       std::filesystem::path(QORV_SOURCE_DIR) / "tests/golden/cases" / name;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -158,13 +158,13 @@ inline RunSpec reference_case(const std::string& name, std::vector<std::string> 
     }
   }
   std::istringstream in(test::read_file(dir / "args"));
-  RunSpec spec;
+  RunPlan plan;
   std::string station;
-  in >> station >> spec.data >> spec.settings_file;
-  spec.station = util::fixed_text(station, 5);
-  spec.settings = std::move(settings);
-  spec.sources.clear();
-  return spec;
+  in >> station >> plan.data >> plan.settings_file;
+  plan.station = util::fixed_text(station, 5);
+  plan.settings = std::move(settings);
+  plan.sources.clear();
+  return plan;
 }
 
 class ThreadedRun : public RunDirTest {
@@ -181,18 +181,18 @@ class ThreadedRun : public RunDirTest {
   RunResult run(int threads, const std::vector<std::string>& settings,
                 util::Console* console = nullptr, const std::string& data = "day.sky",
                 bool reference_settings = true) {
-    RunSpec spec;
-    spec.settings = settings;
-    spec.data = data;
-    spec.read_settings_file = reference_settings;
-    return run_spec(threads, spec, console);
+    RunPlan plan;
+    plan.settings = settings;
+    plan.data = data;
+    plan.read_settings_file = reference_settings;
+    return run_plan(threads, plan, console);
   }
 
-  // One run as `spec` sets it up (the data through a FIFO with through_fifo_).
-  RunResult run_spec(int threads, const RunSpec& spec, util::Console* console = nullptr) {
+  // One run as `plan` sets it up (the data through a FIFO with through_fifo_).
+  RunResult run_plan(int threads, const RunPlan& plan, util::Console* console = nullptr) {
     for (const std::string& f :
-         {std::string("DRIFT.DVL"), std::string("PRN"), spec.table, spec.sources, spec.netcdf}) {
-      if (spec.remove_outputs && !f.empty()) std::filesystem::remove(f);
+         {std::string("DRIFT.DVL"), std::string("PRN"), plan.table, plan.sources, plan.netcdf}) {
+      if (plan.remove_outputs && !f.empty()) std::filesystem::remove(f);
     }
     test::CaptureConsole capture;
     util::Console& out = console != nullptr ? *console : capture;
@@ -200,21 +200,21 @@ class ThreadedRun : public RunDirTest {
     RunResult r;
     {
       std::optional<FifoFeed> feed;
-      if (through_fifo_) feed.emplace(spec.data);
+      if (through_fifo_) feed.emplace(plan.data);
       test::FakeClock clock{3600};
       auto ctx = std::make_unique<RunContext>(out, clock, surface);
-      ctx->ids.StationCode = spec.station;
-      ctx->ids.DataFileName = spec.data;
+      ctx->ids.StationCode = plan.station;
+      ctx->ids.DataFileName = plan.data;
       ctx->ids.DataFileList = data_list_;
       ctx->chunk_bytes = chunk_bytes_;
       ctx->chunk_limit_bytes = chunk_limit_;
-      ctx->ids.SettingsFileName = spec.settings_file;
+      ctx->ids.SettingsFileName = plan.settings_file;
       ctx->threads = threads;
-      ctx->csv_file_name = spec.table;
-      ctx->sources_file_name = spec.sources;
-      ctx->netcdf_file_name = spec.netcdf;
-      if (spec.read_settings_file) options::INPUT(ctx->ids.SettingsFileName, ctx->opts, out);
-      for (const std::string& line : spec.settings) {
+      ctx->csv_file_name = plan.table;
+      ctx->sources_file_name = plan.sources;
+      ctx->netcdf_file_name = plan.netcdf;
+      if (plan.read_settings_file) options::INPUT(ctx->ids.SettingsFileName, ctx->opts, out);
+      for (const std::string& line : plan.settings) {
         options::apply_settings_line(line, ctx->opts, out);
       }
       options::READINPUT(ctx->opts, out);
@@ -231,21 +231,21 @@ class ThreadedRun : public RunDirTest {
     r.console = console != nullptr ? std::string() : capture.out();
     r.dvl = test::read_file_or_empty("DRIFT.DVL");
     r.prn = test::read_file_or_empty("PRN");
-    if (!spec.table.empty()) r.table = test::read_file_or_empty(spec.table);
-    if (!spec.sources.empty()) r.sources = test::read_file_or_empty(spec.sources);
+    if (!plan.table.empty()) r.table = test::read_file_or_empty(plan.table);
+    if (!plan.sources.empty()) r.sources = test::read_file_or_empty(plan.sources);
     r.notes = console != nullptr ? std::string() : capture.err();
     r.plots = surface.log.str();
     return r;
   }
 
-  // The run of `spec` on one thread, after checking that the same run at five threads and with
+  // The run of `plan` on one thread, after checking that the same run at five threads and with
   // the data through a FIFO (at one and five threads) leaves the same (`check`, when given, looks
   // at what each of those runs left before the next one starts: a netCDF file, say).
-  RunResult run_every_way(const RunSpec& spec,
+  RunResult run_every_way(const RunPlan& plan,
                           const std::function<void(const RunResult&)>& check = {}) {
     const bool fifo_before = through_fifo_;
     through_fifo_ = false;
-    RunResult one = run_spec(1, spec);
+    RunResult one = run_plan(1, plan);
     if (check) check(one);
     const struct {
       int threads;
@@ -254,7 +254,7 @@ class ThreadedRun : public RunDirTest {
     for (const auto& way : ways) {
       SCOPED_TRACE(::testing::Message() << way.threads << " threads, fifo " << way.fifo);
       through_fifo_ = way.fifo;
-      const RunResult r = run_spec(way.threads, spec);
+      const RunResult r = run_plan(way.threads, plan);
       if (check) check(r);
       expect_same(one, r);
     }

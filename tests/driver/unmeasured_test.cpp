@@ -78,11 +78,11 @@ class UnmeasuredRun : public ThreadedRun {
   // The run of `data` with the report settings `settings` alone, at one thread, once five threads
   // and the data through a FIFO have left the same.
   RunResult run_alone_every_way(const std::string& data, const std::vector<std::string>& settings) {
-    RunSpec spec;
-    spec.data = data;
-    spec.read_settings_file = false;
-    spec.settings = settings;
-    return run_every_way(spec);
+    RunPlan plan;
+    plan.data = data;
+    plan.read_settings_file = false;
+    plan.settings = settings;
+    return run_every_way(plan);
   }
 };
 

@@ -147,10 +147,10 @@ class VelocityNetcdfRun : public ThreadedRun {
  protected:
   // The run of the reference case `name` in the scratch folder, the table written to "table.csv"
   // and the netCDF file to "table.nc".
-  static RunSpec case_run(const std::string& name) {
-    RunSpec spec = reference_case(name);
-    spec.netcdf = "table.nc";
-    return spec;
+  static RunPlan case_run(const std::string& name) {
+    RunPlan plan = reference_case(name);
+    plan.netcdf = "table.nc";
+    return plan;
   }
 };
 
@@ -183,14 +183,14 @@ TEST_F(VelocityNetcdfRun, CellsAreTheRowsOfTheTable) {
 }
 
 TEST_F(VelocityNetcdfRun, WithoutTheTableTheFileIsTheSame) {
-  RunSpec spec = case_run("window-sectors");
-  run_spec(5, spec);
+  RunPlan plan = case_run("window-sectors");
+  run_plan(5, plan);
   NetcdfContents with_table;
   read_netcdf("table.nc", with_table);
   fs::remove("table.nc");
-  spec.table.clear();
-  spec.netcdf = "alone.nc";
-  run_every_way(spec, [&with_table](const RunResult&) {
+  plan.table.clear();
+  plan.netcdf = "alone.nc";
+  run_every_way(plan, [&with_table](const RunResult&) {
     NetcdfContents alone;
     read_netcdf("alone.nc", alone);
     EXPECT_EQ(alone.cells, with_table.cells);
@@ -200,22 +200,22 @@ TEST_F(VelocityNetcdfRun, WithoutTheTableTheFileIsTheSame) {
 
 // A run that stops on a bad data line leaves the file that was there.
 TEST_F(VelocityNetcdfRun, ARunThatFailsLeavesTheOldFile) {
-  RunSpec spec = case_run("window-sectors");
-  run_spec(1, spec);
+  RunPlan plan = case_run("window-sectors");
+  run_plan(1, plan);
   test::write_file("table.nc", "the file of an earlier run\n");
-  std::string data = test::read_file(spec.data);
+  std::string data = test::read_file(plan.data);
   // A letter in a number field of the last data line numbered 1 ("    1  40.0 ...").
   const std::size_t last = data.rfind("\n    1  ");
   ASSERT_NE(last, std::string::npos);
   data[last + 8] = 'X';
-  test::write_file(spec.data, data);
-  spec.table.clear();
-  spec.remove_outputs = false;
+  test::write_file(plan.data, data);
+  plan.table.clear();
+  plan.remove_outputs = false;
   for (bool fifo : {false, true}) {
     through_fifo_ = fifo;
     for (int threads : {1, 5}) {
       SCOPED_TRACE(::testing::Message() << threads << " threads, fifo " << fifo);
-      const RunResult r = run_spec(threads, spec);
+      const RunResult r = run_plan(threads, plan);
       EXPECT_TRUE(r.stopped);
       EXPECT_EQ(r.status, static_cast<int>(util::ExitStatus::kInputConversion)) << r.message;
       EXPECT_EQ(test::read_file("table.nc"), "the file of an earlier run\n");

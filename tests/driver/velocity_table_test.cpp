@@ -36,9 +36,9 @@ class VelocityTableRun : public ThreadedRun {
   // own, the velocity table written to table_name_, at one thread, and checks that five threads
   // and the data through a FIFO leave the same.
   RunResult run(const std::string& name, const std::vector<std::string>& extra) {
-    RunSpec spec = reference_case(name, extra);
-    spec.table = table_name_;
-    return run_every_way(spec);
+    RunPlan plan = reference_case(name, extra);
+    plan.table = table_name_;
+    return run_every_way(plan);
   }
 
   std::string table_name_ = "table.csv";
@@ -192,11 +192,11 @@ TEST_F(VelocityTableRun, GraphModeOnATimeGridKeepsTheGridIntervals) {
 TEST_F(VelocityTableRun, WorkerThreadsGiveTheSameRows) {
   for (const char* name : {"window-sectors", "graph-day-change", "tqs-dump-filter"}) {
     SCOPED_TRACE(name);
-    const RunSpec spec = reference_case(name);
-    const RunResult one = run_every_way(spec);
+    const RunPlan plan = reference_case(name);
+    const RunResult one = run_every_way(plan);
     for (int threads : {2, 5}) {
       SCOPED_TRACE(threads);
-      const RunResult many = run_spec(threads, spec);
+      const RunResult many = run_plan(threads, plan);
       EXPECT_EQ(many.table, one.table);
       EXPECT_EQ(many.dvl, one.dvl);
       EXPECT_EQ(many.prn, one.prn);
