@@ -119,12 +119,6 @@ int draw_and_write(const Draw& draw, const std::string& output, int fd) {
   return status(ExitStatus::kInternalError);
 }
 
-// The folder of a file ("" for the working directory).
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The quantity a --quantity value names.
 std::optional<qorv::figure::Quantity> quantity_named(const std::string& name) {
   using qorv::figure::Quantity;
@@ -148,7 +142,7 @@ int write_figure(const Draw& draw, const std::string& output) {
   qorv::util::OutputCommit picture;
   int write_error = picture.begin(output);
   if (write_error != 0) qorv::util::write_stop(output, write_error);
-  qorv::util::remove_stale_temporaries(folder_of(picture.target()));
+  qorv::util::remove_stale_temporaries(qorv::util::folder_of(picture.target()));
   const int fd = qorv::util::open_file(picture.write_path(), picture.open_flags());
   if (fd < 0) qorv::util::write_stop(output, errno);
   const int drawn = draw_and_write(draw, output, fd);
@@ -437,7 +431,6 @@ int main(int argc, char** argv) {
     constexpr std::string_view kReaderPrefix = "qorv: ";
     std::string_view message = stop.message;
     if (message.starts_with(kReaderPrefix)) message.remove_prefix(kReaderPrefix.size());
-    std::fflush(stdout);
     std::fprintf(stderr, "qorv-plot: %.*s\n", static_cast<int>(message.size()), message.data());
     code = static_cast<int>(stop.status);
   } catch (...) {

@@ -155,10 +155,7 @@ class PageNames {
     stem_ += name;
   }
   // The folder the pages go to ("" for the working directory).
-  std::string folder() const {
-    const std::size_t slash = stem_.rfind('/');
-    return slash == std::string::npos ? std::string() : stem_.substr(0, slash + 1);
-  }
+  std::string folder() const { return qorv::util::folder_of(stem_); }
   std::string operator()(std::size_t page, int digits) const {
     std::string number = std::to_string(page);
     if (digits > 0 && number.size() < static_cast<std::size_t>(digits)) {

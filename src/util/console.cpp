@@ -28,8 +28,8 @@ bool output_streams() {
 // quarter of a second, so that a stop request ends a write nobody reads on any thread (the stop
 // signal may have gone to another thread than the writing one). A write given up for a stop is
 // a failed write (EINTR).
-ssize_t write_standard_output(void* /*cookie*/, const char* bytes, std::size_t size) {
-  const bool streams = output_streams();
+ssize_t write_standard_output(void* cookie, const char* bytes, std::size_t size) {
+  const bool streams = *static_cast<const bool*>(cookie);
   constexpr int kStepMilliseconds = 250;
   std::size_t done = 0;
   while (done < size) {
@@ -61,7 +61,9 @@ ssize_t write_standard_output(void* /*cookie*/, const char* bytes, std::size_t s
 void make_standard_output_stoppable() {
   const cookie_io_functions_t io{nullptr, write_standard_output, nullptr, nullptr};
   // The stream that replaces stdout is never closed: it lives as long as the process.
-  std::FILE* stream = ::fopencookie(nullptr, "w", io);
+  // What the standard output is, looked at once: its kind does not change while the process runs.
+  static const bool streams = output_streams();
+  std::FILE* stream = ::fopencookie(const_cast<bool*>(&streams), "w", io);
   if (stream == nullptr) return;
   std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF, BUFSIZ);
   std::fflush(stdout);

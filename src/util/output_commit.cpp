@@ -21,12 +21,6 @@ constexpr int kMaxLinks = 40;
 // The longest name a folder entry takes; a temporary name cuts the file's name to keep within.
 constexpr std::size_t kMaxEntryName = 255;
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return path.substr(0, slash + 1);  // with its "/" ("/" for a file in the root)
-}
-
 std::string temporary_path(const std::string& target) {
   const std::string folder = folder_of(target);
   std::string name = target.substr(folder.size());
@@ -157,6 +151,12 @@ void remove_stale_temporaries(const std::string& folder) {
     ::unlink((prefix + entry->d_name).c_str());
   }
   ::closedir(dir);
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return path.substr(0, slash + 1);
 }
 
 }  // namespace qorv::util

@@ -66,6 +66,9 @@ class OutputCommit {
 // an lstat that fails for another reason than a missing file.
 std::string resolve_links(const std::string& path, int& error);
 
+// The folder of a file, with its "/" ("" for the working directory, "/" for a file in the root).
+std::string folder_of(const std::string& path);
+
 // Removes the temporary files in `folder` left by processes that no longer run (a killed run);
 // called with the folder's lock held. Files it cannot remove are left.
 void remove_stale_temporaries(const std::string& folder);
