@@ -169,6 +169,7 @@ bool read_sky_sources(const std::string& path, const SkySelection& selection, Sk
     if (line.empty()) continue;
     // The interval start alone decides whether a row is wanted: the row is split only then.
     const bool quoted = line.find('"') != std::string::npos;
+    bool split = quoted;  // f holds this row's fields
     std::string_view this_start;
     if (quoted) {
       f = csv_fields(line);
@@ -201,7 +202,10 @@ bool read_sky_sources(const std::string& path, const SkySelection& selection, Sk
         skipping = !in_span;
       }
       if (!skipping) {
-        if (!quoted) f = csv_fields(line);
+        if (!split) {
+          f = csv_fields(line);
+          split = true;
+        }
         if (f.size() < width) {
           skipping = true;
           continue;
@@ -211,7 +215,7 @@ bool read_sky_sources(const std::string& path, const SkySelection& selection, Sk
       }
     }
     if (skipping) continue;
-    if (!quoted) f = csv_fields(line);
+    if (!split) f = csv_fields(line);
     if (f.size() >= width) current.add(f, at);
   }
   close();
