@@ -229,11 +229,7 @@ std::string draw_diurnal_figure(const DriftData& data, const SeriesSet& set,
   plcol0(kInk);
   plschr(0.0, scale);
   plmtex("l", 4.2, 0.5, 0.5, "Days");
-  const std::string axis_label =
-      std::string("Hour of the day, ") + (options.local_time
-                                              ? "local solar time (UT + east longitude / 15 h)"
-                                              : "universal time (UT)");
-  plmtex("b", 3.0, 0.5, 0.5, axis_label.c_str());
+  plmtex("b", 3.0, 0.5, 0.5, hour_axis_label(options.local_time).c_str());
   plschr(0.0, 0.8 * scale);
   plmtex("b", 5.6, 1.0, 1.0,
          "each half hour over all days: line and points the median, band the quartiles");

@@ -322,6 +322,11 @@ const char* time_axis_label(bool local_time) {
   return local_time ? "Local solar time (UT + east longitude / 15 h)" : "Universal time (UT)";
 }
 
+std::string hour_axis_label(bool local_time) {
+  return std::string("Hour of the day, ") +
+         (local_time ? "local solar time (UT + east longitude / 15 h)" : "universal time (UT)");
+}
+
 std::string figure_subtitle(const DriftData& data, bool with_station) {
   const double first = data.points.front().time_s;
   const double last = data.points.back().time_s;

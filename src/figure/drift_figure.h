@@ -42,6 +42,8 @@ void heading_and_legend(const DriftData& data, const SeriesSet& set, const Figur
                         double text_scale);
 // The label of a time axis: "Universal time (UT)", or the local solar time's.
 const char* time_axis_label(bool local_time);
+// The label of an axis of the hours of the day, in UT or local solar time.
+std::string hour_axis_label(bool local_time);
 
 // The panels' labels, by quantity.
 const char* quantity_label(Quantity q);

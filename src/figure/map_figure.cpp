@@ -200,10 +200,7 @@ std::string draw_map_figure(const DriftData& data, const SeriesSet& set,
       figure_heading(data, options, scale);
     }
   }
-  const std::string axis_label =
-      std::string("Hour of the day, ") +
-      (local ? "local solar time (UT + east longitude / 15 h)" : "universal time (UT)");
-  plmtex("b", 3.0, 0.5, 0.5, axis_label.c_str());
+  plmtex("b", 3.0, 0.5, 0.5, hour_axis_label(local).c_str());
   plschr(0.0, 0.8 * scale);
   plmtex("b", 5.8, 1.0, 1.0,
          azimuth ? "each cell: the circular mean of its azimuths; white: no value"
