@@ -189,30 +189,38 @@ int store_record(const input::SkyMapRecord& record, int n, bool dropped,
   int taken = 0;
   for (int i = 1; i <= n; ++i) {
     const input::SourcePoint& p = point(record, i);
+    // Without a sink a source that goes no further costs nothing more.
+    if constexpr (!kTell) {
+      if (dropped || p.rejected) continue;
+    }
+    float zenith = 0.0F;
+    float azimuth = 0.0F;
+    const bool on_map = direction_from_edge_sine(p.MapX1, p.MapX2, edge_sine, zenith, azimuth);
+    const int amplitude = p.Amplitude + record.AmplitudeOffset;
+    const float velocity = los_velocity(p.DopplerNumber, resolution_hz, record.Frequency);
     [[maybe_unused]] SourceRow row;
     if constexpr (kTell) {
       row.index = i;
       row.status = (*statuses)[util::slot(i)];
-      row.amplitude_db = p.Amplitude + record.AmplitudeOffset;
-      row.los_velocity_mps = los_velocity(p.DopplerNumber, resolution_hz, record.Frequency);
-      row.on_map =
-          direction_from_edge_sine(p.MapX1, p.MapX2, edge_sine, row.zenith_deg, row.azimuth_deg);
+      // A source CORRECT took for an image passed every limit before it.
+      if (p.rejected && row.status == SourceStatus::kStored) row.status = SourceStatus::kImage;
+      row.amplitude_db = amplitude;
+      row.los_velocity_mps = velocity;
+      row.on_map = on_map;
+      row.zenith_deg = zenith;
+      row.azimuth_deg = azimuth;
     }
     if (dropped || p.rejected) {
       if constexpr (kTell) sink->source(record, p, row);
       continue;
     }
-    float zenith = 0.0F;
-    float azimuth = 0.0F;
-    if (!direction_from_edge_sine(p.MapX1, p.MapX2, edge_sine, zenith, azimuth)) {
+    if (!on_map) {
       if constexpr (kTell) {
         row.status = SourceStatus::kOffMap;
         sink->source(record, p, row);
       }
       continue;
     }
-    const int amplitude = p.Amplitude + record.AmplitudeOffset;
-    const float velocity = los_velocity(p.DopplerNumber, resolution_hz, record.Frequency);
 
     BinNumbers list{};
     const int in_bins = PARTITION(bins, record_in, zenith, azimuth, list);
@@ -296,10 +304,6 @@ int extract_sources(input::SkyMapRecord& record, const options::RunOptions& opts
   }
   CORRECT(record, opts, DopplerHalfWidth);
   const int n = sources_of(record);
-  for (int i = 1; i <= n; ++i) {
-    SourceStatus& status = statuses[util::slot(i)];
-    if (point(record, i).rejected && status == SourceStatus::kStored) status = SourceStatus::kImage;
-  }
   const float resolution_hz = input::DOPRES(record, opts, DopplerHalfWidth, console);
   return store_record<true>(record, n, false, opts, resolution_hz, bins, store, &statuses, sink);
 }
