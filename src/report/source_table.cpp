@@ -2,26 +2,11 @@
 #include "report/source_table.h"
 
 #include <charconv>
-#include <cmath>
 
-#include "report/listing.h"
 #include "report/velocity_table.h"
-#include "util/calendar.h"
 
 namespace qorv::report {
 namespace {
-
-// The shortest text of a float that reads back as it (as csv_real), appended.
-void append_real(std::string& out, float value) {
-  if (std::isnan(value)) return;
-  if (value == 0.0F) {
-    out += '0';
-    return;
-  }
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  if (error == std::errc{}) out.append(text, end);
-}
 
 void append_int(std::string& out, int value) {
   char text[16];
@@ -30,12 +15,6 @@ void append_int(std::string& out, int value) {
 }
 
 }  // namespace
-
-std::string iso_time(std::string_view time_text) {
-  if (time_text.find_first_not_of(' ') == std::string_view::npos) return {};
-  const DvlTime t = dvl_time(time_text);
-  return util::iso8601_utc(util::utc_seconds(t.year, t.day_of_year, t.hour, t.minute, t.second));
-}
 
 std::string source_row_prefix(std::string_view station, std::string_view record_time_iso,
                               std::string_view interval_start_iso, float frequency_mhz,
@@ -47,9 +26,9 @@ std::string source_row_prefix(std::string_view station, std::string_view record_
   prefix += ',';
   prefix += interval_start_iso;
   prefix += ',';
-  append_real(prefix, frequency_mhz);
+  append_csv_real(prefix, frequency_mhz);
   prefix += ',';
-  append_real(prefix, range_km);
+  append_csv_real(prefix, range_km);
   prefix += ',';
   return prefix;
 }
@@ -57,17 +36,17 @@ std::string source_row_prefix(std::string_view station, std::string_view record_
 void append_source_row(std::string& out, std::string_view prefix, const input::SourcePoint& point,
                        const sources::SourceRow& row) {
   out += prefix;
-  append_real(out, point.MapX1);
+  append_csv_real(out, point.MapX1);
   out += ',';
-  append_real(out, point.MapX2);
+  append_csv_real(out, point.MapX2);
   out += ',';
-  if (row.on_map) append_real(out, row.zenith_deg);
+  if (row.on_map) append_csv_real(out, row.zenith_deg);
   out += ',';
-  if (row.on_map) append_real(out, row.azimuth_deg);
+  if (row.on_map) append_csv_real(out, row.azimuth_deg);
   out += ',';
   append_int(out, point.DopplerNumber);
   out += ',';
-  append_real(out, row.los_velocity_mps);
+  append_csv_real(out, row.los_velocity_mps);
   out += ',';
   append_int(out, row.amplitude_db);
   out += ',';

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "input/sky_map.h"
+#include "report/velocity_table.h"
 #include "sources/source_store.h"
 
 namespace qorv::report {
@@ -16,10 +17,6 @@ namespace qorv::report {
 inline constexpr std::string_view kSourceTableHeader =
     "station,time,interval_start,frequency_mhz,range_km,map_x1,map_x2,zenith_deg,azimuth_deg,"
     "doppler_number,los_velocity_mps,amplitude_db,error,status,bins";
-
-// A 17-character time text 'YYYY DDD HH:MM:SS' as ISO 8601 UTC ("2024-04-08T16:09:13Z"); empty
-// for a text of blanks.
-std::string iso_time(std::string_view time_text);
 
 // The columns a record's rows share, station to range_km, each followed by its comma: the station
 // code (blanks at its end dropped), the record's sounding time and its interval's start (ISO 8601

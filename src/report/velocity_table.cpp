@@ -46,13 +46,27 @@ CircularStats circular_stats(std::span<const float> directions_deg) {
   return {mean, std::sqrt(-2.0 * std::log(r)) * kDegreesPerRadianD};
 }
 
-std::string csv_real(float value) {
-  if (std::isnan(value)) return {};
-  if (value == 0.0F) return "0";
+void append_csv_real(std::string& out, float value) {
+  if (std::isnan(value)) return;
+  if (value == 0.0F) {
+    out += '0';
+    return;
+  }
   char text[32];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  if (error != std::errc{}) return {};  // never: a float needs at most 15 characters
-  return std::string(text, end);
+  if (error == std::errc{}) out.append(text, end);  // never otherwise: at most 15 characters
+}
+
+std::string csv_real(float value) {
+  std::string text;
+  append_csv_real(text, value);
+  return text;
+}
+
+std::string iso_time(std::string_view time_text) {
+  if (time_text.find_first_not_of(' ') == std::string_view::npos) return {};
+  const DvlTime t = dvl_time(time_text);
+  return util::iso8601_utc(util::utc_seconds(t.year, t.day_of_year, t.hour, t.minute, t.second));
 }
 
 std::string csv_text(std::string_view text) {
@@ -97,10 +111,7 @@ std::string velocity_table_row(std::int16_t bin, const std::string& coord_label,
   row += ',' + csv_real(east_longitude(view.opts.option(options::kStationPosition2)));
   row += ',';
   // A pass that read no record has no interval start time: an empty field.
-  if (start.find_first_not_of(' ') != std::string::npos) {
-    const DvlTime t = dvl_time(start);
-    row += util::iso8601_utc(util::utc_seconds(t.year, t.day_of_year, t.hour, t.minute, t.second));
-  }
+  row += iso_time(start);
   row += ',';
   row += std::to_string(bin);
   // Without a measurement the velocity fields are empty: the statistics would be another

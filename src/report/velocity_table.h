@@ -37,6 +37,11 @@ CircularStats circular_stats(std::span<const float> directions_deg);
 // A real as the shortest text that reads back as the same float ("4.42", "1e+07"); "0" for
 // either zero, "inf" and "-inf", and an empty field for NaN.
 std::string csv_real(float value);
+// The same text appended to `out` (nothing for NaN).
+void append_csv_real(std::string& out, float value);
+// A 17-character time text 'YYYY DDD HH:MM:SS' as ISO 8601 UTC ("2024-04-08T16:09:13Z"); empty
+// for a text of blanks.
+std::string iso_time(std::string_view time_text);
 // A text as it stands, or in double quotes with inner quotes doubled when it holds a comma, a
 // quote, CR or LF.
 std::string csv_text(std::string_view text);
